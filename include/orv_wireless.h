@@ -1,0 +1,211 @@
+/* Orv_wireless: Wi-Fi interfaces, available networks, profiles, connect and disconnect,
+ * network adapters with their Wi-Fi connection, the Wi-Fi hosted network and Bluetooth.
+ *
+ * Ownership. Every result belongs to the caller from the moment the export returns and points
+ * into no library storage:
+ *   - record chains are handed back to their destroy export (each named below);
+ *   - JSON texts are released with OrvFreeWirelessJsonBuffer;
+ *   - the Bluetooth tree has no destroy export: the caller frees it with the C runtime's free
+ *     (see OrvGetBTInfo).
+ * An export with an out-argument rejects a null out-argument with ORV_STATUS_INVALID_PARAMETER
+ * and writes nothing; otherwise it always stores the result, or null with ORV_STATUS_NOT_FOUND.
+ * Texts are UTF-8 except where a record says otherwise. An empty text is a null pointer in a
+ * record and an empty string in JSON. */
+#ifndef ORV_WIRELESS_H
+#define ORV_WIRELESS_H
+
+#include "orv_status.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct WifiInterfaceInfo {
+    struct WifiInterfaceInfo* next;
+    uint32_t index;    /* 0-based position in the WLAN service's list */
+    char* guid;        /* braced upper-case GUID text: the interfaceGuid of the Wi-Fi exports */
+    char* description; /* in the code page of the process's file functions */
+    char* state;
+} WifiInterfaceInfo;
+
+typedef struct WifiNetworkInfo {
+    struct WifiNetworkInfo* next;
+    char* profileName;
+    char* ssid;          /* the SSID bytes as broadcast, unconverted */
+    char* reservedText;  /* always null */
+    char* bssType;
+    uint32_t numBssids;
+    uint32_t reservedValue; /* always 0 */
+    uint32_t networkConnectable;
+    int32_t signalStrength; /* dBm */
+    int32_t signalQuality;  /* 0 to 100 */
+    uint8_t securityEnabled;
+    char* authAlgorithm;
+    char* cipherAlgorithm;
+    void* reservedPointer;  /* always null */
+    uint8_t hasProfile;
+    uint8_t isConnected;
+    uint8_t isPwRequired;
+    uint8_t isUsernameRequired;
+    void* profileInfo;      /* always null */
+} WifiNetworkInfo;
+
+typedef struct ConnAddress {
+    struct ConnAddress* next;
+    uint16_t family; /* 2 IPv4, 23 IPv6 */
+    char* text;
+} ConnAddress;
+
+typedef struct ConnWifiInfo {
+    uint8_t connected;
+    char* profileName;
+    char* ssid;
+    char* bssid;
+    uint32_t bssType; /* 0xFFFFFFFF when no connection attributes were read */
+    uint32_t channel;
+    int32_t signalStrength;
+    uint32_t signalQuality;
+    uint8_t securityEnabled;
+    uint8_t oneXEnabled;
+    uint32_t rxRate; /* kbit/s */
+    uint32_t txRate; /* kbit/s */
+    char* authAlgorithm;
+    char* cipherAlgorithm;
+    char* phyType;
+    char* frequencyBand; /* may end in a blank */
+    void* reserved;
+} ConnWifiInfo;
+
+typedef struct ConnInfo {
+    struct ConnInfo* next;
+    uint32_t index;
+    uint32_t mtu;
+    uint32_t flags;
+    uint32_t type;
+    uint32_t operStatus;
+    uint8_t connected;
+    uint8_t isDefault;
+    uint8_t dhcpEnabled;
+    char* uuid;
+    char* friendlyName;
+    char* description;
+    char* macAddress;
+    void* reserved1;
+    void* reserved2;
+    ConnAddress* unicastAddresses;
+    ConnAddress* gatewayAddresses;
+    ConnAddress* dnsServers;
+    ConnAddress* netmask;
+    ConnWifiInfo* wifi;
+    void* reserved3;
+    void* reserved4;
+} ConnInfo;
+
+typedef struct HostedNetworkPeer {
+    struct HostedNetworkPeer* next;
+    char* macAddress;
+    char* peerAuthState;
+} HostedNetworkPeer;
+
+typedef struct HostedNetworkInfo {
+    uint8_t isAllowed;
+    char* state;
+    char* strGuid; /* in the code page of the process's file functions */
+    char* ssid;
+    char* bssid;
+    char* key;     /* always null */
+    char* phyType;
+    uint32_t channelFrequency;
+    int32_t numPeers;
+    HostedNetworkPeer* peerList;
+    ConnInfo* connInfo; /* the adapter that carries the hosted network, or null */
+    char* authAlgorithm;
+    char* cipherAlgorithm;
+} HostedNetworkInfo;
+
+typedef struct BTDeviceInfo {
+    struct BTDeviceInfo* next;
+    char* name;
+    char* address;
+    char* classOfDevice; /* "0x%06X" of the raw class-of-device value */
+    char* lastSeen;      /* "YYYY/MM/DD hh:mm:ss" */
+    char* lastUsed;
+    uint8_t connected;
+    uint8_t remembered;
+    uint8_t authenticated;
+} BTDeviceInfo;
+
+typedef struct BTRadioInfo {
+    struct BTRadioInfo* next;
+    char* name;
+    char* address;
+    BTDeviceInfo* devices;
+} BTRadioInfo;
+
+/* Wi-Fi interfaces. NOT_FOUND (null stored) when there is none or the service cannot be
+ * reached. The list is released with OrvWifiDestroyInterfaceInfoObject, the text with
+ * OrvFreeWirelessJsonBuffer. */
+ORV_EXPORT OrvStatus ORV_CALL OrvGetWifiInterfaceInfo(WifiInterfaceInfo** info);
+ORV_EXPORT OrvStatus ORV_CALL OrvGetWifiInterfaceJasonInfo(char** json);
+/* Releases a list from OrvGetWifiInterfaceInfo; null releases nothing. Always SUCCESS. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInterfaceInfoObject(WifiInterfaceInfo* info);
+
+/* The networks that one interface sees, ranked, folded and cut to ten. interfaceGuid must equal
+ * an interface's GUID text exactly (upper case); a null interfaceGuid is INVALID_PARAMETER.
+ * NOT_FOUND (null stored) when nothing is visible. Released with
+ * OrvWifiDestroyNetworkInfoListObject, or OrvFreeWirelessJsonBuffer for the text. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetNetworkListInfo(const char* interfaceGuid,
+                                                        WifiNetworkInfo** info);
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetNetworkListJSONInfo(const char* interfaceGuid, char** json);
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInfo* info);
+
+/* Installs an all-user profile named after ssid for a network the interface currently sees.
+ * A refused call leaves any stored profile in place. ERROR on any failure; a null ssid is
+ * INVALID_PARAMETER. The password is written nowhere but into the profile handed to the
+ * service. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const char* ssid,
+                                                const char* userName, const char* password,
+                                                uint32_t autoConnect);
+/* Hand a connect or disconnect request to the WLAN service; SUCCESS means it was accepted. The
+ * GUID text may be of either case here. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnect(const char* interfaceGuid, const char* profileName);
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
+
+/* Connection records of the adapter whose GUID text equals adapterUuid, or of every adapter for
+ * an empty text. A null adapterUuid is INVALID_PARAMETER. Released with
+ * OrvWifiDestroyInfoObject, which frees the whole chain. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnInfo(const char* adapterUuid, ConnInfo** info);
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info);
+/* Connection documents: SUCCESS also for an empty array. A null adapterUuid is
+ * INVALID_PARAMETER. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json);
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
+
+/* Hosted network. Create: ssid and key must be non-null, key 8 to 64 bytes, ssid at most 32
+ * bytes (else INVALID_PARAMETER); allows and configures the network without starting it. */
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key);
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
+/* Always SUCCESS. */
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
+/* Does nothing; always SUCCESS. */
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);
+/* Released with OrvHostedNetworkDestroyInfoObject (record, peers and connInfo chain). */
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetInfo(HostedNetworkInfo** info);
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetJSONInfo(char** json);
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInfo* info);
+
+/* Bluetooth radios and the devices each already knows. NOT_FOUND (null stored) without a radio.
+ * The tree has no destroy export: walk both lists and pass every non-null text of a record, then
+ * the record itself, to the C runtime's free(). The records come from the same C runtime heap
+ * as the library's malloc (on Windows: see the README on the C runtime). */
+ORV_EXPORT OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info);
+ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
+
+/* Releases a text from any JSON export; null releases nothing. Always SUCCESS. */
+ORV_EXPORT OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,53 @@
+/* Vorsk: numbered access to the pins of the machine's default GPIO controller.
+ *
+ * A pin is opened the first time any export names its number and stays open for the life of
+ * the library. Pin operations do not need VorskInitialize: the first one initializes the
+ * Windows Runtime on the calling thread and fetches the controller itself. The library's state
+ * is guarded by one lock, never held while a caller's callback runs, so callbacks may call any
+ * export. */
+#ifndef VORSK_H
+#define VORSK_H
+
+#include "orv_status.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Called on a thread of the Windows Runtime for every level change of a registered pin.
+ * edge: 0 falling, 1 rising. level: the pin's level read when the callback is made (0 Low,
+ * 1 High); under fast toggling it need not match the edge. context: the value given at
+ * registration. */
+typedef void (ORV_CALL *VorskValueChangedCallback)(int32_t pinNumber, int32_t edge, int32_t level,
+                                                   void* context);
+
+/* SUCCESS when a default controller is available, else UNSUPPORTED. Opens no pin. */
+ORV_EXPORT OrvStatus ORV_CALL VorskInitialize(void);
+/* Clears the runtime-initialized flag only; pins, handlers and the controller stay. SUCCESS. */
+ORV_EXPORT OrvStatus ORV_CALL VorskUnInitialize(void);
+/* count null: INVALID_PARAMETER. Stores 0 first; NOT_INITIALIZED when no controller has been
+ * fetched yet; ERROR when the count cannot be read. */
+ORV_EXPORT OrvStatus ORV_CALL VorskGetPinCount(int32_t* count);
+/* level null: INVALID_PARAMETER. ERROR when the pin cannot be opened or read. */
+ORV_EXPORT OrvStatus ORV_CALL VorskGetLevel(int32_t pinNumber, int32_t* level);
+/* Drives the pin Low for 0 and High for any other value. */
+ORV_EXPORT OrvStatus ORV_CALL VorskSetLevel(int32_t pinNumber, int32_t level);
+/* direction: the drive mode, 0 Input ... 7 OutputOpenSourcePullDown. */
+ORV_EXPORT OrvStatus ORV_CALL VorskGetDirection(int32_t pinNumber, int32_t* direction);
+/* direction above 7: INVALID_PARAMETER (the pin has been opened by then). */
+ORV_EXPORT OrvStatus ORV_CALL VorskSetDirection(int32_t pinNumber, uint32_t direction);
+/* callback null: INVALID_PARAMETER. ERROR when the pin already has a callback, cannot be opened,
+ * or the runtime refuses the handler. */
+ORV_EXPORT OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber,
+                                                           VorskValueChangedCallback callback,
+                                                           void* context);
+/* ERROR for a pin number never named or one without a callback. When it returns SUCCESS, no
+ * callback of that registration is running (unless called from inside that callback) and none
+ * will be made again, so its context may be freed. */
+ORV_EXPORT OrvStatus ORV_CALL VorskUnRegValueChangedCallback(int32_t pinNumber);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,222 @@
+// Linux subset: the Native Wi-Fi (WLAN) API of a Wi-Fi station: sessions, interfaces, available
+// networks, profiles, connect and disconnect, interface queries.
+#pragma once
+
+typedef ULONG WLAN_SIGNAL_QUALITY;
+typedef DWORD WLAN_REASON_CODE;
+typedef UCHAR DOT11_MAC_ADDRESS[6];
+
+constexpr DWORD WLAN_MAX_NAME_LENGTH = 256;
+constexpr ULONG DOT11_SSID_MAX_LENGTH = 32;
+constexpr ULONG WLAN_MAX_PHY_TYPE_NUMBER = 8;
+constexpr DWORD WLAN_REASON_CODE_UNKNOWN = 0x10001;
+
+constexpr DWORD WLAN_AVAILABLE_NETWORK_CONNECTED = 0x00000001;
+constexpr DWORD WLAN_AVAILABLE_NETWORK_HAS_PROFILE = 0x00000002;
+constexpr DWORD WLAN_CONNECTION_HIDDEN_NETWORK = 0x00000001;
+
+enum WLAN_INTERFACE_STATE {
+    wlan_interface_state_not_ready = 0,
+    wlan_interface_state_connected = 1,
+    wlan_interface_state_ad_hoc_network_formed = 2,
+    wlan_interface_state_disconnecting = 3,
+    wlan_interface_state_disconnected = 4,
+    wlan_interface_state_associating = 5,
+    wlan_interface_state_discovering = 6,
+    wlan_interface_state_authenticating = 7,
+};
+
+enum DOT11_BSS_TYPE {
+    dot11_BSS_type_infrastructure = 1,
+    dot11_BSS_type_independent = 2,
+    dot11_BSS_type_any = 3,
+};
+
+enum DOT11_PHY_TYPE : uint32_t {
+    dot11_phy_type_unknown = 0,
+    dot11_phy_type_any = 0,
+    dot11_phy_type_fhss = 1,
+    dot11_phy_type_dsss = 2,
+    dot11_phy_type_irbaseband = 3,
+    dot11_phy_type_ofdm = 4,
+    dot11_phy_type_hrdsss = 5,
+    dot11_phy_type_erp = 6,
+    dot11_phy_type_ht = 7,
+    dot11_phy_type_vht = 8,
+    dot11_phy_type_dmg = 9,
+    dot11_phy_type_he = 10,
+    dot11_phy_type_IHV_start = 0x80000000u,
+    dot11_phy_type_IHV_end = 0xffffffffu,
+};
+
+enum DOT11_AUTH_ALGORITHM : uint32_t {
+    DOT11_AUTH_ALGO_80211_OPEN = 1,
+    DOT11_AUTH_ALGO_80211_SHARED_KEY = 2,
+    DOT11_AUTH_ALGO_WPA = 3,
+    DOT11_AUTH_ALGO_WPA_PSK = 4,
+    DOT11_AUTH_ALGO_WPA_NONE = 5,
+    DOT11_AUTH_ALGO_RSNA = 6,
+    DOT11_AUTH_ALGO_RSNA_PSK = 7,
+    DOT11_AUTH_ALGO_IHV_START = 0x80000000u,
+    DOT11_AUTH_ALGO_IHV_END = 0xffffffffu,
+};
+
+enum DOT11_CIPHER_ALGORITHM : uint32_t {
+    DOT11_CIPHER_ALGO_NONE = 0x00,
+    DOT11_CIPHER_ALGO_WEP40 = 0x01,
+    DOT11_CIPHER_ALGO_TKIP = 0x02,
+    DOT11_CIPHER_ALGO_CCMP = 0x04,
+    DOT11_CIPHER_ALGO_WEP104 = 0x05,
+    DOT11_CIPHER_ALGO_BIP = 0x06,
+    DOT11_CIPHER_ALGO_GCMP = 0x08,
+    DOT11_CIPHER_ALGO_WPA_USE_GROUP = 0x100,
+    DOT11_CIPHER_ALGO_RSN_USE_GROUP = 0x100,
+    DOT11_CIPHER_ALGO_WEP = 0x101,
+    DOT11_CIPHER_ALGO_IHV_START = 0x80000000u,
+    DOT11_CIPHER_ALGO_IHV_END = 0xffffffffu,
+};
+
+enum WLAN_CONNECTION_MODE {
+    wlan_connection_mode_profile = 0,
+    wlan_connection_mode_temporary_profile = 1,
+    wlan_connection_mode_discovery_secure = 2,
+    wlan_connection_mode_discovery_unsecure = 3,
+    wlan_connection_mode_auto = 4,
+    wlan_connection_mode_invalid = 5,
+};
+
+enum WLAN_INTF_OPCODE {
+    wlan_intf_opcode_autoconf_start = 0x000000000,
+    wlan_intf_opcode_autoconf_enabled = 1,
+    wlan_intf_opcode_background_scan_enabled = 2,
+    wlan_intf_opcode_media_streaming_mode = 3,
+    wlan_intf_opcode_radio_state = 4,
+    wlan_intf_opcode_bss_type = 5,
+    wlan_intf_opcode_interface_state = 6,
+    wlan_intf_opcode_current_connection = 7,
+    wlan_intf_opcode_channel_number = 8,
+};
+
+enum WLAN_OPCODE_VALUE_TYPE {
+    wlan_opcode_value_type_query_only = 0,
+    wlan_opcode_value_type_set_by_group_policy = 1,
+    wlan_opcode_value_type_set_by_user = 2,
+    wlan_opcode_value_type_invalid = 3,
+};
+typedef WLAN_OPCODE_VALUE_TYPE* PWLAN_OPCODE_VALUE_TYPE;
+
+struct DOT11_SSID {
+    ULONG uSSIDLength;
+    UCHAR ucSSID[DOT11_SSID_MAX_LENGTH];
+};
+typedef DOT11_SSID* PDOT11_SSID;
+
+struct NDIS_OBJECT_HEADER {
+    UCHAR Type;
+    UCHAR Revision;
+    USHORT Size;
+};
+
+struct DOT11_BSSID_LIST {
+    NDIS_OBJECT_HEADER Header;
+    ULONG uNumOfEntries;
+    ULONG uTotalNumOfEntries;
+    DOT11_MAC_ADDRESS BSSIDs[1];
+};
+typedef DOT11_BSSID_LIST* PDOT11_BSSID_LIST;
+
+struct WLAN_INTERFACE_INFO {
+    GUID InterfaceGuid;
+    WCHAR strInterfaceDescription[WLAN_MAX_NAME_LENGTH];
+    WLAN_INTERFACE_STATE isState;
+};
+
+struct WLAN_INTERFACE_INFO_LIST {
+    DWORD dwNumberOfItems;
+    DWORD dwIndex;
+    WLAN_INTERFACE_INFO InterfaceInfo[1];
+};
+typedef WLAN_INTERFACE_INFO_LIST* PWLAN_INTERFACE_INFO_LIST;
+
+struct WLAN_AVAILABLE_NETWORK {
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DOT11_SSID dot11Ssid;
+    DOT11_BSS_TYPE dot11BssType;
+    ULONG uNumberOfBssids;
+    BOOL bNetworkConnectable;
+    WLAN_REASON_CODE wlanNotConnectableReason;
+    ULONG uNumberOfPhyTypes;
+    DOT11_PHY_TYPE dot11PhyTypes[WLAN_MAX_PHY_TYPE_NUMBER];
+    BOOL bMorePhyTypes;
+    WLAN_SIGNAL_QUALITY wlanSignalQuality;
+    BOOL bSecurityEnabled;
+    DOT11_AUTH_ALGORITHM dot11DefaultAuthAlgorithm;
+    DOT11_CIPHER_ALGORITHM dot11DefaultCipherAlgorithm;
+    DWORD dwFlags;
+    DWORD dwReserved;
+};
+
+struct WLAN_AVAILABLE_NETWORK_LIST {
+    DWORD dwNumberOfItems;
+    DWORD dwIndex;
+    WLAN_AVAILABLE_NETWORK Network[1];
+};
+typedef WLAN_AVAILABLE_NETWORK_LIST* PWLAN_AVAILABLE_NETWORK_LIST;
+
+struct WLAN_CONNECTION_PARAMETERS {
+    WLAN_CONNECTION_MODE wlanConnectionMode;
+    LPCWSTR strProfile;
+    PDOT11_SSID pDot11Ssid;
+    PDOT11_BSSID_LIST pDesiredBssidList;
+    DOT11_BSS_TYPE dot11BssType;
+    DWORD dwFlags;
+};
+typedef WLAN_CONNECTION_PARAMETERS* PWLAN_CONNECTION_PARAMETERS;
+
+struct WLAN_ASSOCIATION_ATTRIBUTES {
+    DOT11_SSID dot11Ssid;
+    DOT11_BSS_TYPE dot11BssType;
+    DOT11_MAC_ADDRESS dot11Bssid;
+    DOT11_PHY_TYPE dot11PhyType;
+    ULONG uDot11PhyIndex;
+    WLAN_SIGNAL_QUALITY wlanSignalQuality;
+    ULONG ulRxRate;
+    ULONG ulTxRate;
+};
+
+struct WLAN_SECURITY_ATTRIBUTES {
+    BOOL bSecurityEnabled;
+    BOOL bOneXEnabled;
+    DOT11_AUTH_ALGORITHM dot11AuthAlgorithm;
+    DOT11_CIPHER_ALGORITHM dot11CipherAlgorithm;
+};
+
+struct WLAN_CONNECTION_ATTRIBUTES {
+    WLAN_INTERFACE_STATE isState;
+    WLAN_CONNECTION_MODE wlanConnectionMode;
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    WLAN_ASSOCIATION_ATTRIBUTES wlanAssociationAttributes;
+    WLAN_SECURITY_ATTRIBUTES wlanSecurityAttributes;
+};
+typedef WLAN_CONNECTION_ATTRIBUTES* PWLAN_CONNECTION_ATTRIBUTES;
+
+DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiatedVersion,
+                     PHANDLE phClientHandle);
+DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved);
+VOID WlanFreeMemory(PVOID pMemory);
+DWORD WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
+                         PWLAN_INTERFACE_INFO_LIST* ppInterfaceList);
+DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwFlags,
+                                  PVOID pReserved,
+                                  PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList);
+DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwFlags,
+                     LPCWSTR strProfileXml, LPCWSTR strAllUserProfileSecurity, BOOL bOverwrite,
+                     PVOID pReserved, DWORD* pdwReasonCode);
+DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
+                        PVOID pReserved);
+DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved);
+DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved);
+DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
+                         PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
+                         PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType);

@@ -1,0 +1,51 @@
+// The simulated machine's control API, for tests and tools that drive the libraries on Linux.
+// Everything here is thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::sim {
+
+// Replaces the machine with the scenario in `json`: every session, handle and held resource of
+// the old machine is forgotten, call counts and the trace start again. `source` names the text
+// in messages. On a malformed scenario returns false with the message in `error` and leaves a
+// machine without any service.
+bool LoadScenario(std::string_view json, std::string* error = nullptr,
+                  std::string_view source = "<scenario>");
+void LoadDefaultScenario();
+
+// What callers still hold.
+struct Held {
+    int64_t wlanSessions = 0;
+    int64_t wlanMemory = 0;
+    int64_t bluetoothHandles = 0;
+    int64_t runtimeReferences = 0;
+    bool operator==(const Held&) const = default;
+};
+Held HeldResources();
+
+// One platform call as the trace file records it.
+struct TraceEntry {
+    std::string call;
+    int64_t result = 0;
+    std::string line;  // the whole JSON object, as written to the trace file
+    // The raw JSON text of a member ("150", "true", "\"{...}\""), empty when absent.
+    std::string Member(std::string_view key) const;
+};
+std::vector<TraceEntry> Trace();
+std::vector<TraceEntry> Trace(std::string_view call);  // only the entries of one call
+void ClearTrace();
+
+// From the `from`-th call of `call` counted from now (1 = the next one), for `count` calls, the
+// call fails with `result` (an HRESULT for runtime calls, a Win32 error otherwise; calls that
+// return a handle, a pointer or a BOOL fail in their own form and set the error). The C runtime
+// heap helpers "malloc", "calloc" and "_strdup" can be failed the same way (they return null).
+void AddFault(std::string call, int64_t result, uint64_t from = 1, uint64_t count = UINT64_MAX);
+void ClearFaults();
+// How many times `call` has been made since the scenario was loaded.
+uint64_t CallCount(std::string_view call);
+
+}  // namespace orv::sim

@@ -1,0 +1,222 @@
+#include "json_reader.h"
+
+namespace orv::sim {
+
+const JsonValue* JsonValue::Find(std::string_view key) const {
+    for (const auto& [name, value] : members)
+        if (name == key) return &value;
+    return nullptr;
+}
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    bool Document(JsonValue& out, JsonError& error) {
+        if (!Value(out, 0)) return Fail(error);
+        Skip();
+        if (pos_ != text_.size()) {
+            message_ = "unexpected text after the document";
+            return Fail(error);
+        }
+        return true;
+    }
+
+private:
+    bool Fail(JsonError& error) {
+        error.line = line_;
+        error.message = message_;
+        return false;
+    }
+    bool Error(const char* message) {
+        message_ = message;
+        return false;
+    }
+    void Skip() {
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c == '\n') ++line_;
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+            ++pos_;
+        }
+    }
+    bool Literal(std::string_view word) {
+        if (text_.substr(pos_, word.size()) != word) return Error("unknown literal");
+        pos_ += word.size();
+        return true;
+    }
+    bool Value(JsonValue& out, int depth) {
+        if (depth > 64) return Error("nesting too deep");
+        Skip();
+        if (pos_ >= text_.size()) return Error("unexpected end of file");
+        out.line = line_;
+        char c = text_[pos_];
+        switch (c) {
+        case '{': return Object(out, depth);
+        case '[': return Array(out, depth);
+        case '"': out.kind = JsonValue::Kind::String; return String(out.text);
+        case 't': out.kind = JsonValue::Kind::Bool; out.boolean = true; return Literal("true");
+        case 'f': out.kind = JsonValue::Kind::Bool; out.boolean = false; return Literal("false");
+        case 'n': out.kind = JsonValue::Kind::Null; return Literal("null");
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) return Number(out);
+            return Error("unexpected character");
+        }
+    }
+    bool Number(JsonValue& out) {
+        out.kind = JsonValue::Kind::Number;
+        size_t start = pos_;
+        if (text_[pos_] == '-') ++pos_;
+        auto digits = [&] {
+            size_t s = pos_;
+            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+            return pos_ > s;
+        };
+        if (!digits()) return Error("malformed number");
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            ++pos_;
+            if (!digits()) return Error("malformed number");
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+            if (!digits()) return Error("malformed number");
+        }
+        out.text.assign(text_.substr(start, pos_ - start));
+        return true;
+    }
+    static void AppendUtf8(std::string& s, uint32_t cp) {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    bool Hex4(uint32_t& v) {
+        if (pos_ + 4 > text_.size()) return Error("malformed \\u escape");
+        v = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = text_[pos_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= c - '0';
+            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+            else return Error("malformed \\u escape");
+        }
+        return true;
+    }
+    bool String(std::string& s) {
+        ++pos_;  // opening quote
+        s.clear();
+        while (true) {
+            if (pos_ >= text_.size()) return Error("unterminated string");
+            unsigned char c = static_cast<unsigned char>(text_[pos_++]);
+            if (c == '"') return true;
+            if (c < 0x20) return Error("control character in string");
+            if (c != '\\') {
+                s += static_cast<char>(c);
+                continue;
+            }
+            if (pos_ >= text_.size()) return Error("unterminated string");
+            char e = text_[pos_++];
+            switch (e) {
+            case '"': s += '"'; break;
+            case '\\': s += '\\'; break;
+            case '/': s += '/'; break;
+            case 'b': s += '\b'; break;
+            case 'f': s += '\f'; break;
+            case 'n': s += '\n'; break;
+            case 'r': s += '\r'; break;
+            case 't': s += '\t'; break;
+            case 'u': {
+                uint32_t cp;
+                if (!Hex4(cp)) return false;
+                if (cp >= 0xD800 && cp < 0xDC00 && text_.substr(pos_, 2) == "\\u") {
+                    size_t save = pos_;
+                    pos_ += 2;
+                    uint32_t low;
+                    if (!Hex4(low)) return false;
+                    if (low >= 0xDC00 && low < 0xE000)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        pos_ = save;
+                }
+                AppendUtf8(s, cp);
+                break;
+            }
+            default: return Error("unknown escape in string");
+            }
+        }
+    }
+    bool Array(JsonValue& out, int depth) {
+        out.kind = JsonValue::Kind::Array;
+        ++pos_;
+        Skip();
+        if (pos_ < text_.size() && text_[pos_] == ']') {
+            ++pos_;
+            return true;
+        }
+        while (true) {
+            out.items.emplace_back();
+            if (!Value(out.items.back(), depth + 1)) return false;
+            Skip();
+            if (pos_ >= text_.size()) return Error("unterminated array");
+            char c = text_[pos_++];
+            if (c == ']') return true;
+            if (c != ',') return Error("expected ',' or ']'");
+        }
+    }
+    bool Object(JsonValue& out, int depth) {
+        out.kind = JsonValue::Kind::Object;
+        ++pos_;
+        Skip();
+        if (pos_ < text_.size() && text_[pos_] == '}') {
+            ++pos_;
+            return true;
+        }
+        while (true) {
+            Skip();
+            if (pos_ >= text_.size() || text_[pos_] != '"') return Error("expected a member name");
+            std::string key;
+            if (!String(key)) return false;
+            if (out.Find(key)) return Error("duplicate member name");
+            Skip();
+            if (pos_ >= text_.size() || text_[pos_] != ':') return Error("expected ':'");
+            ++pos_;
+            JsonValue value;
+            if (!Value(value, depth + 1)) return false;
+            out.members.emplace_back(std::move(key), std::move(value));
+            Skip();
+            if (pos_ >= text_.size()) return Error("unterminated object");
+            char c = text_[pos_++];
+            if (c == '}') return true;
+            if (c != ',') return Error("expected ',' or '}'");
+        }
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    int line_ = 1;
+    std::string message_;
+};
+
+}  // namespace
+
+bool ParseJson(std::string_view text, JsonValue& out, JsonError& error) {
+    out = JsonValue{};
+    return Reader(text).Document(out, error);
+}
+
+}  // namespace orv::sim

@@ -1,0 +1,182 @@
+// Kernel and C runtime pieces of the simulated machine: the thread's last error, handles,
+// modules and their exports, and the heap and formatting helpers.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "machine.h"
+
+namespace orv::win32 {
+
+namespace {
+
+using orv::sim::Call;
+
+thread_local DWORD t_lastError = 0;
+
+// Module handles of the simulated system DLLs.
+HMODULE const kWlanApi = reinterpret_cast<HMODULE>(uintptr_t{0x7FF0'0000});
+
+std::string Narrow(LPCWSTR w) {
+    std::string s;
+    for (; w && *w; ++w) s += *w < 0x80 ? static_cast<char>(*w) : '?';
+    return s;
+}
+
+bool IsWlanApi(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return lower == "wlanapi.dll" || lower == "wlanapi";
+}
+
+}  // namespace
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+BOOL CloseHandle(HANDLE hObject) {
+    Call call("CloseHandle");
+    auto& handles = call.machine().bluetoothHandles;
+    if (auto f = call.Fault()) {
+        SetLastError(static_cast<DWORD>(*f));
+        return call.Return(FALSE);
+    }
+    if (!handles.erase(reinterpret_cast<uintptr_t>(hObject))) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return call.Return(FALSE);
+    }
+    return call.Return(TRUE);
+}
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+    Call call("LoadLibraryW");
+    std::string name = Narrow(lpLibFileName);
+    call.Str("lpLibFileName", name);
+    if (auto f = call.Fault()) {
+        SetLastError(static_cast<DWORD>(*f));
+        call.Return(*f);
+        return nullptr;
+    }
+    if (!IsWlanApi(name)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        call.Return(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return kWlanApi;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
+    Call call("GetModuleHandleW");
+    std::string name = Narrow(lpModuleName);
+    call.Str("lpModuleName", name);
+    if (auto f = call.Fault()) {
+        SetLastError(static_cast<DWORD>(*f));
+        call.Return(*f);
+        return nullptr;
+    }
+    if (!IsWlanApi(name)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        call.Return(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return kWlanApi;
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+    Call call("GetProcAddress");
+    call.Str("lpProcName", lpProcName ? lpProcName : "");
+    FARPROC proc = nullptr;
+    if (auto f = call.Fault()) {
+        SetLastError(static_cast<DWORD>(*f));
+        call.Return(*f);
+        return nullptr;
+    }
+    if (hModule == kWlanApi && lpProcName) proc = orv::sim::FindWlanExport(call.machine(), lpProcName);
+    if (!proc) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        call.Return(ERROR_PROC_NOT_FOUND);
+    }
+    return proc;
+}
+
+void* malloc(size_t size) {
+    Call call("malloc", false);
+    if (call.Fault()) return nullptr;
+    return std::malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+    Call call("calloc", false);
+    if (call.Fault()) return nullptr;
+    return std::calloc(count, size);
+}
+
+void free(void* block) { std::free(block); }
+
+char* _strdup(const char* text) {
+    if (!text) return nullptr;
+    Call call("_strdup", false);
+    if (call.Fault()) return nullptr;
+    size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+// As the C runtime's: a text that does not fit is not written (the buffer gets an empty text)
+// and the result is -1.
+int sprintf_s(char* buffer, size_t sizeOfBuffer, const char* format, ...) {
+    if (!buffer || sizeOfBuffer == 0 || !format) return -1;
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeOfBuffer, format, args);
+    va_end(args);
+    if (n < 0 || static_cast<size_t>(n) >= sizeOfBuffer) {
+        buffer[0] = 0;
+        return -1;
+    }
+    return n;
+}
+
+// The C runtime's swprintf for the conversions the library uses: %hs (each byte becomes one code
+// unit), %d, %u, %x and %%. A text that does not fit gives -1.
+int swprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...) {
+    if (!buffer || count == 0 || !format) return -1;
+    std::u16string out;
+    va_list args;
+    va_start(args, format);
+    for (const WCHAR* p = format; *p; ++p) {
+        if (*p != u'%') {
+            out += *p;
+            continue;
+        }
+        ++p;
+        if (*p == u'%') {
+            out += u'%';
+        } else if (p[0] == u'h' && p[1] == u's') {
+            ++p;
+            const char* s = va_arg(args, const char*);
+            for (; s && *s; ++s) out += static_cast<char16_t>(static_cast<unsigned char>(*s));
+        } else if (*p == u'd' || *p == u'u' || *p == u'x') {
+            char num[24];
+            if (*p == u'd') std::snprintf(num, sizeof num, "%d", va_arg(args, int));
+            else std::snprintf(num, sizeof num, *p == u'u' ? "%u" : "%x", va_arg(args, unsigned));
+            for (char* c = num; *c; ++c) out += static_cast<char16_t>(*c);
+        } else {
+            va_end(args);
+            buffer[0] = 0;
+            return -1;
+        }
+    }
+    va_end(args);
+    if (out.size() >= count) {
+        buffer[0] = 0;
+        return -1;
+    }
+    std::memcpy(buffer, out.c_str(), (out.size() + 1) * sizeof(WCHAR));
+    return static_cast<int>(out.size());
+}
+
+}  // namespace orv::win32

@@ -1,0 +1,249 @@
+#include "machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace orv::sim {
+
+namespace {
+
+// The trace file named by ORV_SIM_TRACE, if any, and the last line at process exit.
+class TraceFile {
+public:
+    TraceFile() {
+        if (const char* path = std::getenv("ORV_SIM_TRACE"); path && *path)
+            file_ = std::fopen(path, "a");
+    }
+    ~TraceFile() {
+        if (!file_) return;
+        Held h = HeldResources();
+        std::fprintf(file_,
+                     "{\"call\":\"<exit>\",\"open\":{\"wlanSessions\":%lld,\"wlanMemory\":%lld,"
+                     "\"bluetoothHandles\":%lld,\"runtimeReferences\":%lld}}\n",
+                     static_cast<long long>(h.wlanSessions), static_cast<long long>(h.wlanMemory),
+                     static_cast<long long>(h.bluetoothHandles),
+                     static_cast<long long>(h.runtimeReferences));
+        std::fclose(file_);
+    }
+    void Write(const std::string& line) {
+        if (!file_) return;
+        std::fputs(line.c_str(), file_);
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+
+private:
+    FILE* file_ = nullptr;
+};
+
+// Constructed at first use and destroyed at exit, after the machine's users are done.
+Machine* g_machine = nullptr;
+
+TraceFile& TheTraceFile() {
+    static TraceFile file;
+    return file;
+}
+
+void Install(Machine& m, Scenario s) {
+    m.scenario = std::move(s);
+    m.loaded = true;
+    m.callCounts.clear();
+    m.faults = m.scenario.faults;
+    m.trace.clear();
+    m.wlanSessions.clear();
+    m.wlanMemory.clear();
+    m.bluetoothHandles.clear();
+    m.runtimeReferences = 0;
+}
+
+void LoadFromEnvironment(Machine& m) {
+    Scenario s;
+    std::string error;
+    const char* path = std::getenv("ORV_SIM_SCENARIO");
+    if (!path || !*path) {
+        ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        if (in) text << in.rdbuf();
+        if (!in) {
+            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: cannot be read\n", path);
+            s = Scenario{};
+        } else if (!ParseScenario(text.str(), path, s, error)) {
+            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
+            s = Scenario{};
+        }
+    }
+    Install(m, std::move(s));
+}
+
+}  // namespace
+
+std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+Machine& TheMachine() {
+    if (!g_machine) g_machine = new Machine;  // lives until the process ends
+    if (!g_machine->loaded) {
+        TheTraceFile();
+        LoadFromEnvironment(*g_machine);
+    }
+    return *g_machine;
+}
+
+uintptr_t NewHandle(Machine& m) { return m.nextHandle += 8; }
+
+std::string JsonString(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04X", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+Call::Call(const char* name, bool traced)
+    : lock_(Lock()), machine_(TheMachine()), name_(name), traced_(traced) {
+    uint64_t n = ++machine_.callCounts[name_];
+    for (const auto& f : machine_.faults)
+        if (f.call == name_ && n >= f.from && n - f.from < f.count) {
+            fault_ = f.result;
+            break;
+        }
+}
+
+Call::~Call() {
+    if (!returned_) Return(0);
+}
+
+Call& Call::Raw(std::string_view key, std::string_view json) {
+    members_ += ",";
+    members_ += JsonString(key);
+    members_ += ":";
+    members_ += json;
+    return *this;
+}
+Call& Call::Num(std::string_view key, int64_t value) { return Raw(key, std::to_string(value)); }
+Call& Call::Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
+Call& Call::Str(std::string_view key, std::string_view utf8) { return Raw(key, JsonString(utf8)); }
+Call& Call::Hex(std::string_view key, const void* bytes, size_t size) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; p && i < size; ++i) {
+        hex += digits[p[i] >> 4];
+        hex += digits[p[i] & 15];
+    }
+    return Raw(key, "\"" + hex + "\"");
+}
+
+int64_t Call::Return(int64_t result) {
+    if (returned_) return result;
+    returned_ = true;
+    if (!traced_) return result;
+    TraceEntry e;
+    e.call = name_;
+    e.result = result;
+    e.line = "{\"call\":" + JsonString(name_) + ",\"result\":" + std::to_string(result) + members_ + "}";
+    TheTraceFile().Write(e.line);
+    machine_.trace.push_back(std::move(e));
+    return result;
+}
+
+std::string TraceEntry::Member(std::string_view key) const {
+    // Members are written by Call as ,"key":value with values that hold no unescaped quote.
+    std::string needle = "," + JsonString(key) + ":";
+    size_t at = line.find(needle);
+    if (at == std::string::npos) return {};
+    size_t start = at + needle.size(), end = start;
+    if (end < line.size() && line[end] == '"') {
+        ++end;
+        while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+        ++end;
+    } else {
+        while (end < line.size() && line[end] != ',' && line[end] != '}') ++end;
+    }
+    return line.substr(start, end - start);
+}
+
+bool LoadScenario(std::string_view json, std::string* error, std::string_view source) {
+    std::lock_guard lock(Lock());
+    TheMachine();
+    Scenario s;
+    std::string message;
+    bool ok = ParseScenario(json, source, s, message);
+    if (!ok) s = Scenario{};
+    Install(*g_machine, std::move(s));
+    if (error) *error = message;
+    return ok;
+}
+
+void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<built-in scenario>"); }
+
+Held HeldResources() {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Held h;
+    h.wlanSessions = static_cast<int64_t>(m.wlanSessions.size());
+    h.wlanMemory = static_cast<int64_t>(m.wlanMemory.size());
+    h.bluetoothHandles = static_cast<int64_t>(m.bluetoothHandles.size());
+    h.runtimeReferences = m.runtimeReferences;
+    return h;
+}
+
+std::vector<TraceEntry> Trace() {
+    std::lock_guard lock(Lock());
+    return TheMachine().trace;
+}
+
+std::vector<TraceEntry> Trace(std::string_view call) {
+    std::lock_guard lock(Lock());
+    std::vector<TraceEntry> out;
+    for (const auto& e : TheMachine().trace)
+        if (e.call == call) out.push_back(e);
+    return out;
+}
+
+void ClearTrace() {
+    std::lock_guard lock(Lock());
+    TheMachine().trace.clear();
+}
+
+void AddFault(std::string call, int64_t result, uint64_t from, uint64_t count) {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    auto it = m.callCounts.find(call);
+    uint64_t made = it == m.callCounts.end() ? 0 : it->second;
+    m.faults.push_back({std::move(call), result, made + from, count});
+}
+
+void ClearFaults() {
+    std::lock_guard lock(Lock());
+    TheMachine().faults.clear();
+}
+
+uint64_t CallCount(std::string_view call) {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    auto it = m.callCounts.find(call);
+    return it == m.callCounts.end() ? 0 : it->second;
+}
+
+}  // namespace orv::sim

@@ -1,0 +1,92 @@
+// The simulated machine's shared state, for the service implementations in platform/sim.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control.h"
+#include "scenario.h"
+
+namespace orv::sim {
+
+// The machine: the scenario plus what changes while it runs. Guarded by Lock().
+struct Machine {
+    Scenario scenario;
+    bool loaded = false;
+    std::map<std::string, uint64_t, std::less<>> callCounts;
+    std::vector<Fault> faults;  // `from` counted from process start (the call counts)
+    std::vector<TraceEntry> trace;
+    std::set<uintptr_t> wlanSessions;
+    uintptr_t nextHandle = 0x1000;
+    std::set<const void*> wlanMemory;
+    std::set<uintptr_t> bluetoothHandles;
+    int64_t runtimeReferences = 0;
+};
+
+// The one lock of the machine. Recursive, so that a service may call another.
+std::recursive_mutex& Lock();
+// The machine, loaded from ORV_SIM_SCENARIO (or the built-in scenario) at first use. Call with
+// Lock() held.
+Machine& TheMachine();
+
+// One platform call in progress: counts it, checks the faults, and records it in the trace when
+// it returns. Holds the machine's lock for its lifetime.
+class Call {
+public:
+    // An untraced call (the C runtime heap helpers) is counted and can fail, but stays out of
+    // the trace.
+    explicit Call(const char* name, bool traced = true);
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    ~Call();
+
+    Machine& machine() { return machine_; }
+
+    // The injected failure for this call, if any.
+    std::optional<int64_t> Fault() const { return fault_; }
+
+    Call& Num(std::string_view key, int64_t value);
+    Call& Bool(std::string_view key, bool value);
+    Call& Str(std::string_view key, std::string_view utf8);
+    Call& Hex(std::string_view key, const void* bytes, size_t size);
+    Call& Raw(std::string_view key, std::string_view json);
+
+    // Records the result and returns it.
+    int64_t Return(int64_t result);
+    template <typename T>
+    T Return(T result) {
+        Return(static_cast<int64_t>(result));
+        return result;
+    }
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    Machine& machine_;
+    std::string name_;
+    std::string members_;
+    std::optional<int64_t> fault_;
+    bool traced_;
+    bool returned_ = false;
+};
+
+// A handle value that no other resource of the machine uses.
+uintptr_t NewHandle(Machine& m);
+
+// WLAN service helpers shared by the WLAN calls.
+bool IsWlanSession(Machine& m, HANDLE h);
+Interface* FindInterface(Machine& m, const GUID* guid);
+// Zero-filled memory that the caller must release with WlanFreeMemory.
+void* WlanAllocate(Machine& m, size_t size);
+// The WLAN service's exports that GetProcAddress finds, or null.
+FARPROC FindWlanExport(Machine& m, std::string_view name);
+
+// JSON string text of `utf8` (quoted and escaped).
+std::string JsonString(std::string_view utf8);
+
+}  // namespace orv::sim

@@ -1,0 +1,58 @@
+#include "sim_test.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace orv::test {
+
+std::string ScenarioFile(const std::string& name) {
+    std::ifstream in(std::string(ORV_TEST_SCENARIOS) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << "missing scenario " << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool IsReleaseCall(const std::string& call) {
+    static const char* const releases[] = {"WlanCloseHandle", "WlanFreeMemory", "CloseHandle",
+                                           "BluetoothFindRadioClose", "BluetoothFindDeviceClose",
+                                           "WindowsDeleteString"};
+    for (const char* r : releases)
+        if (call == r) return true;
+    return call.size() > 8 && call.compare(call.size() - 8, 8, ".Release") == 0;
+}
+
+int64_t FailureFor(const std::string& call) {
+    bool runtime = call.find('.') != std::string::npos || call == "IIDFromString" ||
+                   call.rfind("Ro", 0) == 0 || call.rfind("Co", 0) == 0 ||
+                   call.rfind("Windows", 0) == 0;
+    return runtime ? static_cast<int64_t>(0x80004005u) : 5;  // E_FAIL, ERROR_ACCESS_DENIED
+}
+
+int SweepCallFailures(std::string_view scenario, const std::function<void()>& run,
+                      const std::function<void(const std::string& call)>& check) {
+    Load(scenario);
+    run();
+    std::vector<sim::TraceEntry> trace = sim::Trace();
+    std::map<std::string, uint64_t> seen;
+    int runs = 0;
+    for (const sim::TraceEntry& e : trace) {
+        uint64_t occurrence = ++seen[e.call];
+        if (IsReleaseCall(e.call)) continue;
+        for (uint64_t count : {uint64_t{1}, UINT64_MAX}) {
+            Load(scenario);
+            sim::AddFault(e.call, FailureFor(e.call), occurrence, count);
+            SCOPED_TRACE(e.call + " #" + std::to_string(occurrence) +
+                         (count == 1 ? " failing once" : " failing from then on"));
+            run();
+            check(e.call);
+            ExpectNothingHeld();
+            ++runs;
+        }
+    }
+    return runs;
+}
+
+}  // namespace orv::test

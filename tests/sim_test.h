@@ -1,0 +1,56 @@
+// Test support: a fixture that runs the exports against a scenario of the simulated machine and
+// checks afterwards that nothing is left held, and the fault sweep over the calls an export makes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/sim/control.h"
+
+namespace orv::sim {
+inline std::ostream& operator<<(std::ostream& os, const Held& h) {
+    return os << "{wlanSessions " << h.wlanSessions << ", wlanMemory " << h.wlanMemory
+              << ", bluetoothHandles " << h.bluetoothHandles << ", runtimeReferences "
+              << h.runtimeReferences << "}";
+}
+}  // namespace orv::sim
+
+namespace orv::test {
+
+// Loads a scenario text; fails the test on a malformed one.
+inline void Load(std::string_view json) {
+    std::string error;
+    ASSERT_TRUE(sim::LoadScenario(json, &error)) << error;
+}
+
+// The text of a scenario file under tests/scenarios.
+std::string ScenarioFile(const std::string& name);
+
+inline void ExpectNothingHeld() { EXPECT_EQ(sim::HeldResources(), sim::Held{}); }
+
+class SimTest : public ::testing::Test {
+protected:
+    void TearDown() override { ExpectNothingHeld(); }
+};
+
+// The failure a call is made to give in a sweep: an HRESULT for runtime calls, a Win32 error
+// otherwise.
+int64_t FailureFor(const std::string& call);
+
+// Calls that release what the caller holds; a sweep does not fail them, since nothing a caller
+// does can make up for a release that fails.
+bool IsReleaseCall(const std::string& call);
+
+// Runs `run` on `scenario` once to record the platform calls it makes, then once per call of that
+// trace with that call failing: first that call alone (transient), then it and every later call
+// of the same name (persistent). The scenario is reloaded before every run. After each failing run
+// `check` is called with the failed call's name, and nothing may be left held. Returns the number
+// of failing runs.
+int SweepCallFailures(std::string_view scenario, const std::function<void()>& run,
+                      const std::function<void(const std::string& call)>& check);
+
+}  // namespace orv::test

@@ -1,0 +1,18 @@
+// Connection records and documents of the machine's network adapters.
+#pragma once
+
+#include <string_view>
+
+#include "orv_wireless.h"
+
+namespace orv {
+
+// The chain for the adapter whose GUID text is `name`, or for every adapter when it is empty;
+// null when nothing can be reported.
+ConnInfo* BuildConnInfo(std::string_view name);
+void DestroyConnInfo(ConnInfo* head);
+// The single-adapter and the all-Wi-Fi-adapters documents; null when the copy fails.
+char* GetConnJson(const char* adapterUuid);
+char* GetAllConnJson();
+
+}  // namespace orv

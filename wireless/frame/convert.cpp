@@ -1,0 +1,64 @@
+#include "convert.h"
+
+namespace orv {
+
+UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+std::string ToNarrow(const WCHAR* wide, UINT codePage) {
+    if (!wide) return {};
+    int size = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size < 1) return {};
+    std::vector<char> buffer(static_cast<size_t>(size), '\0');
+    if (WideCharToMultiByte(codePage, 0, wide, -1, buffer.data(), size, nullptr, nullptr) < 1)
+        return {};
+    return std::string(buffer.data(), static_cast<size_t>(size) - 1);
+}
+
+WideString Utf8ToWide(const char* narrow) {
+    if (!narrow) return {};
+    int size = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0);
+    if (size < 1) return {};
+    std::vector<WCHAR> buffer(static_cast<size_t>(size), 0);
+    if (MultiByteToWideChar(CP_UTF8, 0, narrow, -1, buffer.data(), size) < 1) return {};
+    return WideString(buffer.data(), static_cast<size_t>(size) - 1);
+}
+
+std::optional<WideString> AnsiToWide(const char* narrow) {
+    if (!narrow) return std::nullopt;
+    // Windows refuses MB_PRECOMPOSED for UTF-8, which the ANSI code page is on a machine set to
+    // "use UTF-8 worldwide".
+    DWORD flags = GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED;
+    int size = MultiByteToWideChar(CP_ACP, flags, narrow, -1, nullptr, 0);
+    if (size < 1) return std::nullopt;
+    WideString wide(static_cast<size_t>(size), 0);
+    if (MultiByteToWideChar(CP_ACP, flags, narrow, -1, wide.data(), size) < 1) return std::nullopt;
+    wide.resize(static_cast<size_t>(size) - 1);
+    return wide;
+}
+
+WideString GuidText(const GUID& guid) {
+    WCHAR buffer[40] = {};
+    if (StringFromGUID2(guid, buffer, 40) < 1) return {};
+    return WideString(buffer);
+}
+
+std::optional<GUID> ParseInterfaceGuid(const char* text) {
+    if (!text) return std::nullopt;
+    WCHAR wide[100] = {};
+    if (swprintf(wide, 100, ORV_WIDE("%hs"), text) < 0) return std::nullopt;
+    GUID guid{};
+    if (FAILED(IIDFromString(wide, &guid))) return std::nullopt;
+    return guid;
+}
+
+std::string MacText(const uint8_t b[6]) {
+    return FormatShort(512, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+}
+
+std::string MacTextFromAddress(uint64_t a) {
+    uint8_t b[6];
+    for (int i = 0; i < 6; ++i) b[i] = static_cast<uint8_t>(a >> (40 - 8 * i));
+    return MacText(b);
+}
+
+}  // namespace orv

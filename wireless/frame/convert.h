@@ -1,0 +1,43 @@
+// Text and identifier conversions between the platform's UTF-16 texts and 16-byte GUIDs and the
+// callers' narrow texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace orv {
+
+using WideString = std::basic_string<WCHAR>;
+
+// The code page of the process's file functions: CP_ACP when they use the ANSI code page, else
+// CP_OEMCP. Asked afresh at every call.
+UINT FileApiCodePage();
+
+// UTF-16 to narrow text in `codePage`; empty when the conversion fails.
+std::string ToNarrow(const WCHAR* wide, UINT codePage);
+// Narrow text read as UTF-8 to UTF-16; empty when the conversion fails.
+WideString Utf8ToWide(const char* narrow);
+// Narrow text read in the ANSI code page to UTF-16; none for a null text or a failed conversion.
+std::optional<WideString> AnsiToWide(const char* narrow);
+// The braced upper-case GUID text, 38 characters.
+WideString GuidText(const GUID& guid);
+// The GUID of a braced GUID text of either case; none for a null or malformed text.
+std::optional<GUID> ParseInterfaceGuid(const char* text);
+// Six bytes as 00-1A-2B-3C-4D-5E.
+std::string MacText(const uint8_t bytes[6]);
+// The six low-order bytes of `address`, most significant first, in the same form.
+std::string MacTextFromAddress(uint64_t address);
+
+// sprintf_s into a zero-filled buffer of `size` bytes; the text up to the NUL.
+template <typename... Args>
+std::string FormatShort(size_t size, const char* format, Args... args) {
+    std::vector<char> buffer(size, '\0');
+    sprintf_s(buffer.data(), buffer.size(), format, args...);
+    return std::string(buffer.data());
+}
+
+}  // namespace orv

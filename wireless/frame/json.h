@@ -1,0 +1,33 @@
+// Every JSON text of the library is written here: RapidJSON's PrettyWriter over a StringBuffer
+// with its defaults (UTF-8, four blanks of indentation, no validation), and handed to the caller
+// as a _strdup copy.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+namespace orv {
+
+using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+class JsonDocument {
+public:
+    JsonDocument() : writer_(buffer_) {}
+    JsonWriter& writer() { return writer_; }
+    // The finished text as a C heap copy for the caller, or null when the copy cannot be made.
+    char* Release();
+
+private:
+    rapidjson::StringBuffer buffer_;
+    JsonWriter writer_;
+};
+
+// A text member value: its bytes up to the first NUL, given to the writer with their length so
+// that nothing else ends the text.
+void WriteText(JsonWriter& w, std::string_view text);
+void WriteKeyText(JsonWriter& w, const char* key, std::string_view text);
+
+}  // namespace orv

@@ -1,0 +1,32 @@
+// The machine's Wi-Fi interfaces as the WLAN service lists them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orv_wireless.h"
+
+namespace orv {
+
+struct InterfaceEntry {
+    uint32_t index = 0;       // position in the service's list
+    std::string guid;         // GUID text, in the file-API code page
+    std::string description;  // in the file-API code page
+    std::string state;
+};
+
+// One entry per interface in the service's order; empty when there is none or the service
+// cannot be reached.
+std::vector<InterfaceEntry> CollectInterfaces();
+
+// The text of a WLAN_INTERFACE_STATE value.
+const char* InterfaceStateText(uint32_t state);
+
+// The list for the caller, or null when there is no interface or a node cannot be allocated.
+WifiInterfaceInfo* GetInterfaceRecords();
+// The JSON text for the caller, or null when there is no interface or the copy fails.
+char* GetInterfaceJson();
+void DestroyInterfaceRecords(WifiInterfaceInfo* head);
+
+}  // namespace orv
