@@ -2,6 +2,9 @@
 // networks, profiles, connect and disconnect, interface queries.
 #pragma once
 
+// Enumerations have a fixed underlying type of the Windows size, so that any value a service
+// reports is a valid value of the type.
+
 typedef ULONG WLAN_SIGNAL_QUALITY;
 typedef DWORD WLAN_REASON_CODE;
 typedef UCHAR DOT11_MAC_ADDRESS[6];
@@ -15,7 +18,7 @@ constexpr DWORD WLAN_AVAILABLE_NETWORK_CONNECTED = 0x00000001;
 constexpr DWORD WLAN_AVAILABLE_NETWORK_HAS_PROFILE = 0x00000002;
 constexpr DWORD WLAN_CONNECTION_HIDDEN_NETWORK = 0x00000001;
 
-enum WLAN_INTERFACE_STATE {
+enum WLAN_INTERFACE_STATE : int {
     wlan_interface_state_not_ready = 0,
     wlan_interface_state_connected = 1,
     wlan_interface_state_ad_hoc_network_formed = 2,
@@ -26,7 +29,7 @@ enum WLAN_INTERFACE_STATE {
     wlan_interface_state_authenticating = 7,
 };
 
-enum DOT11_BSS_TYPE {
+enum DOT11_BSS_TYPE : int {
     dot11_BSS_type_infrastructure = 1,
     dot11_BSS_type_independent = 2,
     dot11_BSS_type_any = 3,
@@ -76,7 +79,7 @@ enum DOT11_CIPHER_ALGORITHM : uint32_t {
     DOT11_CIPHER_ALGO_IHV_END = 0xffffffffu,
 };
 
-enum WLAN_CONNECTION_MODE {
+enum WLAN_CONNECTION_MODE : int {
     wlan_connection_mode_profile = 0,
     wlan_connection_mode_temporary_profile = 1,
     wlan_connection_mode_discovery_secure = 2,
@@ -85,7 +88,7 @@ enum WLAN_CONNECTION_MODE {
     wlan_connection_mode_invalid = 5,
 };
 
-enum WLAN_INTF_OPCODE {
+enum WLAN_INTF_OPCODE : int {
     wlan_intf_opcode_autoconf_start = 0x000000000,
     wlan_intf_opcode_autoconf_enabled = 1,
     wlan_intf_opcode_background_scan_enabled = 2,
@@ -97,7 +100,7 @@ enum WLAN_INTF_OPCODE {
     wlan_intf_opcode_channel_number = 8,
 };
 
-enum WLAN_OPCODE_VALUE_TYPE {
+enum WLAN_OPCODE_VALUE_TYPE : int {
     wlan_opcode_value_type_query_only = 0,
     wlan_opcode_value_type_set_by_group_policy = 1,
     wlan_opcode_value_type_set_by_user = 2,
