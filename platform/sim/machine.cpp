@@ -47,15 +47,11 @@ TraceFile& TheTraceFile() {
 }
 
 void Install(Machine& m, Scenario s) {
-    m.scenario = std::move(s);
-    m.loaded = true;
-    m.callCounts.clear();
-    m.faults = m.scenario.faults;
-    m.trace.clear();
-    m.wlanSessions.clear();
-    m.wlanMemory.clear();
-    m.bluetoothHandles.clear();
-    m.runtimeReferences = 0;
+    Machine fresh;
+    fresh.scenario = std::move(s);
+    fresh.loaded = true;
+    fresh.faults = fresh.scenario.faults;
+    m = std::move(fresh);
 }
 
 void LoadFromEnvironment(Machine& m) {

@@ -15,17 +15,27 @@
 
 namespace orv::sim {
 
-// The machine: the scenario plus what changes while it runs. Guarded by Lock().
+// The machine: the scenario plus what changes while it runs. Guarded by Lock(). Loading a
+// scenario replaces the whole value, so every service starts afresh.
 struct Machine {
-    Scenario scenario;
+    Scenario scenario;  // services change it where the platform would (profiles, hosted state)
     bool loaded = false;
     std::map<std::string, uint64_t, std::less<>> callCounts;
-    std::vector<Fault> faults;  // `from` counted from process start (the call counts)
+    std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
     std::vector<TraceEntry> trace;
-    std::set<uintptr_t> wlanSessions;
     uintptr_t nextHandle = 0x1000;
+
+    // ---- WLAN service (wlan*.cpp)
+    std::set<uintptr_t> wlanSessions;
     std::set<const void*> wlanMemory;
+
+    // ---- IP Helper (iphelper.cpp)
+
+    // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles counts every open search and radio
+    // handle, which CloseHandle and the search close functions release.
     std::set<uintptr_t> bluetoothHandles;
+
+    // ---- Windows Runtime (runtime.cpp, gpio.cpp)
     int64_t runtimeReferences = 0;
 };
 

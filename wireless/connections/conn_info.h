@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "orv_wireless.h"
+#include "wireless/frame/json.h"
 
 namespace orv {
 
@@ -11,6 +12,9 @@ namespace orv {
 // null when nothing can be reported.
 ConnInfo* BuildConnInfo(std::string_view name);
 void DestroyConnInfo(ConnInfo* head);
+// Writes, into the array `w` has open, one connection object for every adapter whose GUID text
+// equals `name` (byte for byte), from a fresh adapter snapshot.
+void WriteConnObjects(JsonWriter& w, std::string_view name);
 // The single-adapter and the all-Wi-Fi-adapters documents; null when the copy fails.
 char* GetConnJson(const char* adapterUuid);
 char* GetAllConnJson();
