@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the normal build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev
@@ -17,3 +17,4 @@ suite() {  # name, extra cmake arguments...
 
 suite test
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite asan -DORV_SANITIZE=address,undefined
+TSAN_OPTIONS=halt_on_error=1 suite tsan -DORV_SANITIZE=thread
