@@ -16,6 +16,8 @@ namespace orv::sim {
 bool LoadScenario(std::string_view json, std::string* error = nullptr,
                   std::string_view source = "<scenario>");
 void LoadDefaultScenario();
+// The built-in scenario's text.
+std::string_view DefaultScenarioTextForTests();
 
 // What callers still hold.
 struct Held {
@@ -45,6 +47,10 @@ void ClearTrace();
 // heap helpers "malloc", "calloc" and "_strdup" can be failed the same way (they return null).
 void AddFault(std::string call, int64_t result, uint64_t from = 1, uint64_t count = UINT64_MAX);
 void ClearFaults();
+// True while the calling thread is inside a platform call of the machine (the machine's own
+// allocations are not the caller's).
+bool InPlatformCall();
+
 // How many times `call` has been made since the scenario was loaded.
 uint64_t CallCount(std::string_view call);
 

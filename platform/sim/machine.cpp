@@ -115,6 +115,15 @@ std::string JsonString(std::string_view s) {
     return out + "\"";
 }
 
+namespace {
+thread_local int t_platformDepth = 0;
+}
+
+Call::Scope::Scope() { ++t_platformDepth; }
+Call::Scope::~Scope() { --t_platformDepth; }
+
+bool InPlatformCall() { return t_platformDepth > 0; }
+
 Call::Call(const char* name, bool traced)
     : lock_(Lock()), machine_(TheMachine()), name_(name), traced_(traced) {
     uint64_t n = ++machine_.callCounts[name_];
@@ -190,6 +199,8 @@ bool LoadScenario(std::string_view json, std::string* error, std::string_view so
     if (error) *error = message;
     return ok;
 }
+
+std::string_view DefaultScenarioTextForTests() { return DefaultScenarioText(); }
 
 void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<built-in scenario>"); }
 

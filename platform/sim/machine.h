@@ -76,6 +76,11 @@ public:
     }
 
 private:
+    // First member: marks the thread as inside the platform before anything else is done.
+    struct Scope {
+        Scope();
+        ~Scope();
+    } scope_;
     std::unique_lock<std::recursive_mutex> lock_;
     Machine& machine_;
     std::string name_;

@@ -1,0 +1,57 @@
+#include "alloc_hook.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/sim/control.h"
+
+namespace orv::test::alloc {
+namespace {
+
+thread_local bool t_armed = false;
+thread_local uint64_t t_count = 0;
+thread_local uint64_t t_failFrom = 0;
+thread_local uint64_t t_failCount = 0;
+
+void* Allocate(std::size_t size) {
+    if (t_armed && !orv::sim::InPlatformCall()) {
+        uint64_t n = ++t_count;
+        if (t_failFrom && n >= t_failFrom && n - t_failFrom < t_failCount) return nullptr;
+    }
+    return std::malloc(size ? size : 1);
+}
+
+}  // namespace
+
+void Arm(uint64_t failFrom, uint64_t failCount) {
+    t_count = 0;
+    t_failFrom = failFrom;
+    t_failCount = failCount;
+    t_armed = true;
+}
+
+uint64_t Disarm() {
+    t_armed = false;
+    return t_count;
+}
+
+}  // namespace orv::test::alloc
+
+void* operator new(std::size_t size) {
+    if (void* p = orv::test::alloc::Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = orv::test::alloc::Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return orv::test::alloc::Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return orv::test::alloc::Allocate(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,133 @@
+// Reliability sweeps over the exports: each export, on scenarios that reach its paths, is run
+// with every platform call it makes failing in turn and with every allocation it makes failing in
+// turn, transiently and persistently. Whatever fails, the export must not crash, must return a
+// status it is allowed to return, must hand over null or a complete result, and must leave
+// nothing held (and, under LeakSanitizer, nothing leaked).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "alloc_hook.h"
+#include "orv_wireless.h"
+#include "sim_test.h"
+#include "vorsk.h"
+
+namespace orv::test {
+namespace {
+
+struct ExportCase {
+    std::string name;
+    std::string scenario;
+    std::vector<OrvStatus> allowed;
+    // Calls the export; `out` receives its result (left null by exports without one).
+    std::function<OrvStatus(void** out)> call;
+    // Checks that a result is complete and releases it; null for exports without a result.
+    std::function<void(void* result)> release;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+void ReleaseJson(void* result) {
+    auto* text = static_cast<char*>(result);
+    rapidjson::Document doc;
+    doc.Parse(text);
+    EXPECT_FALSE(doc.HasParseError()) << text;
+    OrvFreeWirelessJsonBuffer(text);
+}
+
+template <typename T>
+std::function<OrvStatus(void**)> Out(OrvStatus (*exported)(T**)) {
+    return [exported](void** out) { return exported(reinterpret_cast<T**>(out)); };
+}
+
+template <typename T>
+std::function<void(void*)> Destroy(OrvStatus (*destroy)(T*)) {
+    return [destroy](void* result) { EXPECT_EQ(destroy(static_cast<T*>(result)), ORV_STATUS_SUCCESS); };
+}
+
+const OrvStatus kFound[] = {ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND};
+
+std::vector<ExportCase> Cases() {
+    const std::string machine(sim::DefaultScenarioTextForTests());
+    std::vector<OrvStatus> found(std::begin(kFound), std::end(kFound));
+    return {
+        {"OrvGetWifiInterfaceInfo", machine, found, Out(&OrvGetWifiInterfaceInfo),
+         Destroy(&OrvWifiDestroyInterfaceInfoObject)},
+        {"OrvGetWifiInterfaceJasonInfo", machine, found, Out(&OrvGetWifiInterfaceJasonInfo), ReleaseJson},
+    };
+}
+
+struct Outcome {
+    OrvStatus status = 0;
+    bool hasResult = false;
+};
+
+Outcome RunCase(const ExportCase& c, bool countAllocations = false, uint64_t failFrom = 0,
+            uint64_t failCount = 0, uint64_t* allocations = nullptr) {
+    void* result = nullptr;
+    if (countAllocations) alloc::Arm(failFrom, failCount);
+    OrvStatus status = c.call(&result);
+    uint64_t made = countAllocations ? alloc::Disarm() : 0;
+    if (allocations) *allocations = made;
+    EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), status), c.allowed.end())
+        << c.name << " returned 0x" << std::hex << status;
+    if (c.release) {
+        EXPECT_EQ(status == ORV_STATUS_SUCCESS, result != nullptr) << c.name;
+        if (result) c.release(result);
+    }
+    return {status, result != nullptr};
+}
+
+class Sweep : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(Sweep, EveryFailingPlatformCall) {
+    const ExportCase& c = GetParam();
+    int runs = SweepCallFailures(c.scenario, [&] { RunCase(c); }, [](const std::string&) {});
+    EXPECT_GT(runs, 0);
+    RecordProperty("injected", runs);
+}
+
+TEST_P(Sweep, EveryFailingAllocation) {
+    const ExportCase& c = GetParam();
+    int runs = 0;
+    // C heap helpers of the records and texts handed to the caller.
+    for (const char* kind : {"malloc", "_strdup"}) {
+        Load(c.scenario);
+        RunCase(c);
+        uint64_t made = sim::CallCount(kind);
+        for (uint64_t n = 1; n <= made; ++n)
+            for (uint64_t count : {uint64_t{1}, UINT64_MAX}) {
+                Load(c.scenario);
+                sim::AddFault(kind, 0, n, count);
+                SCOPED_TRACE(std::string(kind) + " #" + std::to_string(n) + (count == 1 ? " once" : " on"));
+                RunCase(c);
+                ExpectNothingHeld();
+                ++runs;
+            }
+    }
+    // C++ allocations inside the library.
+    Load(c.scenario);
+    uint64_t made = 0;
+    RunCase(c, true, 0, 0, &made);
+    for (uint64_t n = 1; n <= made; ++n)
+        for (uint64_t count : {uint64_t{1}, UINT64_MAX}) {
+            Load(c.scenario);
+            SCOPED_TRACE("operator new #" + std::to_string(n) + (count == 1 ? " once" : " on"));
+            RunCase(c, true, n, count);
+            ExpectNothingHeld();
+            ++runs;
+        }
+    RecordProperty("injected", runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, Sweep, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace orv::test
