@@ -18,3 +18,6 @@ suite() {  # name, extra cmake arguments...
 suite test
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite asan -DORV_SANITIZE=address,undefined
 TSAN_OPTIONS=halt_on_error=1 suite tsan -DORV_SANITIZE=thread
+
+# The fuzz targets, a minute each (a longer run: bash scripts/fuzz.sh SECONDS).
+bash scripts/fuzz.sh 60

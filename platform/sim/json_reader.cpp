@@ -197,7 +197,7 @@ private:
             ++pos_;
             JsonValue value;
             if (!Value(value, depth + 1)) return false;
-            out.members.emplace_back(std::move(key), std::move(value));
+            out.members.push_back({std::move(key), std::move(value)});
             Skip();
             if (pos_ >= text_.size()) return Error("unterminated object");
             char c = text_[pos_++];

@@ -11,6 +11,8 @@
 
 namespace orv::sim {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -18,9 +20,14 @@ struct JsonValue {
     bool boolean = false;
     std::string text;  // a string's UTF-8 bytes, or a number's literal text
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members;
 
     const JsonValue* Find(std::string_view key) const;
+};
+
+struct JsonMember {
+    std::string first;  // the key
+    JsonValue second;
 };
 
 struct JsonError {

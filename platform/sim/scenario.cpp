@@ -399,7 +399,6 @@ Hosted ReadHosted(const JsonValue& v, const std::string& path) {
     o.Bool("enabled", h.enabled);
     if (auto* m = o.Get("settings")) {
         Object s(*m, o.Path("settings"));
-        std::optional<uint32_t> unused;
         if (auto* t = s.Get("ssid")) {
             const std::string& text = Text(*t, s.Path("ssid"));
             if (text.size() > 32) Fail(*t, s.Path("ssid"), "an SSID has at most 32 bytes");
