@@ -128,8 +128,9 @@ typedef struct BTDeviceInfo {
     char* name;
     char* address;
     char* classOfDevice; /* "0x%06X" of the raw class-of-device value */
-    char* lastSeen;      /* "YYYY/MM/DD hh:mm:ss" */
-    char* lastUsed;
+    char* lastSeen;      /* "YYYY/MM/DD hh:mm:ss" as the system reports it, no time-zone
+                            conversion; "0000/00/00 00:00:00" when never */
+    char* lastUsed;      /* the same form */
     uint8_t connected;
     uint8_t remembered;
     uint8_t authenticated;
@@ -194,10 +195,32 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetInfo(HostedNetworkInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetJSONInfo(char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInfo* info);
 
-/* Bluetooth radios and the devices each already knows. NOT_FOUND (null stored) without a radio.
- * The tree has no destroy export: walk both lists and pass every non-null text of a record, then
- * the record itself, to the C runtime's free(). The records come from the same C runtime heap
- * as the library's malloc (on Windows: see the README on the C runtime). */
+/* Bluetooth radios and the devices each already knows (no scan is started). NOT_FOUND (null
+ * stored) without a radio, or when a radio record cannot be allocated; a radio whose device
+ * records cannot all be allocated is listed with devices null.
+ *
+ * The tree has no destroy export. The caller frees it with the C runtime's free(), every text
+ * of a record and then the record, reading each next pointer before freeing its record:
+ *
+ *     while (radio) {
+ *         BTRadioInfo* nextRadio = radio->next;
+ *         BTDeviceInfo* device = radio->devices;
+ *         while (device) {
+ *             BTDeviceInfo* nextDevice = device->next;
+ *             free(device->name); free(device->address); free(device->classOfDevice);
+ *             free(device->lastSeen); free(device->lastUsed);
+ *             free(device);
+ *             device = nextDevice;
+ *         }
+ *         free(radio->name); free(radio->address);
+ *         free(radio);
+ *         radio = nextRadio;
+ *     }
+ *
+ * Any text may be null (free(NULL) does nothing). The free() must be that of the C runtime
+ * whose malloc the library uses: on Windows the C runtime DLL that Orv_wireless imports (see the
+ * README), never a statically linked or other runtime's free(). The JSON text is released with
+ * OrvFreeWirelessJsonBuffer instead. */
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
 

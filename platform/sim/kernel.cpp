@@ -36,18 +36,22 @@ bool IsWlanApi(const std::string& name) {
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }
 
+// The only handles of the machine that CloseHandle closes are Bluetooth radio handles. As for
+// every BOOL function, the trace's result is 0 on success and the error set otherwise.
 BOOL CloseHandle(HANDLE hObject) {
     Call call("CloseHandle");
-    auto& handles = call.machine().bluetoothHandles;
     if (auto f = call.Fault()) {
         SetLastError(static_cast<DWORD>(*f));
-        return call.Return(FALSE);
+        call.Return(*f);
+        return FALSE;
     }
-    if (!handles.erase(reinterpret_cast<uintptr_t>(hObject))) {
+    if (!orv::sim::CloseBluetoothRadio(call.machine(), hObject)) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return call.Return(FALSE);
+        call.Return(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
-    return call.Return(TRUE);
+    call.Return(0);
+    return TRUE;
 }
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "control.h"
@@ -31,9 +32,17 @@ struct Machine {
 
     // ---- IP Helper (iphelper.cpp)
 
-    // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles counts every open search and radio
-    // handle, which CloseHandle and the search close functions release.
-    std::set<uintptr_t> bluetoothHandles;
+    // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles holds every open search and radio
+    // handle until its own close function releases it: CloseHandle for a radio,
+    // BluetoothFindRadioClose and BluetoothFindDeviceClose for the searches.
+    struct BluetoothHandle {
+        enum class Kind { RadioSearch, Radio, DeviceSearch };
+        Kind kind = Kind::Radio;
+        size_t radio = 0;  // Radio: the radio's index; RadioSearch: the next radio to hand out
+        std::vector<std::pair<size_t, size_t>> devices;  // DeviceSearch: (radio, device) found
+        size_t next = 0;                                 // DeviceSearch: the next one to hand out
+    };
+    std::map<uintptr_t, BluetoothHandle> bluetoothHandles;
 
     // ---- Windows Runtime (runtime.cpp, gpio.cpp)
     int64_t runtimeReferences = 0;
@@ -100,6 +109,9 @@ Interface* FindInterface(Machine& m, const GUID* guid);
 void* WlanAllocate(Machine& m, size_t size);
 // The WLAN service's exports that GetProcAddress finds, or null.
 FARPROC FindWlanExport(Machine& m, std::string_view name);
+
+// Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
+bool CloseBluetoothRadio(Machine& m, HANDLE h);
 
 // JSON string text of `utf8` (quoted and escaped).
 std::string JsonString(std::string_view utf8);

@@ -1,9 +1,108 @@
 #include "bluetooth.h"
 
+#include <vector>
+
+#include "collect.h"
+#include "platform/win32.h"
+#include "wireless/frame/cheap.h"
+#include "wireless/frame/json.h"
+
 namespace orv {
 
-// Not built yet.
-BTRadioInfo* GetBluetoothRecords() { return nullptr; }
-char* GetBluetoothJson() { return nullptr; }
+namespace {
+
+void FreeDeviceRecords(BTDeviceInfo* head) {
+    FreeChain(head, [](BTDeviceInfo& d) {
+        FreeText(d.name);
+        FreeText(d.address);
+        FreeText(d.classOfDevice);
+        FreeText(d.lastSeen);
+        FreeText(d.lastUsed);
+    });
+}
+
+// The device list of one radio; null when it has none or a record cannot be allocated (then
+// the devices built so far are released).
+BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& devices) {
+    ChainBuilder<BTDeviceInfo> chain;
+    for (const BluetoothDeviceEntry& e : devices) {
+        auto* node = NewRecord<BTDeviceInfo>();
+        if (!node) {
+            FreeDeviceRecords(chain.Release());
+            return nullptr;
+        }
+        node->name = CopyText(e.name);
+        node->address = CopyText(e.address);
+        node->classOfDevice = CopyText(e.classOfDevice);
+        node->lastSeen = CopyText(e.lastSeen);
+        node->lastUsed = CopyText(e.lastUsed);
+        node->connected = e.connected ? 1 : 0;
+        node->remembered = e.remembered ? 1 : 0;
+        node->authenticated = e.authenticated ? 1 : 0;
+        chain.Append(node);
+    }
+    return chain.Release();
+}
+
+}  // namespace
+
+void FreeBluetoothRecords(BTRadioInfo* head) {
+    FreeChain(head, [](BTRadioInfo& r) {
+        FreeDeviceRecords(r.devices);
+        FreeText(r.name);
+        FreeText(r.address);
+    });
+}
+
+BTRadioInfo* GetBluetoothRecords() {
+    std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
+    ChainBuilder<BTRadioInfo> chain;
+    for (const BluetoothRadioEntry& r : radios) {
+        auto* node = NewRecord<BTRadioInfo>();
+        if (!node) {
+            FreeBluetoothRecords(chain.Release());
+            return nullptr;
+        }
+        node->name = CopyText(r.name);
+        node->address = CopyText(r.address);
+        node->devices = BuildDeviceRecords(r.devices);
+        chain.Append(node);
+    }
+    return chain.Release();
+}
+
+char* GetBluetoothJson() {
+    std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
+    if (radios.empty()) return nullptr;
+    JsonDocument doc;
+    JsonWriter& w = doc.writer();
+    w.StartArray();
+    for (const BluetoothRadioEntry& r : radios) {
+        w.StartObject();
+        WriteKeyText(w, "radio_name", r.name);
+        WriteKeyText(w, "radio_address", r.address);
+        w.Key("device_info");
+        w.StartArray();
+        for (const BluetoothDeviceEntry& d : r.devices) {
+            w.StartObject();
+            WriteKeyText(w, "name", d.name);
+            WriteKeyText(w, "address", d.address);
+            WriteKeyText(w, "classofDevice", d.classOfDevice);
+            WriteKeyText(w, "lastSeen", d.lastSeen);
+            WriteKeyText(w, "lastUsed", d.lastUsed);
+            w.Key("authenticated");
+            w.Bool(d.authenticated);
+            w.Key("connected");
+            w.Bool(d.connected);
+            w.Key("remembered");
+            w.Bool(d.remembered);
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    return doc.Release();
+}
 
 }  // namespace orv

@@ -1,12 +1,17 @@
-// Bluetooth radios and the devices they know.
+// Bluetooth radios and the devices they know, for the caller: the record tree and the JSON text.
 #pragma once
 
 #include "orv_wireless.h"
 
 namespace orv {
 
-// The tree for the caller (released with free, text by text), or null without a radio.
+// The tree for the caller, or null without a radio or when a radio record cannot be allocated
+// (then nothing is returned). A device record that cannot be allocated leaves that radio
+// without devices. The caller frees the tree as orv_wireless.h describes.
 BTRadioInfo* GetBluetoothRecords();
+// The JSON text for the caller, or null without a radio or when the copy cannot be made.
 char* GetBluetoothJson();
+// Frees a tree the way the caller is told to: every non-null text, then the record.
+void FreeBluetoothRecords(BTRadioInfo* head);
 
 }  // namespace orv

@@ -1,0 +1,93 @@
+#include "collect.h"
+
+#include <cstring>
+
+#include "bt_handles.h"
+#include "platform/win32.h"
+#include "wireless/frame/convert.h"
+
+namespace orv {
+
+namespace {
+
+// A fixed-size name field as UTF-8, read no further than the field even without its zero.
+std::string NameText(const WCHAR (&field)[BLUETOOTH_MAX_NAME_SIZE]) {
+    WCHAR name[BLUETOOTH_MAX_NAME_SIZE + 1] = {};
+    std::memcpy(name, field, sizeof field);
+    return ToNarrow(name, CP_UTF8);
+}
+
+std::string TimeText(const SYSTEMTIME& t) {
+    return FormatShort(512, "%04d/%02d/%02d %02d:%02d:%02d", static_cast<int>(t.wYear),
+                       static_cast<int>(t.wMonth), static_cast<int>(t.wDay),
+                       static_cast<int>(t.wHour), static_cast<int>(t.wMinute),
+                       static_cast<int>(t.wSecond));
+}
+
+BluetoothDeviceEntry DeviceEntry(const BLUETOOTH_DEVICE_INFO& info) {
+    BluetoothDeviceEntry d;
+    d.name = NameText(info.szName);
+    d.address = MacTextFromAddress(info.Address.ullLong);
+    d.classOfDevice = FormatShort(512, "0x%06X", static_cast<unsigned>(info.ulClassofDevice));
+    d.lastSeen = TimeText(info.stLastSeen);
+    d.lastUsed = TimeText(info.stLastUsed);
+    d.connected = info.fConnected != FALSE;
+    d.remembered = info.fRemembered != FALSE;
+    d.authenticated = info.fAuthenticated != FALSE;
+    return d;
+}
+
+// The devices the system knows for one radio; none when the search cannot start.
+std::vector<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
+    std::vector<BluetoothDeviceEntry> devices;
+    BLUETOOTH_DEVICE_SEARCH_PARAMS params;
+    std::memset(&params, 0, sizeof params);
+    params.dwSize = sizeof params;
+    params.fReturnAuthenticated = TRUE;
+    params.fReturnRemembered = TRUE;
+    params.fReturnUnknown = TRUE;
+    params.fReturnConnected = FALSE;
+    params.fIssueInquiry = FALSE;
+    params.cTimeoutMultiplier = 30;
+    params.hRadio = radio;
+    BLUETOOTH_DEVICE_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.dwSize = sizeof info;
+    DeviceSearch search(BluetoothFindFirstDevice(&params, &info));
+    if (!search) return devices;
+    do {
+        devices.push_back(DeviceEntry(info));
+    } while (BluetoothFindNextDevice(search.get(), &info));
+    return devices;
+}
+
+}  // namespace
+
+std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
+    std::vector<BluetoothRadioEntry> radios;
+    BLUETOOTH_FIND_RADIO_PARAMS params;
+    std::memset(&params, 0, sizeof params);
+    params.dwSize = sizeof params;
+    HANDLE first = nullptr;
+    RadioSearch search(BluetoothFindFirstRadio(&params, &first));
+    if (!search) return radios;
+    RadioHandle radio(first);
+    while (radio) {
+        BLUETOOTH_RADIO_INFO info;
+        std::memset(&info, 0, sizeof info);
+        info.dwSize = sizeof info;
+        if (BluetoothGetRadioInfo(radio.get(), &info) == ERROR_SUCCESS) {
+            BluetoothRadioEntry entry;
+            entry.name = NameText(info.szName);
+            entry.address = MacTextFromAddress(info.address.ullLong);
+            entry.devices = CollectDevices(radio.get());
+            radios.push_back(std::move(entry));
+        }
+        radio.Reset();
+        HANDLE next = nullptr;
+        if (BluetoothFindNextRadio(search.get(), &next)) radio.Reset(next);
+    }
+    return radios;
+}
+
+}  // namespace orv

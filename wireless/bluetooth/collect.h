@@ -1,0 +1,32 @@
+// The machine's Bluetooth radios and the devices each already knows, as the Bluetooth API lists
+// them. No inquiry is issued: the devices are those the system knows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orv {
+
+struct BluetoothDeviceEntry {
+    std::string name;           // UTF-8
+    std::string address;        // 00-1B-66-00-00-01, most significant byte first
+    std::string classOfDevice;  // "0x%06X" of the raw class-of-device value
+    std::string lastSeen;       // "YYYY/MM/DD hh:mm:ss" as the API gives it, zeros for never
+    std::string lastUsed;
+    bool connected = false;
+    bool remembered = false;
+    bool authenticated = false;
+};
+
+struct BluetoothRadioEntry {
+    std::string name;  // UTF-8, empty when the radio has none
+    std::string address;
+    std::vector<BluetoothDeviceEntry> devices;
+};
+
+// One entry per radio whose information can be read, in the API's order, each with its devices
+// in the API's order; empty without a radio. Nothing fails as a whole: a radio or device search
+// that cannot be made only shortens the list.
+std::vector<BluetoothRadioEntry> CollectBluetoothRadios();
+
+}  // namespace orv
