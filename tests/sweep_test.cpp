@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,23 @@ std::function<void(void*)> Destroy(OrvStatus (*destroy)(T*)) {
     return [destroy](void* result) { EXPECT_EQ(destroy(static_cast<T*>(result)), ORV_STATUS_SUCCESS); };
 }
 
+// The Bluetooth tree is released by the caller: every text, then the record.
+void FreeBluetoothTree(void* result) {
+    for (BTRadioInfo* r = static_cast<BTRadioInfo*>(result); r;) {
+        for (BTDeviceInfo* d = r->devices; d;) {
+            BTDeviceInfo* next = d->next;
+            for (char* t : {d->name, d->address, d->classOfDevice, d->lastSeen, d->lastUsed}) std::free(t);
+            std::free(d);
+            d = next;
+        }
+        BTRadioInfo* next = r->next;
+        std::free(r->name);
+        std::free(r->address);
+        std::free(r);
+        r = next;
+    }
+}
+
 const OrvStatus kFound[] = {ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND};
 
 std::vector<ExportCase> Cases() {
@@ -60,6 +78,8 @@ std::vector<ExportCase> Cases() {
         {"OrvGetWifiInterfaceInfo", machine, found, Out(&OrvGetWifiInterfaceInfo),
          Destroy(&OrvWifiDestroyInterfaceInfoObject)},
         {"OrvGetWifiInterfaceJasonInfo", machine, found, Out(&OrvGetWifiInterfaceJasonInfo), ReleaseJson},
+        {"OrvGetBTInfo", machine, found, Out(&OrvGetBTInfo), FreeBluetoothTree},
+        {"OrvGetBTJSONInfo", machine, found, Out(&OrvGetBTJSONInfo), ReleaseJson},
     };
 }
 
