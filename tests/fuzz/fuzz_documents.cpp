@@ -105,6 +105,31 @@ void CheckInterfaces(const std::vector<Interface>& interfaces) {
     OrvFreeWirelessJsonBuffer(text);
 }
 
+struct Radio {
+    std::string name;
+    std::vector<std::string> devices;
+};
+
+void CheckBluetooth(const std::vector<Radio>& radios) {
+    char* text = nullptr;
+    OrvStatus status = OrvGetBTJSONInfo(&text);
+    if (radios.empty()) {
+        Expect(status == ORV_STATUS_NOT_FOUND && !text, "no radio must be NOT_FOUND", text);
+        return;
+    }
+    Expect(status == ORV_STATUS_SUCCESS, "Bluetooth document", text);
+    json doc = ParseDocument(text);
+    Expect(doc.is_array() && doc.size() == radios.size(), "one object per radio", text);
+    for (size_t r = 0; r < radios.size(); ++r) {
+        Expect(doc[r]["radio_name"] == radios[r].name, "radio name byte for byte", text);
+        const json& devices = doc[r]["device_info"];
+        Expect(devices.size() == radios[r].devices.size(), "one object per device", text);
+        for (size_t d = 0; d < radios[r].devices.size(); ++d)
+            Expect(devices[d]["name"] == radios[r].devices[d], "device name byte for byte", text);
+    }
+    OrvFreeWirelessJsonBuffer(text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -119,9 +144,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i.description = Text(in, 100);
         scenario["wlan"]["interfaces"].push_back({{"guid", i.guid}, {"description", i.description}});
     }
+    std::vector<Radio> radios(in.ConsumeIntegralInRange<size_t>(0, 2));
+    scenario["bluetooth"]["radios"] = json::array();
+    for (Radio& r : radios) {
+        r.name = Text(in, 60);
+        json devices = json::array();
+        r.devices.resize(in.ConsumeIntegralInRange<size_t>(0, 3));
+        for (std::string& d : r.devices) {
+            d = Text(in, 60);
+            devices.push_back({{"name", d}, {"remembered", true}});
+        }
+        scenario["bluetooth"]["radios"].push_back({{"name", r.name}, {"devices", devices}});
+    }
     std::string error;
     if (!orv::sim::LoadScenario(scenario.dump(-1, ' ', true), &error)) Fail("scenario refused: " + error, scenario.dump());
     CheckInterfaces(interfaces);
+    CheckBluetooth(radios);
     orv::sim::Held held = orv::sim::HeldResources();
     if (!(held == orv::sim::Held{})) Fail("resources left held", scenario.dump());
     return 0;
