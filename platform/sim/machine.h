@@ -28,6 +28,11 @@ struct Machine {
     // ---- WLAN service (wlan*.cpp)
     std::set<uintptr_t> wlanSessions;
     std::set<const void*> wlanMemory;
+    // Hosted network (wlan_hosted.cpp): its state and settings live in scenario.wlan->hosted;
+    // the secondary key as last set.
+    std::string hostedKey;
+    bool hostedKeyIsPassPhrase = false;
+    bool hostedKeyPersistent = false;
 
     // ---- IP Helper (iphelper.cpp)
 
@@ -95,6 +100,9 @@ Interface* FindInterface(Machine& m, const GUID* guid);
 void* WlanAllocate(Machine& m, size_t size);
 // The WLAN service's exports that GetProcAddress finds, or null.
 FARPROC FindWlanExport(Machine& m, std::string_view name);
+// The hosted network functions among them (wlan_hosted.cpp): null for another name, and for all
+// of them when the scenario's hosted network has `functions` false.
+FARPROC FindHostedExport(Machine& m, std::string_view name);
 
 // JSON string text of `utf8` (quoted and escaped).
 std::string JsonString(std::string_view utf8);
