@@ -6,5 +6,110 @@
 // ---- WLAN hosted network: types, and the functions as pointer types, since they are looked up
 // at first use (GetProcAddress) rather than imported.
 
+// MSVC's SDK declares the types itself; mingw-w64's and the Linux subset's do not.
+#if !defined(_MSC_VER)
+
+enum WLAN_HOSTED_NETWORK_STATE : int {
+    wlan_hosted_network_unavailable = 0,
+    wlan_hosted_network_idle = 1,
+    wlan_hosted_network_active = 2,
+};
+typedef WLAN_HOSTED_NETWORK_STATE* PWLAN_HOSTED_NETWORK_STATE;
+
+enum WLAN_HOSTED_NETWORK_REASON : int {
+    wlan_hosted_network_reason_success = 0,
+    wlan_hosted_network_reason_unspecified = 1,
+    wlan_hosted_network_reason_bad_parameters = 2,
+    wlan_hosted_network_reason_service_shutting_down = 3,
+    wlan_hosted_network_reason_insufficient_resources = 4,
+    wlan_hosted_network_reason_elevation_required = 5,
+    wlan_hosted_network_reason_read_only = 6,
+    wlan_hosted_network_reason_persistence_failed = 7,
+    wlan_hosted_network_reason_crypt_error = 8,
+    wlan_hosted_network_reason_impersonation = 9,
+    wlan_hosted_network_reason_stop_before_start = 10,
+    wlan_hosted_network_reason_interface_available = 11,
+    wlan_hosted_network_reason_interface_unavailable = 12,
+    wlan_hosted_network_reason_miniport_stopped = 13,
+    wlan_hosted_network_reason_miniport_started = 14,
+    wlan_hosted_network_reason_incompatible_connection_started = 15,
+    wlan_hosted_network_reason_incompatible_connection_stopped = 16,
+    wlan_hosted_network_reason_user_action = 17,
+    wlan_hosted_network_reason_client_abort = 18,
+    wlan_hosted_network_reason_ap_start_failed = 19,
+    wlan_hosted_network_reason_peer_arrived = 20,
+    wlan_hosted_network_reason_peer_departed = 21,
+    wlan_hosted_network_reason_peer_timeout = 22,
+    wlan_hosted_network_reason_gp_denied = 23,
+    wlan_hosted_network_reason_service_unavailable = 24,
+    wlan_hosted_network_reason_device_change = 25,
+    wlan_hosted_network_reason_properties_change = 26,
+    wlan_hosted_network_reason_virtual_station_blocking_use = 27,
+    wlan_hosted_network_reason_service_available_on_virtual_station = 28,
+};
+typedef WLAN_HOSTED_NETWORK_REASON* PWLAN_HOSTED_NETWORK_REASON;
+
+enum WLAN_HOSTED_NETWORK_OPCODE : int {
+    wlan_hosted_network_opcode_connection_settings = 0,
+    wlan_hosted_network_opcode_security_settings = 1,
+    wlan_hosted_network_opcode_station_profile = 2,
+    wlan_hosted_network_opcode_enable = 3,
+};
+
+enum WLAN_HOSTED_NETWORK_PEER_AUTH_STATE : int {
+    wlan_hosted_network_peer_state_invalid = 0,
+    wlan_hosted_network_peer_state_authenticated = 1,
+};
+
+struct WLAN_HOSTED_NETWORK_PEER_STATE {  // 12 bytes
+    DOT11_MAC_ADDRESS PeerMacAddress;
+    WLAN_HOSTED_NETWORK_PEER_AUTH_STATE PeerAuthState;
+};
+typedef WLAN_HOSTED_NETWORK_PEER_STATE* PWLAN_HOSTED_NETWORK_PEER_STATE;
+
+struct WLAN_HOSTED_NETWORK_STATUS {  // 52 bytes with its one peer
+    WLAN_HOSTED_NETWORK_STATE HostedNetworkState;
+    GUID IPDeviceID;
+    DOT11_MAC_ADDRESS wlanHostedNetworkBSSID;
+    DOT11_PHY_TYPE dot11PhyType;
+    ULONG ulChannelFrequency;
+    DWORD dwNumberOfPeers;
+    WLAN_HOSTED_NETWORK_PEER_STATE PeerList[1];
+};
+typedef WLAN_HOSTED_NETWORK_STATUS* PWLAN_HOSTED_NETWORK_STATUS;
+
+struct WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS {  // 40 bytes
+    DOT11_SSID hostedNetworkSSID;
+    DWORD dwMaxNumberOfPeers;
+};
+typedef WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS* PWLAN_HOSTED_NETWORK_CONNECTION_SETTINGS;
+
+struct WLAN_HOSTED_NETWORK_SECURITY_SETTINGS {  // 8 bytes
+    DOT11_AUTH_ALGORITHM dot11AuthAlgo;
+    DOT11_CIPHER_ALGORITHM dot11CipherAlgo;
+};
+typedef WLAN_HOSTED_NETWORK_SECURITY_SETTINGS* PWLAN_HOSTED_NETWORK_SECURITY_SETTINGS;
+
+#endif  // !_MSC_VER
+
+// The functions of wlanapi.dll, with their Windows signatures.
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkQueryStatus)(
+    HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_STATUS* ppWlanHostedNetworkStatus, PVOID pvReserved);
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkSetProperty)(
+    HANDLE hClientHandle, WLAN_HOSTED_NETWORK_OPCODE OpCode, DWORD dwDataSize, PVOID pvData,
+    PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkQueryProperty)(
+    HANDLE hClientHandle, WLAN_HOSTED_NETWORK_OPCODE OpCode, PDWORD pdwDataSize, PVOID* ppvData,
+    PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType, PVOID pvReserved);
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkSetSecondaryKey)(
+    HANDLE hClientHandle, DWORD dwKeyLength, PUCHAR pucKeyData, BOOL bIsPassPhrase,
+    BOOL bPersistent, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkStartUsing)(
+    HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkForceStart)(
+    HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+typedef DWORD(WINAPI* PFN_WlanHostedNetworkForceStop)(
+    HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
+
 // ---- Windows.Devices.Gpio ABI
 #include "gpio_abi.h"

@@ -54,4 +54,18 @@ bool InPlatformCall();
 // How many times `call` has been made since the scenario was loaded.
 uint64_t CallCount(std::string_view call);
 
+// ---- Hosted network
+
+// The hosted network as the WLAN service holds it now.
+struct HostedNetworkNow {
+    uint32_t state = 0;  // 0 unavailable, 1 idle, 2 active
+    bool enabled = false;
+    std::string ssid;  // the bytes of the SSID
+    uint32_t maxPeers = 0;
+    std::string key;  // the secondary key's bytes as last set (dwKeyLength of them), else empty
+    bool keyIsPassPhrase = false;
+    bool keyPersistent = false;
+};
+HostedNetworkNow CurrentHostedNetwork();
+
 }  // namespace orv::sim

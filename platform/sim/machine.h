@@ -29,6 +29,11 @@ struct Machine {
     // ---- WLAN service (wlan*.cpp)
     std::set<uintptr_t> wlanSessions;
     std::set<const void*> wlanMemory;
+    // Hosted network (wlan_hosted.cpp): its state and settings live in scenario.wlan->hosted;
+    // the secondary key as last set.
+    std::string hostedKey;
+    bool hostedKeyIsPassPhrase = false;
+    bool hostedKeyPersistent = false;
 
     // ---- IP Helper (iphelper.cpp)
 
@@ -109,6 +114,9 @@ Interface* FindInterface(Machine& m, const GUID* guid);
 void* WlanAllocate(Machine& m, size_t size);
 // The WLAN service's exports that GetProcAddress finds, or null.
 FARPROC FindWlanExport(Machine& m, std::string_view name);
+// The hosted network functions among them (wlan_hosted.cpp): null for another name, and for all
+// of them when the scenario's hosted network has `functions` false.
+FARPROC FindHostedExport(Machine& m, std::string_view name);
 
 // Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);

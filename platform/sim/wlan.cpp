@@ -97,7 +97,7 @@ DWORD WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
 namespace orv::sim {
 
 FARPROC FindWlanExport(Machine& m, std::string_view name) {
-    (void)m;
+    if (FARPROC hosted = FindHostedExport(m, name)) return hosted;
     struct Export {
         const char* name;
         FARPROC proc;

@@ -1,7 +1,40 @@
-// Hosted network control: allow and configure, start, stop.
+// Hosted network control: the state query and names, the active test, the force-stop step, and
+// Create (allow and configure), Start and Stop.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "platform/win32.h"
+#include "wireless/frame/wlan_session.h"
+
 namespace orv {
+
+// The hosted network functions of the WLAN service. They are looked up in wlanapi.dll at first
+// use, once per process, rather than imported: some systems lack them, and the library still
+// loads there. All of them or none.
+struct HostedNetworkApi {
+    PFN_WlanHostedNetworkQueryStatus QueryStatus = nullptr;
+    PFN_WlanHostedNetworkSetProperty SetProperty = nullptr;
+    PFN_WlanHostedNetworkQueryProperty QueryProperty = nullptr;
+    PFN_WlanHostedNetworkSetSecondaryKey SetSecondaryKey = nullptr;
+    PFN_WlanHostedNetworkStartUsing StartUsing = nullptr;
+    PFN_WlanHostedNetworkForceStart ForceStart = nullptr;
+    PFN_WlanHostedNetworkForceStop ForceStop = nullptr;
+};
+// The functions, or null when the service lacks any of them.
+const HostedNetworkApi* HostedNetworkFunctions();
+
+// "unavailable", "idle", "active", or "Other (0x%x)" for any other value.
+std::string HostedNetworkStateName(uint32_t state);
+
+// The hosted network state query: on success `name` holds the state's name; on failure (a null
+// session, missing functions, a failed status query) it is left as it was.
+bool QueryHostedNetworkState(const WlanSession& session, std::string& name);
+// The state query succeeds and names "active".
+bool IsHostedNetworkActive(const WlanSession& session);
+// Force-stops an active hosted network; failure when it is not active or the stop fails.
+bool ForceStopHostedNetwork(const WlanSession& session);
 
 // True on success. The arguments have passed the export's checks.
 bool CreateHostedNetwork(const char* ssid, const char* key);

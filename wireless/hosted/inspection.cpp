@@ -1,10 +1,207 @@
 #include "inspection.h"
 
+#include <cstring>
+#include <memory>
+
+#include "accesspoint.h"
+#include "platform/win32.h"
+#include "wireless/connections/conn_info.h"
+#include "wireless/connections/phy_names.h"
+#include "wireless/frame/cheap.h"
+#include "wireless/frame/convert.h"
+#include "wireless/frame/json.h"
+#include "wireless/frame/wlan_session.h"
+#include "wireless/wifi/algorithms.h"
+
 namespace orv {
 
-// Not built yet.
-HostedNetworkInfo* GetHostedNetworkRecord() { return nullptr; }
-char* GetHostedNetworkJson() { return nullptr; }
-void DestroyHostedNetworkRecord(HostedNetworkInfo*) {}
+namespace {
+
+// One hosted network property, or null when the query fails or gives less than `minSize` bytes.
+WlanPtr<void> QueryProperty(const HostedNetworkApi& api, const WlanSession& session,
+                            WLAN_HOSTED_NETWORK_OPCODE opcode, DWORD minSize) {
+    DWORD size = 0;
+    PVOID data = nullptr;
+    WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
+    DWORD result = api.QueryProperty(session.get(), opcode, &size, &data, &valueType, nullptr);
+    WlanPtr<void> owned(data);
+    if (result != ERROR_SUCCESS || !owned || size < minSize) return nullptr;
+    return owned;
+}
+
+void DestroyPeers(HostedNetworkPeer* head) {
+    FreeChain(head, [](HostedNetworkPeer& p) {
+        FreeText(p.macAddress);
+        FreeText(p.peerAuthState);
+    });
+}
+
+struct RecordFree {
+    void operator()(HostedNetworkInfo* info) const { DestroyHostedNetworkRecord(info); }
+};
+
+}  // namespace
+
+std::string PeerAuthStateName(uint32_t state) {
+    switch (state) {
+    case wlan_hosted_network_peer_state_invalid: return "invalid";
+    case wlan_hosted_network_peer_state_authenticated: return "authenticated";
+    default: return FormatShort(32, "Other (0x%x)", state);
+    }
+}
+
+std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
+    HostedNetworkSnapshot snapshot;
+    const HostedNetworkApi* api = HostedNetworkFunctions();
+    if (!api) return std::nullopt;
+    WlanSession session = WlanSession::Open();
+    if (!session) return std::nullopt;
+    std::string state;
+    if (!QueryHostedNetworkState(session, state)) return std::nullopt;
+    if (state == "unavailable") {
+        snapshot.state = state;
+        return snapshot;
+    }
+
+    WlanPtr<void> settingsData = QueryProperty(*api, session, wlan_hosted_network_opcode_connection_settings,
+                                               sizeof(WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS));
+    if (!settingsData) return std::nullopt;
+    WlanPtr<void> securityData = QueryProperty(*api, session, wlan_hosted_network_opcode_security_settings,
+                                               sizeof(WLAN_HOSTED_NETWORK_SECURITY_SETTINGS));
+    if (!securityData) return std::nullopt;
+    // The enable property is read as a BOOL, so it must hold one.
+    WlanPtr<void> enableData =
+        QueryProperty(*api, session, wlan_hosted_network_opcode_enable, sizeof(BOOL));
+    if (!enableData) return std::nullopt;
+    PWLAN_HOSTED_NETWORK_STATUS rawStatus = nullptr;
+    DWORD result = api->QueryStatus(session.get(), &rawStatus, nullptr);
+    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status(rawStatus);
+    if (result != ERROR_SUCCESS || !status) return std::nullopt;
+
+    const auto* settings = static_cast<const WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS*>(settingsData.get());
+    const auto* security = static_cast<const WLAN_HOSTED_NETWORK_SECURITY_SETTINGS*>(securityData.get());
+    BOOL enabled = FALSE;
+    std::memcpy(&enabled, enableData.get(), sizeof enabled);
+
+    snapshot.strGuid = ToNarrow(GuidText(status->IPDeviceID).c_str(), FileApiCodePage());
+    snapshot.isAllowed = enabled != FALSE;
+    if (settings->hostedNetworkSSID.uSSIDLength != 0) {
+        const UCHAR* bytes = settings->hostedNetworkSSID.ucSSID;
+        size_t n = 0;
+        while (n < DOT11_SSID_MAX_LENGTH && bytes[n] != 0) ++n;
+        snapshot.ssid.assign(reinterpret_cast<const char*>(bytes), n);
+    }
+    uint32_t rawState = static_cast<uint32_t>(status->HostedNetworkState);
+    snapshot.state = HostedNetworkStateName(rawState);
+    snapshot.numPeers = static_cast<int32_t>(status->dwNumberOfPeers);
+    if (rawState == wlan_hosted_network_active) {
+        for (int32_t i = 0; i < snapshot.numPeers; ++i) {
+            const WLAN_HOSTED_NETWORK_PEER_STATE& peer = status->PeerList[i];
+            snapshot.peerList.push_back({MacText(peer.PeerMacAddress),
+                                         PeerAuthStateName(static_cast<uint32_t>(peer.PeerAuthState))});
+        }
+        snapshot.phyType = PhyTypeName(static_cast<uint32_t>(status->dot11PhyType));
+    } else {
+        snapshot.phyType = "uknown";
+    }
+    snapshot.bssid = MacText(status->wlanHostedNetworkBSSID);
+    snapshot.channelFrequency = status->ulChannelFrequency;
+    snapshot.authAlgorithm = AuthAlgorithmName(static_cast<uint32_t>(security->dot11AuthAlgo));
+    snapshot.cipherAlgorithm = CipherAlgorithmName(static_cast<uint32_t>(security->dot11CipherAlgo));
+    return snapshot;
+}
+
+void DestroyHostedNetworkRecord(HostedNetworkInfo* info) {
+    if (!info) return;
+    FreeText(info->state);
+    FreeText(info->strGuid);
+    FreeText(info->ssid);
+    FreeText(info->bssid);
+    FreeText(info->key);
+    FreeText(info->phyType);
+    DestroyPeers(info->peerList);
+    DestroyConnInfo(info->connInfo);
+    FreeText(info->authAlgorithm);
+    FreeText(info->cipherAlgorithm);
+    free(static_cast<void*>(info));
+}
+
+HostedNetworkInfo* GetHostedNetworkRecord() {
+    std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
+    if (!snapshot) return nullptr;
+    const HostedNetworkSnapshot& s = *snapshot;
+    std::unique_ptr<HostedNetworkInfo, RecordFree> info(NewRecord<HostedNetworkInfo>());
+    if (!info) return nullptr;
+    info->isAllowed = s.isAllowed ? 1 : 0;
+    info->state = CopyText(s.state);
+    info->strGuid = CopyText(s.strGuid);
+    info->ssid = CopyText(s.ssid);
+    info->bssid = CopyText(s.bssid);
+    info->key = nullptr;  // never handed out
+    info->phyType = CopyText(s.phyType);
+    info->channelFrequency = s.channelFrequency;
+    info->numPeers = s.numPeers;
+    info->authAlgorithm = CopyText(s.authAlgorithm);
+    info->cipherAlgorithm = CopyText(s.cipherAlgorithm);
+
+    ChainBuilder<HostedNetworkPeer> peers;
+    for (const HostedNetworkPeerEntry& e : s.peerList) {
+        auto* node = NewRecord<HostedNetworkPeer>();
+        if (!node) {  // the peer chain is dropped, the record is still handed out
+            DestroyPeers(peers.Release());
+            break;
+        }
+        node->macAddress = CopyText(e.macAddress);
+        node->peerAuthState = CopyText(e.peerAuthState);
+        peers.Append(node);
+    }
+    info->peerList = peers.Release();
+
+    // An unavailable network has no device: the empty GUID text would take every adapter, so
+    // the record names none, as the JSON form does.
+    if (!s.strGuid.empty()) info->connInfo = BuildConnInfo(s.strGuid);
+    return info.release();
+}
+
+char* GetHostedNetworkJson() {
+    std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
+    if (!snapshot) return nullptr;
+    const HostedNetworkSnapshot& s = *snapshot;
+    JsonDocument doc;
+    JsonWriter& w = doc.writer();
+    w.StartArray();
+    w.StartObject();
+    w.Key("is_allowed");
+    w.Bool(s.isAllowed);
+    WriteKeyText(w, "state", s.state);
+    WriteKeyText(w, "strGuid", s.strGuid);
+    WriteKeyText(w, "ssid", s.ssid);
+    WriteKeyText(w, "bssid", s.bssid);
+    WriteKeyText(w, "phy_type", s.phyType);
+    w.Key("channel_frequency");
+    w.Uint(s.channelFrequency);
+    w.Key("num_peers");
+    w.Int(s.numPeers);
+    if (!s.peerList.empty()) {
+        w.Key("peer_list");
+        w.StartArray();
+        for (const HostedNetworkPeerEntry& e : s.peerList) {
+            w.StartObject();
+            WriteKeyText(w, "mac_address", e.macAddress);
+            WriteKeyText(w, "peer_auth_state", e.peerAuthState);
+            w.EndObject();
+        }
+        w.EndArray();
+    }
+    WriteKeyText(w, "auth_algorithm", s.authAlgorithm);
+    WriteKeyText(w, "cipher_algorithm", s.cipherAlgorithm);
+    w.Key("ConnInfo");
+    w.StartArray();
+    WriteConnObjects(w, s.strGuid);
+    w.EndArray();
+    w.EndObject();
+    w.EndArray();
+    return doc.Release();
+}
 
 }  // namespace orv

@@ -1,0 +1,567 @@
+// The hosted network: Create, Start and Stop against the simulated service's state machine, and
+// its inspection as a record tree and as JSON.
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "orv_wireless.h"
+#include "sim_test.h"
+
+namespace orv::test {
+namespace {
+
+constexpr const char* kDevice = "{3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E}";
+
+// A hosted network of the given state with settings, security and a device; `extra` adds members
+// to `wlan.hosted`.
+std::string Hosted(int state, const std::string& extra = "", bool enabled = true) {
+    return R"({"wlan":{"hosted":{"state":)" + std::to_string(state) + R"(,"enabled":)" +
+           (enabled ? "true" : "false") + R"(,"settings":{"ssid":"Shop","maxPeers":100},)"
+           R"("security":{"auth":7,"cipher":4},"deviceGuid":")" + kDevice +
+           R"(","bssid":"02-11-22-33-44-55","phyType":7,"channelFrequency":2437)" + extra + "}}}";
+}
+
+constexpr const char* kTwoPeers =
+    R"(,"peers":[{"mac":"AA-BB-CC-00-11-22","authState":1},{"mac":"aa:bb:cc:00:11:33","authState":7}])";
+
+std::vector<std::string> Calls() {
+    std::vector<std::string> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call != "WlanFreeMemory" && e.call != "GetModuleHandleW" && e.call != "GetProcAddress")
+            calls.push_back(e.call);
+    return calls;
+}
+
+std::string Hex(const std::string& bytes, size_t size) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char c = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+class HostedControl : public SimTest {};
+class HostedInspection : public SimTest {};
+
+// ---- Create
+
+TEST_F(HostedControl, CreateRefusesBadArgumentsBeforeAnyCall) {
+    Load(Hosted(1));
+    const std::string key65(65, 'k'), ssid33(33, 's');
+    const struct {
+        const char* ssid;
+        const char* key;
+    } cases[] = {
+        {nullptr, "password"}, {"Shop", nullptr}, {"Shop", "1234567"},
+        {"Shop", key65.c_str()}, {ssid33.c_str(), "password"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OrvHostedNetworkCreate(c.ssid, c.key), ORV_STATUS_INVALID_PARAMETER)
+            << (c.ssid ? c.ssid : "(null)") << " / " << (c.key ? c.key : "(null)");
+    }
+    EXPECT_TRUE(sim::Trace().empty());
+}
+
+TEST_F(HostedControl, CreateAllowsConfiguresAndSetsThePassphrase) {
+    Load(Hosted(1, "", false));
+    ASSERT_FALSE(sim::CurrentHostedNetwork().enabled);
+    ASSERT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                           "WlanHostedNetworkSetProperty", "WlanHostedNetworkSetProperty",
+                           "WlanHostedNetworkSetSecondaryKey", "WlanCloseHandle"}));
+    auto set = sim::Trace("WlanHostedNetworkSetProperty");
+    EXPECT_EQ(set[0].Member("OpCode"), "3");
+    EXPECT_EQ(set[0].Member("dwDataSize"), "4");
+    EXPECT_EQ(set[0].Member("bEnabled"), "1");
+    EXPECT_EQ(set[1].Member("OpCode"), "0");
+    EXPECT_EQ(set[1].Member("dwDataSize"), "40");
+    EXPECT_EQ(set[1].Member("uSSIDLength"), "4");
+    EXPECT_EQ(set[1].Member("ucSSID"), Quoted(Hex("Cafe", 32)));
+    EXPECT_EQ(set[1].Member("dwMaxNumberOfPeers"), "100");
+    sim::HostedNetworkNow now = sim::CurrentHostedNetwork();
+    EXPECT_TRUE(now.enabled);
+    EXPECT_EQ(now.ssid, "Cafe");
+    EXPECT_EQ(now.state, 1u);  // configured, not started
+    EXPECT_EQ(now.key, std::string("password", 9));
+    EXPECT_TRUE(now.keyIsPassPhrase);
+    EXPECT_FALSE(now.keyPersistent);
+}
+
+// The key is handed over with its terminating zero counted; a 64-byte key keeps its zero too
+// (length 65), and the service refuses that length.
+TEST_F(HostedControl, CreateKeyLengths) {
+    const struct {
+        size_t length;
+        OrvStatus status;
+    } cases[] = {{8, ORV_STATUS_SUCCESS}, {63, ORV_STATUS_SUCCESS}, {64, ORV_STATUS_ERROR}};
+    for (const auto& c : cases) {
+        Load(Hosted(1));
+        std::string key(c.length, 'x');
+        for (size_t i = 0; i < c.length; ++i) key[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(OrvHostedNetworkCreate("Shop", key.c_str()), c.status) << c.length;
+        auto sets = sim::Trace("WlanHostedNetworkSetSecondaryKey");
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].Member("dwKeyLength"), std::to_string(c.length + 1));
+        EXPECT_EQ(sets[0].Member("pucKeyData"), Quoted(Hex(key, c.length + 1)));
+        EXPECT_EQ(sets[0].Member("bIsPassPhrase"), "1");
+        EXPECT_EQ(sets[0].Member("bPersistent"), "0");
+        ExpectNothingHeld();
+    }
+}
+
+TEST_F(HostedControl, CreateSsidLengths) {
+    const std::string ssid32 = "0123456789abcdefghijklmnopqrstuv";
+    Load(Hosted(1));
+    ASSERT_EQ(OrvHostedNetworkCreate(ssid32.c_str(), "password"), ORV_STATUS_SUCCESS);
+    auto set = sim::Trace("WlanHostedNetworkSetProperty");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[1].Member("uSSIDLength"), "32");
+    EXPECT_EQ(set[1].Member("ucSSID"), Quoted(Hex(ssid32, 32)));
+    EXPECT_EQ(sim::CurrentHostedNetwork().ssid, ssid32);
+
+    // An empty SSID is passed with length 0; the service refuses it, and the network stays
+    // allowed with its old settings.
+    Load(Hosted(1, "", false));
+    EXPECT_EQ(OrvHostedNetworkCreate("", "password"), ORV_STATUS_ERROR);
+    set = sim::Trace("WlanHostedNetworkSetProperty");
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[1].Member("uSSIDLength"), "0");
+    EXPECT_EQ(set[1].Member("ucSSID"), Quoted(Hex("", 32)));
+    EXPECT_EQ(set[1].result, 87);
+    EXPECT_TRUE(sim::Trace("WlanHostedNetworkSetSecondaryKey").empty());
+    EXPECT_TRUE(sim::CurrentHostedNetwork().enabled);
+    EXPECT_EQ(sim::CurrentHostedNetwork().ssid, "Shop");
+}
+
+TEST_F(HostedControl, CreateOnAnActiveNetworkStopsItFirst) {
+    Load(Hosted(2));
+    ASSERT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{
+                           "WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                           "WlanHostedNetworkQueryStatus", "WlanHostedNetworkForceStop",
+                           "WlanHostedNetworkSetProperty", "WlanHostedNetworkSetProperty",
+                           "WlanHostedNetworkSetSecondaryKey", "WlanCloseHandle"}));
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);  // not running afterwards
+    EXPECT_EQ(sim::CurrentHostedNetwork().ssid, "Cafe");
+
+    // A refused stop does not stop the creation.
+    Load(Hosted(2));
+    sim::AddFault("WlanHostedNetworkForceStop", 5);
+    EXPECT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+}
+
+// The one diagnostic: a refused allow names the file and line of the call and its result. The
+// later failures are silent.
+TEST_F(HostedControl, CreateAllowFailureWritesTheDiagnostic) {
+    Load(Hosted(1));
+    sim::AddFault("WlanHostedNetworkSetProperty", 5, 1, 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_ERROR);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        out, m, std::regex(R"(\[(.*wireless/hosted/accesspoint\.cpp):(\d+)\] Set the bearer network mode to allow fail =5\n\n)")))
+        << out;
+    std::ifstream source(m[1].str());
+    ASSERT_TRUE(source) << m[1];
+    std::string line;
+    for (int n = std::stoi(m[2].str()); n > 0 && std::getline(source, line); --n) {}
+    EXPECT_NE(line.find("SetProperty("), std::string::npos) << line;
+    EXPECT_TRUE(sim::Trace("WlanHostedNetworkSetSecondaryKey").empty());
+
+    for (const char* call : {"WlanHostedNetworkSetProperty", "WlanHostedNetworkSetSecondaryKey"}) {
+        Load(Hosted(1));
+        sim::AddFault(call, 5, std::strcmp(call, "WlanHostedNetworkSetProperty") == 0 ? 2 : 1, 1);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_ERROR) << call;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << call;
+    }
+}
+
+TEST_F(HostedControl, EveryFailingCallOfCreateStartStopLeavesNothingHeld) {
+    OrvStatus status = 0;
+    int runs = SweepCallFailures(Hosted(2), [&] { status = OrvHostedNetworkCreate("Cafe", "password"); },
+                                 [&](const std::string& call) {
+                                     if (call == "WlanOpenHandle" ||
+                                         call == "WlanHostedNetworkSetProperty" ||
+                                         call == "WlanHostedNetworkSetSecondaryKey")
+                                         EXPECT_EQ(status, ORV_STATUS_ERROR);
+                                     else
+                                         EXPECT_EQ(status, ORV_STATUS_SUCCESS);
+                                 });
+    EXPECT_GE(runs, 12);
+    runs = SweepCallFailures(Hosted(1, R"(,"startUsing":"accepts")"),
+                             [&] { status = OrvHostedNetworkStart(); },
+                             [&](const std::string& call) {
+                                 if (call == "WlanOpenHandle" || call == "WlanHostedNetworkStartUsing" ||
+                                     call == "WlanHostedNetworkForceStart") {
+                                     EXPECT_EQ(status, ORV_STATUS_ERROR);
+                                 }
+                             });
+    EXPECT_GE(runs, 8);
+    SweepCallFailures(Hosted(2), [&] { status = OrvHostedNetworkStop(); },
+                      [&](const std::string&) { EXPECT_EQ(status, ORV_STATUS_SUCCESS); });
+}
+
+// ---- Start and Stop
+
+TEST_F(HostedControl, StartPaths) {
+    const struct {
+        int state;
+        const char* answers;
+        OrvStatus status;
+        size_t startUsing, forceStart;
+        uint32_t after;
+    } cases[] = {
+        {2, "", ORV_STATUS_SUCCESS, 0, 0, 2},
+        {1, R"(,"startUsing":"activates")", ORV_STATUS_SUCCESS, 1, 0, 2},
+        {1, R"(,"startUsing":"accepts","forceStart":"activates")", ORV_STATUS_SUCCESS, 1, 1, 2},
+        {1, R"(,"startUsing":"accepts","forceStart":"fails")", ORV_STATUS_ERROR, 1, 1, 1},
+        {1, R"(,"startUsing":"fails")", ORV_STATUS_ERROR, 1, 0, 1},
+        {0, "", ORV_STATUS_ERROR, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + c.answers);
+        Load(Hosted(c.state, c.answers));
+        EXPECT_EQ(OrvHostedNetworkStart(), c.status);
+        EXPECT_EQ(sim::Trace("WlanHostedNetworkStartUsing").size(), c.startUsing);
+        EXPECT_EQ(sim::Trace("WlanHostedNetworkForceStart").size(), c.forceStart);
+        EXPECT_EQ(sim::CurrentHostedNetwork().state, c.after);
+        EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
+        ExpectNothingHeld();
+    }
+    // The state cannot be read after an accepted start: the start counts as made.
+    Load(Hosted(1, R"(,"startUsing":"accepts")"));
+    sim::AddFault("WlanHostedNetworkQueryStatus", 5, 2, 1);
+    EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    EXPECT_TRUE(sim::Trace("WlanHostedNetworkForceStart").empty());
+}
+
+TEST_F(HostedControl, StopActsOnlyOnAnActiveNetwork) {
+    for (int state : {0, 1}) {
+        Load(Hosted(state));
+        EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                                                     "WlanCloseHandle"}))
+            << state;
+        EXPECT_EQ(sim::CurrentHostedNetwork().state, static_cast<uint32_t>(state));
+    }
+    Load(Hosted(2));
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("WlanHostedNetworkForceStop").size(), 1u);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+    // Unreachable service, refused stop: still SUCCESS.
+    Load(R"({"wlan":{"service":false,"hosted":{"state":2}}})");
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    Load(Hosted(2));
+    sim::AddFault("WlanHostedNetworkForceStop", 5);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+}
+
+TEST_F(HostedControl, UnreachableServiceFailsCreateAndStart) {
+    Load(R"({"wlan":{"service":false,"hosted":{"state":1,"enabled":true}}})");
+    EXPECT_EQ(OrvHostedNetworkCreate("Shop", "password"), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvHostedNetworkShareNet(), ORV_STATUS_SUCCESS);
+}
+
+// ---- Functions missing from the service
+
+TEST_F(HostedControl, MissingFunctionsFailTheHostedExportsOnly) {
+    Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}","state":1}],
+             "hosted":{"functions":false,"state":2,"enabled":true}}})");
+    EXPECT_EQ(OrvHostedNetworkCreate("Shop", "password"), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    HostedNetworkInfo* info = reinterpret_cast<HostedNetworkInfo*>(1);
+    EXPECT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(info, nullptr);
+    char* json = reinterpret_cast<char*>(1);
+    EXPECT_EQ(OrvHostedNetworkGetJSONInfo(&json), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(json, nullptr);
+    EXPECT_TRUE(sim::Trace("WlanOpenHandle").empty());
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    // Looked up once for the process, by name in wlanapi.dll.
+    auto lookups = sim::Trace("GetProcAddress");
+    EXPECT_GE(lookups.size(), 1u);
+    EXPECT_LE(lookups.size(), 7u);
+    EXPECT_EQ(lookups[0].Member("lpProcName"), "\"WlanHostedNetworkQueryStatus\"");
+    EXPECT_EQ(sim::Trace("GetModuleHandleW").at(0).Member("lpModuleName"), "\"wlanapi.dll\"");
+    // Everything else works.
+    WifiInterfaceInfo* interfaces = nullptr;
+    EXPECT_EQ(OrvGetWifiInterfaceInfo(&interfaces), ORV_STATUS_SUCCESS);
+    OrvWifiDestroyInterfaceInfoObject(interfaces);
+}
+
+TEST_F(HostedControl, FunctionsAreLookedUpOnceForTheProcess) {
+    Load(Hosted(1));
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("GetProcAddress").size(), 7u);
+    sim::ClearTrace();
+    EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_TRUE(sim::Trace("GetProcAddress").empty());
+    EXPECT_TRUE(sim::Trace("GetModuleHandleW").empty());
+}
+
+// ---- Inspection
+
+HostedNetworkInfo* GetInfo() {
+    HostedNetworkInfo* info = nullptr;
+    EXPECT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
+    return info;
+}
+
+std::string GetJson() {
+    char* json = nullptr;
+    EXPECT_EQ(OrvHostedNetworkGetJSONInfo(&json), ORV_STATUS_SUCCESS);
+    std::string text = json ? json : "";
+    OrvFreeWirelessJsonBuffer(json);
+    return text;
+}
+
+// Unavailable: only the state; the empty device GUID names no adapter in either form, though
+// the machine has adapters.
+TEST_F(HostedInspection, UnavailableNetwork) {
+    const std::string scenario = R"({"wlan":{"hosted":{"state":0,"enabled":true,
+        "settings":{"ssid":"Shop"},"deviceGuid":")" + std::string(kDevice) + R"(",
+        "bssid":"02-11-22-33-44-55","channelFrequency":2437}},
+      "ipHelper":{"adapters":[{"adapterName":")" + kDevice + R"(","ifIndex":15,"ifType":71}]}})";
+    Load(scenario);
+    HostedNetworkInfo* info = GetInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->isAllowed, 0);
+    EXPECT_STREQ(info->state, "unavailable");
+    for (char* text : {info->strGuid, info->ssid, info->bssid, info->key, info->phyType,
+                       info->authAlgorithm, info->cipherAlgorithm})
+        EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(info->channelFrequency, 0u);
+    EXPECT_EQ(info->numPeers, 0);
+    EXPECT_EQ(info->peerList, nullptr);
+    EXPECT_EQ(info->connInfo, nullptr);
+    EXPECT_TRUE(sim::Trace("GetAdaptersAddresses").empty());
+    EXPECT_TRUE(sim::Trace("WlanHostedNetworkQueryProperty").empty());
+    EXPECT_EQ(OrvHostedNetworkDestroyInfoObject(info), ORV_STATUS_SUCCESS);
+
+    EXPECT_EQ(GetJson(),
+              "[\n"
+              "    {\n"
+              "        \"is_allowed\": false,\n"
+              "        \"state\": \"unavailable\",\n"
+              "        \"strGuid\": \"\",\n"
+              "        \"ssid\": \"\",\n"
+              "        \"bssid\": \"\",\n"
+              "        \"phy_type\": \"\",\n"
+              "        \"channel_frequency\": 0,\n"
+              "        \"num_peers\": 0,\n"
+              "        \"auth_algorithm\": \"\",\n"
+              "        \"cipher_algorithm\": \"\",\n"
+              "        \"ConnInfo\": []\n"
+              "    }\n"
+              "]");
+}
+
+// Idle: no peer entries and "uknown" for the PHY type, while the count is the service's.
+TEST_F(HostedInspection, IdleNetwork) {
+    Load(Hosted(1, kTwoPeers));
+    HostedNetworkInfo* info = GetInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->isAllowed, 1);
+    EXPECT_STREQ(info->state, "idle");
+    EXPECT_STREQ(info->strGuid, kDevice);
+    EXPECT_STREQ(info->ssid, "Shop");
+    EXPECT_STREQ(info->bssid, "02-11-22-33-44-55");
+    EXPECT_EQ(info->key, nullptr);
+    EXPECT_STREQ(info->phyType, "uknown");
+    EXPECT_EQ(info->channelFrequency, 2437u);
+    EXPECT_EQ(info->numPeers, 2);
+    EXPECT_EQ(info->peerList, nullptr);
+    EXPECT_STREQ(info->authAlgorithm, "WPA2-Personal");
+    EXPECT_STREQ(info->cipherAlgorithm, "AES");
+    OrvHostedNetworkDestroyInfoObject(info);
+
+    // The queries in order: state, connection settings, security settings, enable, status.
+    std::vector<std::string> opcodes;
+    for (const auto& e : sim::Trace("WlanHostedNetworkQueryProperty")) opcodes.push_back(e.Member("OpCode"));
+    EXPECT_EQ(opcodes, (std::vector<std::string>{"0", "1", "3"}));
+    EXPECT_EQ(sim::Trace("WlanHostedNetworkQueryStatus").size(), 2u);
+
+    EXPECT_EQ(GetJson(),
+              "[\n"
+              "    {\n"
+              "        \"is_allowed\": true,\n"
+              "        \"state\": \"idle\",\n"
+              "        \"strGuid\": \"{3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E}\",\n"
+              "        \"ssid\": \"Shop\",\n"
+              "        \"bssid\": \"02-11-22-33-44-55\",\n"
+              "        \"phy_type\": \"uknown\",\n"
+              "        \"channel_frequency\": 2437,\n"
+              "        \"num_peers\": 2,\n"
+              "        \"auth_algorithm\": \"WPA2-Personal\",\n"
+              "        \"cipher_algorithm\": \"AES\",\n"
+              "        \"ConnInfo\": []\n"
+              "    }\n"
+              "]");
+}
+
+// Active with two peers in the service's order, the second with an authentication state of 7.
+TEST_F(HostedInspection, ActiveNetworkWithPeers) {
+    Load(Hosted(2, kTwoPeers));
+    HostedNetworkInfo* info = GetInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->state, "active");
+    EXPECT_STREQ(info->phyType, "802.11n");
+    EXPECT_EQ(info->numPeers, 2);
+    HostedNetworkPeer* peer = info->peerList;
+    ASSERT_NE(peer, nullptr);
+    EXPECT_STREQ(peer->macAddress, "AA-BB-CC-00-11-22");
+    EXPECT_STREQ(peer->peerAuthState, "authenticated");
+    peer = peer->next;
+    ASSERT_NE(peer, nullptr);
+    EXPECT_STREQ(peer->macAddress, "AA-BB-CC-00-11-33");
+    EXPECT_STREQ(peer->peerAuthState, "Other (0x7)");
+    EXPECT_EQ(peer->next, nullptr);
+    OrvHostedNetworkDestroyInfoObject(info);
+
+    EXPECT_EQ(GetJson(),
+              "[\n"
+              "    {\n"
+              "        \"is_allowed\": true,\n"
+              "        \"state\": \"active\",\n"
+              "        \"strGuid\": \"{3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E}\",\n"
+              "        \"ssid\": \"Shop\",\n"
+              "        \"bssid\": \"02-11-22-33-44-55\",\n"
+              "        \"phy_type\": \"802.11n\",\n"
+              "        \"channel_frequency\": 2437,\n"
+              "        \"num_peers\": 2,\n"
+              "        \"peer_list\": [\n"
+              "            {\n"
+              "                \"mac_address\": \"AA-BB-CC-00-11-22\",\n"
+              "                \"peer_auth_state\": \"authenticated\"\n"
+              "            },\n"
+              "            {\n"
+              "                \"mac_address\": \"AA-BB-CC-00-11-33\",\n"
+              "                \"peer_auth_state\": \"Other (0x7)\"\n"
+              "            }\n"
+              "        ],\n"
+              "        \"auth_algorithm\": \"WPA2-Personal\",\n"
+              "        \"cipher_algorithm\": \"AES\",\n"
+              "        \"ConnInfo\": []\n"
+              "    }\n"
+              "]");
+}
+
+// The peer count decides how many entries are read: none for 0 or a negative count, as many as
+// it says otherwise.
+TEST_F(HostedInspection, PeerCountAsTheServiceReportsIt) {
+    const std::pair<int, int> cases[] = {{0, 0}, {-1, 0}, {1, 1}, {3, 3}};
+    for (const auto& [numPeers, nodes] : cases) {
+        Load(Hosted(2, std::string(kTwoPeers) + ",\"numPeers\":" + std::to_string(numPeers)));
+        HostedNetworkInfo* info = GetInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->numPeers, numPeers);
+        int count = 0;
+        for (HostedNetworkPeer* p = info->peerList; p; p = p->next) ++count;
+        EXPECT_EQ(count, nodes) << numPeers;
+        OrvHostedNetworkDestroyInfoObject(info);
+    }
+}
+
+TEST_F(HostedInspection, StateNamesAndSsidField) {
+    const std::pair<int, const char*> states[] = {{5, "Other (0x5)"}, {255, "Other (0xff)"}};
+    for (const auto& [state, name] : states) {
+        Load(Hosted(state));
+        HostedNetworkInfo* info = GetInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->state, name);
+        EXPECT_STREQ(info->phyType, "uknown");
+        OrvHostedNetworkDestroyInfoObject(info);
+    }
+    // An SSID of 32 bytes is taken whole, and nothing behind the field.
+    const std::string ssid32 = "0123456789abcdefghijklmnopqrstuv";
+    Load(Hosted(1));
+    ASSERT_EQ(OrvHostedNetworkCreate(ssid32.c_str(), "password"), ORV_STATUS_SUCCESS);
+    HostedNetworkInfo* info = GetInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->ssid, ssid32.c_str());
+    OrvHostedNetworkDestroyInfoObject(info);
+}
+
+TEST_F(HostedInspection, EveryFailingCallLeavesNothingHeld) {
+    for (bool asJson : {false, true}) {
+        OrvStatus status = 0;
+        bool result = false;
+        auto run = [&] {
+            if (asJson) {
+                char* json = nullptr;
+                status = OrvHostedNetworkGetJSONInfo(&json);
+                result = json != nullptr;
+                OrvFreeWirelessJsonBuffer(json);
+            } else {
+                HostedNetworkInfo* info = nullptr;
+                status = OrvHostedNetworkGetInfo(&info);
+                result = info != nullptr;
+                OrvHostedNetworkDestroyInfoObject(info);
+            }
+        };
+        int runs = SweepCallFailures(Hosted(2, kTwoPeers), run, [&](const std::string& call) {
+            if (call == "WlanOpenHandle" || call.rfind("WlanHostedNetwork", 0) == 0) {
+                EXPECT_EQ(status, ORV_STATUS_NOT_FOUND);
+            }
+            EXPECT_EQ(status == ORV_STATUS_SUCCESS, result);
+        });
+        EXPECT_GE(runs, 10);
+    }
+}
+
+TEST_F(HostedInspection, AllocationFailures) {
+    Load(Hosted(2, kTwoPeers));
+    // The record itself: NOT_FOUND with null stored.
+    sim::AddFault("malloc", 0, 1, 1);
+    HostedNetworkInfo* info = reinterpret_cast<HostedNetworkInfo*>(1);
+    EXPECT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(info, nullptr);
+    // The second peer node: the peer chain is dropped, the record is still handed out.
+    sim::AddFault("malloc", 0, 2, 1);
+    ASSERT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(info->peerList, nullptr);
+    EXPECT_EQ(info->numPeers, 2);
+    EXPECT_STREQ(info->state, "active");
+    OrvHostedNetworkDestroyInfoObject(info);
+    // A text that cannot be copied stays null.
+    sim::AddFault("_strdup", 0, 1, 1);
+    ASSERT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(info->state, nullptr);
+    EXPECT_STREQ(info->ssid, "Shop");
+    OrvHostedNetworkDestroyInfoObject(info);
+    // The JSON text for the caller.
+    sim::AddFault("_strdup", 0, 1, 1);
+    char* json = reinterpret_cast<char*>(1);
+    EXPECT_EQ(OrvHostedNetworkGetJSONInfo(&json), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(json, nullptr);
+}
+
+TEST_F(HostedInspection, UnreachableServiceIsNotFound) {
+    for (const char* scenario : {R"({"wlan":{"service":false,"hosted":{"state":1}}})", "{}"}) {
+        Load(scenario);
+        HostedNetworkInfo* info = reinterpret_cast<HostedNetworkInfo*>(1);
+        EXPECT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_NOT_FOUND) << scenario;
+        EXPECT_EQ(info, nullptr);
+        char* json = reinterpret_cast<char*>(1);
+        EXPECT_EQ(OrvHostedNetworkGetJSONInfo(&json), ORV_STATUS_NOT_FOUND) << scenario;
+        EXPECT_EQ(json, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace orv::test
