@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the normal build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows DLLs cross-built with
+# mingw-w64 and checked under Wine (its prefix, about 700 MB, is made once in build/windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev
+bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev \
+    g++-mingw-w64-x86-64-posix wine wine64
 jobs=$(nproc)
 
 suite() {  # name, extra cmake arguments...
@@ -17,3 +19,4 @@ suite() {  # name, extra cmake arguments...
 
 suite test
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite asan -DORV_SANITIZE=address,undefined
+suite windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
