@@ -63,12 +63,30 @@ void Wifi() {
     CHECK(OrvGetWifiInterfaceJasonInfo(&json) == ORV_STATUS_NOT_FOUND && json == nullptr);
 }
 
-// The adapters as Wine's IP Helper reports them (this machine's own).
+// The adapters as Wine's IP Helper reports them (this machine's own): the records of every
+// adapter agree with each adapter's JSON document; no adapter is a WLAN interface. Prints an
+// "address" line per unicast address, which the test compares with the host's (ip -j addr).
 void Connections() {
     char* json = nullptr;
     CHECK(OrvWifiGetAllConnJSONInfo(&json) == ORV_STATUS_SUCCESS);
     CHECK(json && std::strcmp(json, "[]") == 0, "%s", json ? json : "(null)");
     OrvFreeWirelessJsonBuffer(json);
+
+    ConnInfo* list = nullptr;
+    CHECK(OrvWifiGetConnInfo("", &list) == ORV_STATUS_SUCCESS && list != nullptr);
+    for (const ConnInfo* a = list; a; a = a->next) {
+        CHECK(a->uuid != nullptr);
+        if (!a->uuid) continue;
+        json = nullptr;
+        CHECK(OrvWifiGetConnJSONInfo(a->uuid, &json) == ORV_STATUS_SUCCESS && json);
+        std::string index = "\"Index\": " + std::to_string(a->index);
+        CHECK(json && std::strstr(json, index.c_str()), "%s: %s", a->uuid, json ? json : "(null)");
+        CHECK(a->wifi == nullptr);
+        OrvFreeWirelessJsonBuffer(json);
+        for (const ConnAddress* u = a->unicastAddresses; u; u = u->next)
+            if (u->text) std::printf("address %s\n", u->text);
+    }
+    OrvWifiDestroyInfoObject(list);
 }
 
 // Wine lacks most hosted network functions: a failed call, never a crash.
@@ -152,11 +170,16 @@ void Conversions() {
     auto guid = orv::ParseInterfaceGuid("{6b29fc40-ca47-1067-b31d-00dd010662da}");
     CHECK(guid && guid->Data1 == 0x6B29FC40u && guid->Data4[7] == 0xDA);
     CHECK(!orv::ParseInterfaceGuid("{6B29FC40-CA47-1067-B31D-00DD010662D}"));
+    // mingw-w64's swprintf truncates a text that does not fit and returns its full length
+    // (the Microsoft C runtime's returns -1): either way such a text is no GUID.
+    std::string longText = "{6B29FC40-CA47-1067-B31D-00DD010662DA}" + std::string(150, '0');
+    CHECK(!orv::ParseInterfaceGuid(longText.c_str()));
+    CHECK(!orv::ParseInterfaceGuid(longText.substr(0, 99).c_str()));
     std::string text = orv::ToNarrow(orv::GuidText(*guid).c_str(), CP_UTF8);
     CHECK(text == "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "%s", text.c_str());
     const uint8_t mac[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
     CHECK(orv::MacText(mac) == "00-1A-2B-3C-4D-5E");
-    CHECK(orv::FormatShort(16, "%d dBm", -67) == "-67 dBm");
+    CHECK(orv::FormatShort(32, "Other (0x%x)", 0xFFFFFFFFu) == "Other (0xffffffff)");
     CHECK(orv::MacTextFromAddress(0x0000A1B2C3D4E5F6ull) == "A1-B2-C3-D4-E5-F6");
 }
 
