@@ -5,7 +5,9 @@
 # C runtime: ORV_MINGW_CRT=ucrt (the default) links the Universal C Runtime, the one current MSVC
 # builds use, so that a caller built with MSVC frees what the libraries hand over with its own
 # free. mingw-w64's compiler driver links msvcrt.dll; its specs are rewritten here to link the UCRT
-# import libraries instead. ORV_MINGW_CRT=msvcrt keeps the driver's default.
+# import libraries instead. Debian's libstdc++, libgcc and libwinpthread were built for msvcrt:
+# they link and run against the UCRT (the Wine tests show it), but mingw-w64 does not promise it.
+# ORV_MINGW_CRT=msvcrt keeps the driver's default.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -43,7 +45,8 @@ if(ORV_MINGW_CRT STREQUAL "ucrt")
   endif()
   set(CMAKE_C_FLAGS_INIT "-specs=${specs} -D_UCRT")
   set(CMAKE_CXX_FLAGS_INIT "-specs=${specs} -D_UCRT")
-  # libmingwex's setjmp refers to the msvcrt-only _setjmp; the UCRT has the intrinsic form.
+  # libwinpthread (built for msvcrt) calls msvcrt's _setjmp; the UCRT's is __intrinsic_setjmp,
+  # with the same arguments.
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--defsym=_setjmp=__intrinsic_setjmp")
   set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--defsym=_setjmp=__intrinsic_setjmp")
 elseif(NOT ORV_MINGW_CRT STREQUAL "msvcrt")
