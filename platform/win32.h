@@ -23,6 +23,7 @@
 #include <iphlpapi.h>
 #include <bluetoothapis.h>
 #include <inspectable.h>
+#include <eventtoken.h>
 #include <roapi.h>
 #include <winstring.h>
 #include <stdio.h>

@@ -3,6 +3,20 @@
 // so nothing here includes a header or names a namespace of the platform.
 #pragma once
 
+// ---- WLAN station: values that mingw-w64's wlanapi.h lacks (the SDK's are macros; the Linux
+// subset declares its own).
+#if defined(_WIN32)
+#ifndef WLAN_AVAILABLE_NETWORK_CONNECTED
+#define WLAN_AVAILABLE_NETWORK_CONNECTED 0x00000001
+#endif
+#ifndef WLAN_AVAILABLE_NETWORK_HAS_PROFILE
+#define WLAN_AVAILABLE_NETWORK_HAS_PROFILE 0x00000002
+#endif
+#ifndef WLAN_REASON_CODE_SUCCESS
+#define WLAN_REASON_CODE_SUCCESS 0
+#endif
+#endif
+
 // ---- WLAN hosted network: types, and the functions as pointer types, since they are looked up
 // at first use (GetProcAddress) rather than imported.
 

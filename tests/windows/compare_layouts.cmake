@@ -1,0 +1,17 @@
+# Runs the layout program of both builds (the Windows one through the Wine WRAPPER) and fails unless their
+# outputs are identical.
+execute_process(COMMAND ${SUBSET} OUTPUT_VARIABLE subset RESULT_VARIABLE rc1)
+execute_process(COMMAND ${WRAPPER} ${WINE} ${PREFIX} ${OUT}/layout.sdk.out ${SDK} OUTPUT_VARIABLE sdk RESULT_VARIABLE rc2)
+string(REPLACE "\r" "" sdk "${sdk}")
+file(WRITE ${OUT}/layout.subset.txt "${subset}")
+file(WRITE ${OUT}/layout.sdk.txt "${sdk}")
+if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0 OR subset STREQUAL "")
+  message(FATAL_ERROR "a layout program failed (${rc1}, ${rc2})")
+endif()
+if(NOT subset STREQUAL sdk)
+  execute_process(COMMAND diff -u ${OUT}/layout.subset.txt ${OUT}/layout.sdk.txt)
+  message(FATAL_ERROR "the SDK's layouts differ from ours")
+endif()
+string(REGEX MATCHALL "\n" lines "${subset}")
+list(LENGTH lines count)
+message(STATUS "${count} layout lines identical")
