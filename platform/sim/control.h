@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,11 @@ void AddFault(std::string call, int64_t result, uint64_t from = 1, uint64_t coun
 void ClearFaults();
 // How many times `call` has been made since the scenario was loaded.
 uint64_t CallCount(std::string_view call);
+
+// ---- WLAN station (wlan_station.cpp)
+
+// The XML (UTF-8) of the profile stored under `name` on the interface with the GUID text
+// `interfaceGuidText` (either case), or none.
+std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name);
 
 }  // namespace orv::sim
