@@ -1,5 +1,6 @@
 // The simulated WLAN service of a Wi-Fi station: available network lists, the profile store,
 // connect and disconnect requests.
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
