@@ -110,7 +110,7 @@ TEST_F(Connect, InstallThenConnect) {
 TEST_F(Connect, EveryFailingCallLeavesNothingHeld) {
     OrvStatus status = 0;
     auto check = [&](const std::string& call) {
-        if (call != "GetACP") EXPECT_EQ(status, ORV_STATUS_ERROR);
+        if (call != "GetACP") { EXPECT_EQ(status, ORV_STATUS_ERROR); }
     };
     int runs = SweepCallFailures(kScenario, [&] { status = OrvWifiConnect(kGuid, "Home"); },
                                  check);

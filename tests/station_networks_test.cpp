@@ -303,7 +303,7 @@ TEST_F(Networks, InterfaceLookup) {
         char* json = reinterpret_cast<char*>(1);
         EXPECT_EQ(OrvWifiGetNetworkListJSONInfo(guid, &json), ORV_STATUS_NOT_FOUND);
         EXPECT_EQ(json, nullptr);
-        if (!*guid) EXPECT_TRUE(sim::Trace().empty());
+        if (!*guid) { EXPECT_TRUE(sim::Trace().empty()); }
         ExpectNothingHeld();
     }
 }
@@ -336,7 +336,7 @@ TEST_F(Networks, EveryFailingCallLeavesNothingHeld) {
             }
         };
         int runs = SweepCallFailures(scenario, run, [&](const std::string& call) {
-            if (call.rfind("Wlan", 0) == 0) EXPECT_EQ(status, ORV_STATUS_NOT_FOUND);
+            if (call.rfind("Wlan", 0) == 0) { EXPECT_EQ(status, ORV_STATUS_NOT_FOUND); }
             EXPECT_EQ(status == ORV_STATUS_SUCCESS, result);
         });
         EXPECT_GT(runs, 8);

@@ -182,8 +182,8 @@ TEST_F(Profiles, EveryTemplate) {
         std::string xml = Stored(c.ssid);
         ExpectProfile(xml, Expected(c.kind, c.ssid, c.mode, keyed ? c.password : ""));
         // Neither the user name nor, outside keyMaterial, the password is written.
-        if (c.user) EXPECT_EQ(xml.find(c.user), std::string::npos);
-        if (!keyed && c.password) EXPECT_EQ(xml.find(c.password), std::string::npos);
+        if (c.user) { EXPECT_EQ(xml.find(c.user), std::string::npos); }
+        if (!keyed && c.password) { EXPECT_EQ(xml.find(c.password), std::string::npos); }
 
         auto sets = sim::Trace("WlanSetProfile");
         ASSERT_EQ(sets.size(), 1u);
@@ -407,11 +407,12 @@ TEST_F(Profiles, EveryFailingCallLeavesNothingHeld) {
     OrvStatus status = 0;
     int runs = SweepCallFailures(scenario, [&] { status = Install("Saved", nullptr, "12345678"); },
                                  [&](const std::string& call) {
-        if (call.rfind("Wlan", 0) == 0 || call == "IIDFromString") EXPECT_EQ(status, ORV_STATUS_ERROR);
-        if (status == ORV_STATUS_SUCCESS)
+        if (call.rfind("Wlan", 0) == 0 || call == "IIDFromString") { EXPECT_EQ(status, ORV_STATUS_ERROR); }
+        if (status == ORV_STATUS_SUCCESS) {
             ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "auto", "12345678"));
-        else if (call != "WlanSetProfile")
+        } else if (call != "WlanSetProfile") {
             EXPECT_EQ(Stored("Saved"), before);
+        }
     });
     EXPECT_GT(runs, 10);
 }
