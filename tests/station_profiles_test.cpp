@@ -353,7 +353,7 @@ TEST_F(Profiles, ControlCharactersAreRefusedBeforeTheOldProfileGoes) {
 TEST_F(Profiles, AnsiCodePages) {
     struct Case { const char* codePage; const char* ssidHex; std::string ssid; std::string password; std::string storedSsid; std::string storedKey; const char* flags; } cases[] = {
         {"1252", "436166E9", "Caf\xE9", "mot de passe \xE9t\xE9", "Caf\xC3\xA9", "mot de passe \xC3\xA9t\xC3\xA9", "1"},
-        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC", "0"},
+        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "0"},
         {"437", "436166E9", "Caf\xE9", "cl\x82_secr\x8Ate", "Caf\xCE\x98", "cl\xC3\xA9_secr\xC3\xA8te", "1"},
     };
     for (const Case& c : cases) {
@@ -395,6 +395,23 @@ TEST_F(Profiles, InterfaceArguments) {
     for (const char* scenario : {"{}", R"({"wlan":{"service":false}})"}) {
         Load(scenario);
         EXPECT_EQ(Install("Wpa2Psk", nullptr, "12345678"), ORV_STATUS_ERROR);
+    }
+}
+
+// The password goes into the profile handed to the service and nowhere else: no other platform
+// call sees it and nothing is written to standard output.
+TEST_F(Profiles, PasswordReachesOnlyTheProfile) {
+    for (const char* ssid : {"Wpa2Psk", "Wep40", "Wpa2Corp"}) {
+        SCOPED_TRACE(ssid);
+        Load(ScenarioFile("station-profiles.json"));
+        const char* password = std::string(ssid) == "Wep40" ? "9876543210" : "Secret-Passphrase-42";
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(Install(ssid, "user-name-7", password), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        for (const auto& e : sim::Trace()) {
+            EXPECT_EQ(e.line.find("user-name-7"), std::string::npos) << e.line;
+            if (e.call != "WlanSetProfile") { EXPECT_EQ(e.line.find(password), std::string::npos) << e.line; }
+        }
     }
 }
 
