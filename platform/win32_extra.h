@@ -6,5 +6,19 @@
 // ---- WLAN hosted network: types, and the functions as pointer types, since they are looked up
 // at first use (GetProcAddress) rather than imported.
 
+// ---- WLAN station: constants of wlanapi.h that mingw-w64's copy lacks (the Linux subset
+// declares them itself).
+#if defined(_WIN32)
+#ifndef WLAN_AVAILABLE_NETWORK_CONNECTED
+#define WLAN_AVAILABLE_NETWORK_CONNECTED 0x00000001
+#endif
+#ifndef WLAN_AVAILABLE_NETWORK_HAS_PROFILE
+#define WLAN_AVAILABLE_NETWORK_HAS_PROFILE 0x00000002
+#endif
+#ifndef WLAN_REASON_CODE_UNKNOWN
+#define WLAN_REASON_CODE_UNKNOWN 0x00010001
+#endif
+#endif
+
 // ---- Windows.Devices.Gpio ABI
 #include "gpio_abi.h"
