@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,5 +68,11 @@ struct HostedNetworkNow {
     bool keyPersistent = false;
 };
 HostedNetworkNow CurrentHostedNetwork();
+
+// ---- WLAN station (wlan_station.cpp)
+
+// The XML (UTF-8) of the profile stored under `name` on the interface with the GUID text
+// `interfaceGuidText` (either case), or none.
+std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name);
 
 }  // namespace orv::sim

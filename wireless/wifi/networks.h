@@ -1,9 +1,41 @@
 // The networks one Wi-Fi interface can see.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "orv_wireless.h"
 
 namespace orv {
+
+// One item of the WLAN service's available network list; every field comes from that item.
+struct NetworkEntry {
+    std::string profileName;  // UTF-8; empty when the item has no profile
+    std::string ssid;         // the SSID bytes (at most 32, cut at the first zero)
+    std::string bssType;
+    uint32_t numBssids = 0;
+    uint32_t networkConnectable = 0;
+    int32_t signalStrength = 0;  // dBm
+    int32_t signalQuality = 0;   // 0 to 100
+    bool securityEnabled = false;
+    std::string authAlgorithm;
+    std::string cipherAlgorithm;
+    uint32_t authAlgorithmValue = 0;
+    uint32_t cipherAlgorithmValue = 0;
+    bool hasProfile = false;
+    bool isConnected = false;
+    bool isPwRequired = false;        // security enabled and not 802.11 open authentication
+    bool isUsernameRequired = false;  // WPA or RSNA authentication
+};
+
+// The available networks of the interface whose GUID text equals `interfaceGuid` exactly, in
+// the service's order; empty when no interface matches, the service cannot be reached or the
+// interface sees no network.
+std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid);
+
+// Sorted by quality, SSID and profile, duplicates folded, cut to ten.
+std::vector<NetworkEntry> RankNetworks(std::vector<NetworkEntry> entries);
 
 // Ranked, folded and cut to ten, for the caller; null when nothing can be reported.
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid);

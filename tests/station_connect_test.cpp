@@ -1,0 +1,122 @@
+// Connect and disconnect requests.
+#include <string>
+
+#include "orv_wireless.h"
+#include "sim_test.h"
+
+namespace orv::test {
+namespace {
+
+constexpr const char* kGuid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+constexpr const char* kScenario = R"({"text":{"ansiCodePage":1252},"wlan":{"interfaces":[
+  {"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+   "networks":[{"ssid":"Shop","securityEnabled":true,"auth":7,"cipher":4}],
+   "profiles":{"Home":"<WLANProfile><name>Home</name></WLANProfile>",
+               "Caf\u00e9":"<WLANProfile><name>Caf\u00e9</name></WLANProfile>"}}]}})";
+
+class Connect : public SimTest {};
+
+TEST_F(Connect, RequestByProfile) {
+    Load(kScenario);
+    ASSERT_EQ(OrvWifiConnect(kGuid, "Home"), ORV_STATUS_SUCCESS);
+    auto requests = sim::Trace("WlanConnect");
+    ASSERT_EQ(requests.size(), 1u);
+    const sim::TraceEntry& r = requests[0];
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
+    EXPECT_EQ(r.Member("wlanConnectionMode"), "0");
+    EXPECT_EQ(r.Member("strProfile"), "\"Home\"");
+    EXPECT_EQ(r.Member("dot11BssType"), "1");
+    EXPECT_EQ(r.Member("dwFlags"), "1");
+    EXPECT_EQ(r.Member("pDot11Ssid"), "false");
+    EXPECT_EQ(r.Member("pDesiredBssidList"), "false");
+    EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
+    EXPECT_EQ(sim::Trace("WlanCloseHandle").size(), 1u);
+}
+
+// The GUID is parsed here, so the lower-case text reaches the same interface.
+TEST_F(Connect, LowerCaseGuidIsAccepted) {
+    Load(kScenario);
+    EXPECT_EQ(OrvWifiConnect("{6b29fc40-ca47-1067-b31d-00dd010662da}", "Home"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiDisConnect("{6b29fc40-ca47-1067-b31d-00dd010662da}"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("WlanConnect").at(0).Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
+    EXPECT_EQ(sim::Trace("WlanDisconnect").at(0).Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
+}
+
+// The profile name is read in the ANSI code page.
+TEST_F(Connect, ProfileNameInTheAnsiCodePage) {
+    Load(kScenario);
+    EXPECT_EQ(OrvWifiConnect(kGuid, "Caf\xE9"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("WlanConnect").at(0).Member("strProfile"), "\"Caf\xC3\xA9\"");
+    // The UTF-8 bytes that the network list reports name another profile in code page 1252.
+    EXPECT_EQ(OrvWifiConnect(kGuid, "Caf\xC3\xA9"), ORV_STATUS_ERROR);
+    // With the ANSI code page set to UTF-8 they are the same, and MB_PRECOMPOSED is not passed.
+    std::string utf8 = kScenario;
+    utf8.replace(utf8.find("1252"), 4, "65001");
+    Load(utf8);
+    EXPECT_EQ(OrvWifiConnect(kGuid, "Caf\xC3\xA9"), ORV_STATUS_SUCCESS);
+    auto conversions = sim::Trace("MultiByteToWideChar");
+    ASSERT_FALSE(conversions.empty());
+    for (const auto& c : conversions) EXPECT_EQ(c.Member("dwFlags"), "0");
+}
+
+TEST_F(Connect, RefusedRequests) {
+    Load(kScenario);
+    EXPECT_EQ(OrvWifiConnect(kGuid, nullptr), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvWifiConnect(kGuid, "Unknown"), ORV_STATUS_ERROR);  // no such profile
+    EXPECT_EQ(OrvWifiConnect("{11111111-2222-3333-4444-555555555555}", "Home"), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvWifiDisConnect("{11111111-2222-3333-4444-555555555555}"), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::Trace("WlanConnect").size(), 2u);
+    EXPECT_EQ(sim::Trace("WlanDisconnect").size(), 1u);
+    // A text that is not a braced GUID never reaches the service.
+    for (const char* guid : {static_cast<const char*>(nullptr), "6B29FC40-CA47-1067-B31D-00DD010662DA", "",
+                             "{6B29FC40-CA47-1067-B31D-00DD010662DA"}) {
+        sim::ClearTrace();
+        EXPECT_EQ(OrvWifiConnect(guid, "Home"), ORV_STATUS_ERROR);
+        EXPECT_EQ(OrvWifiDisConnect(guid), ORV_STATUS_ERROR);
+        EXPECT_TRUE(sim::Trace("WlanConnect").empty());
+        EXPECT_TRUE(sim::Trace("WlanDisconnect").empty());
+        ExpectNothingHeld();
+    }
+    for (const char* scenario : {"{}", R"({"wlan":{"service":false}})"}) {
+        Load(scenario);
+        EXPECT_EQ(OrvWifiConnect(kGuid, "Home"), ORV_STATUS_ERROR);
+        EXPECT_EQ(OrvWifiDisConnect(kGuid), ORV_STATUS_ERROR);
+    }
+}
+
+TEST_F(Connect, Disconnect) {
+    Load(kScenario);
+    EXPECT_EQ(OrvWifiDisConnect(kGuid), ORV_STATUS_SUCCESS);
+    auto requests = sim::Trace("WlanDisconnect");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].result, 0);
+    EXPECT_EQ(requests[0].Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
+}
+
+// A profile installed for a visible network can be connected to by its SSID; the request is only
+// accepted, so the list still shows the network unconnected.
+TEST_F(Connect, InstallThenConnect) {
+    Load(kScenario);
+    ASSERT_EQ(OrvWifiSetProfile(kGuid, "Shop", nullptr, "shop-passphrase", 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiConnect(kGuid, "Shop"), ORV_STATUS_SUCCESS);
+    WifiNetworkInfo* list = nullptr;
+    ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(list->isConnected, 0);
+    OrvWifiDestroyNetworkInfoListObject(list);
+}
+
+TEST_F(Connect, EveryFailingCallLeavesNothingHeld) {
+    OrvStatus status = 0;
+    auto check = [&](const std::string& call) {
+        if (call != "GetACP") { EXPECT_EQ(status, ORV_STATUS_ERROR); }
+    };
+    int runs = SweepCallFailures(kScenario, [&] { status = OrvWifiConnect(kGuid, "Home"); },
+                                 check);
+    runs += SweepCallFailures(kScenario, [&] { status = OrvWifiDisConnect(kGuid); }, check);
+    EXPECT_GE(runs, 8);
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,484 @@
+// Profile installation: the six templates, the credential checks, the old profile, escaping and
+// code pages, each stored profile read back with an independent XML parser.
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orv_wireless.h"
+#include "platform/win32.h"
+#include "sim_test.h"
+
+namespace orv::test {
+namespace {
+
+constexpr const char* kGuid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+// ---- The expected element tree of each template.
+
+struct Node {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string text;  // leaves only
+    std::vector<Node> children;
+};
+
+Node Leaf(std::string name, std::string text) { return {std::move(name), {}, std::move(text), {}}; }
+Node Parent(std::string name, std::vector<Node> children,
+            std::vector<std::pair<std::string, std::string>> attributes = {}) {
+    return {std::move(name), std::move(attributes), "", std::move(children)};
+}
+
+enum class Kind { Wpa2Personal, WpaPersonal, Wpa2Enterprise, WpaEnterprise, Wep, Open };
+
+Node Peap() {
+    return Parent("OneX", {Parent("EAPConfig", {Parent("EapHostConfig", {
+        Parent("EapMethod", {Leaf("eapCommon:Type", "25"), Leaf("eapCommon:AuthorId", "0")}),
+        Parent("Config", {Parent("baseEap:Eap", {
+            Leaf("baseEap:Type", "25"),
+            Parent("msPeap:EapType", {
+                Parent("msPeap:ServerValidation", {
+                    Leaf("msPeap:DisableUserPromptForServerValidation", "false"),
+                    Leaf("msPeap:TrustedRootCA", "")}),
+                Leaf("msPeap:FastReconnect", "true"),
+                Leaf("msPeap:InnerEapOptional", "0"),
+                Parent("baseEap:Eap", {
+                    Leaf("baseEap:Type", "26"),
+                    Parent("msChapV2:EapType", {Leaf("msChapV2:UseWinLogonCredentials", "false")})}),
+                Leaf("msPeap:EnableQuarantineChecks", "false"),
+                Leaf("msPeap:RequireCryptoBinding", "false"),
+                Leaf("msPeap:PeapExtensions", "")})})},
+            {{"xmlns:baseEap", "http://www.microsoft.com/provisioning/BaseEapConnectionPropertiesV1"},
+             {"xmlns:msPeap", "http://www.microsoft.com/provisioning/MsPeapConnectionPropertiesV1"},
+             {"xmlns:msChapV2", "http://www.microsoft.com/provisioning/MsChapV2ConnectionPropertiesV1"}})},
+        {{"xmlns", "http://www.microsoft.com/provisioning/EapHostConfig"},
+         {"xmlns:eapCommon", "http://www.microsoft.com/provisioning/EapCommon"},
+         {"xmlns:baseEap", "http://www.microsoft.com/provisioning/BaseEapMethodConfig"}})})},
+        {{"xmlns", "http://www.microsoft.com/networking/OneX/v1"}});
+}
+
+Node Expected(Kind kind, const std::string& ssid, const std::string& mode, const std::string& key) {
+    struct Row { const char* auth; const char* enc; const char* oneX; bool autoSwitch; const char* keyType; bool keyIndex; bool peap; bool mac; };
+    Row r{};
+    switch (kind) {
+    case Kind::Wpa2Personal: r = {"WPA2PSK", "AES", "false", true, "passPhrase", false, false, true}; break;
+    case Kind::WpaPersonal: r = {"WPAPSK", "TKIP", "false", true, "passPhrase", false, false, true}; break;
+    case Kind::Wpa2Enterprise: r = {"WPA2", "AES", "true", false, nullptr, false, true, false}; break;
+    case Kind::WpaEnterprise: r = {"WPA", "TKIP", "true", false, nullptr, false, true, false}; break;
+    case Kind::Wep: r = {"open", "WEP", "false", false, "networkKey", true, false, true}; break;
+    case Kind::Open: r = {"open", "none", "false", false, nullptr, false, false, true}; break;
+    }
+    std::vector<Node> security = {Parent("authEncryption", {Leaf("authentication", r.auth),
+                                                            Leaf("encryption", r.enc),
+                                                            Leaf("useOneX", r.oneX)})};
+    if (r.keyType)
+        security.push_back(Parent("sharedKey", {Leaf("keyType", r.keyType), Leaf("protected", "false"),
+                                                Leaf("keyMaterial", key)}));
+    if (r.keyIndex) security.push_back(Leaf("keyIndex", "0"));
+    if (r.peap) security.push_back(Peap());
+    std::vector<Node> root = {Leaf("name", ssid), Parent("SSIDConfig", {Parent("SSID", {Leaf("name", ssid)})}),
+                              Leaf("connectionType", "ESS"), Leaf("connectionMode", mode)};
+    if (r.autoSwitch) root.push_back(Leaf("autoSwitch", "false"));
+    root.push_back(Parent("MSM", {Parent("security", security)}));
+    if (r.mac)
+        root.push_back(Parent("MacRandomization", {Leaf("enableRandomization", "false")},
+                              {{"xmlns", "http://www.microsoft.com/networking/WLAN/profile/v3"}}));
+    return Parent("WLANProfile", root, {{"xmlns", "http://www.microsoft.com/networking/WLAN/profile/v1"}});
+}
+
+void Compare(const pugi::xml_node& actual, const Node& expected, const std::string& path) {
+    std::string here = path + "/" + expected.name;
+    EXPECT_EQ(std::string(actual.name()), expected.name) << here;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (const auto& a : actual.attributes()) attributes.emplace_back(a.name(), a.value());
+    EXPECT_EQ(attributes, expected.attributes) << here;
+    std::vector<pugi::xml_node> elements;
+    std::string text;
+    for (const auto& child : actual.children()) {
+        if (child.type() == pugi::node_element) elements.push_back(child);
+        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+        else ADD_FAILURE() << here << ": unexpected node of type " << child.type();
+    }
+    if (expected.children.empty()) {
+        EXPECT_EQ(text, expected.text) << here;
+    } else {
+        EXPECT_EQ(text.find_first_not_of('\t'), std::string::npos) << here << ": text between elements";
+    }
+    ASSERT_EQ(elements.size(), expected.children.size()) << here;
+    for (size_t i = 0; i < elements.size(); ++i) Compare(elements[i], expected.children[i], here);
+}
+
+// The stored profile parses, starts with the declaration, has no line break and matches the
+// template element by element.
+void ExpectProfile(const std::string& xml, const Node& expected) {
+    SCOPED_TRACE(xml);
+    EXPECT_EQ(xml.find('\n'), std::string::npos);
+    EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata,
+                        pugi::encoding_utf8);
+    ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
+    std::vector<pugi::xml_node> top;
+    for (const auto& n : doc.children()) top.push_back(n);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].type(), pugi::node_declaration);
+    EXPECT_STREQ(top[0].attribute("version").value(), "1.0");
+    EXPECT_STREQ(top[0].attribute("encoding").value(), "us-ascii");
+    Compare(top[1], expected, "");
+}
+
+std::string Stored(const char* name) { return sim::StoredProfile(kGuid, name).value_or("(none)"); }
+
+OrvStatus Install(const char* ssid, const char* user, const char* password, uint32_t autoConnect = 1) {
+    return OrvWifiSetProfile(kGuid, ssid, user, password, autoConnect);
+}
+
+// A scenario with one interface that sees `networks` and stores `profiles` (JSON members).
+std::string WithNetworks(const std::string& networks, const std::string& profiles = "",
+                         const std::string& text = "") {
+    return std::string("{") + (text.empty() ? "" : "\"text\":" + text + ",") +
+           R"("wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}","networks":[)" +
+           networks + "],\"profiles\":{" + profiles + "}}]}}";
+}
+
+const std::string kStub =
+    R"(<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>Old</name></WLANProfile>)";
+
+class Profiles : public SimTest {};
+
+TEST_F(Profiles, EveryTemplate) {
+    const std::string hex40 = "0123456789ABCDEF0123456789ABCDEF01234567";
+    const std::string long63(63, 'x');
+    struct Case {
+        const char* ssid;
+        const char* user;
+        const char* password;
+        uint32_t autoConnect;
+        Kind kind;
+        const char* mode;
+    } cases[] = {
+        {"Wpa2Psk", nullptr, "12345678", 1, Kind::Wpa2Personal, "auto"},
+        {"WpaPsk", nullptr, long63.c_str(), 0, Kind::WpaPersonal, "manual"},
+        {"Wpa2Corp", "alice", "corporate-secret", 2, Kind::Wpa2Enterprise, "auto"},
+        {"WpaCorp", "bob", "another-secret", 0xFFFFFFFF, Kind::WpaEnterprise, "auto"},
+        // WPA (3) authentication is not RSNA: the personal template of its cipher.
+        {"WpaAes", "carol", "wpa-aes-pass", 0, Kind::Wpa2Personal, "manual"},
+        // WEP networks report 802.11 open or shared authentication: security enabled is enough.
+        {"Wep40", nullptr, "0123456789", 1, Kind::Wep, "auto"},
+        {"Wep104", nullptr, "0123456789ABCDEF0123456789", 1, Kind::Wep, "auto"},
+        {"WepShared", nullptr, hex40.c_str(), 0, Kind::Wep, "manual"},
+        {"Open", nullptr, nullptr, 0, Kind::Open, "manual"},
+        {"Open", "ignored-user", "ignored-pass", 1, Kind::Open, "auto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        Load(ScenarioFile("station-profiles.json"));
+        ASSERT_EQ(Install(c.ssid, c.user, c.password, c.autoConnect), ORV_STATUS_SUCCESS);
+        bool keyed = c.kind == Kind::Wpa2Personal || c.kind == Kind::WpaPersonal || c.kind == Kind::Wep;
+        std::string xml = Stored(c.ssid);
+        ExpectProfile(xml, Expected(c.kind, c.ssid, c.mode, keyed ? c.password : ""));
+        // Neither the user name nor, outside keyMaterial, the password is written.
+        if (c.user) { EXPECT_EQ(xml.find(c.user), std::string::npos); }
+        if (!keyed && c.password) { EXPECT_EQ(xml.find(c.password), std::string::npos); }
+
+        auto sets = sim::Trace("WlanSetProfile");
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].result, 0);
+        EXPECT_EQ(sets[0].Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
+        EXPECT_EQ(sets[0].Member("dwFlags"), "0");
+        EXPECT_EQ(sets[0].Member("strAllUserProfileSecurity"), "false");
+        EXPECT_EQ(sets[0].Member("bOverwrite"), "1");
+        EXPECT_EQ(sets[0].Member("pdwReasonCode"), "65537");
+        EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+    }
+}
+
+// Every refusal comes before the service is asked to delete or set anything: a stored profile
+// of the network stays as it was.
+TEST_F(Profiles, RefusedCredentialsChangeNothing) {
+    const std::string long64(64, 'x');
+    struct Case {
+        const char* ssid;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"Saved", nullptr, "1234567"},
+        {"Saved", nullptr, long64.c_str()},
+        {"Saved", nullptr, nullptr},
+        {"Saved", nullptr, ""},
+        {"Wpa2Corp", "", "corporate-secret"},
+        {"Wpa2Corp", nullptr, "corporate-secret"},
+        {"WpaCorp", "bob", "short"},
+        {"WpaAes", nullptr, "wpa-aes-pass"},        // WPA needs a user name too
+        {"Unsecured", nullptr, "12345678"},         // CCMP without security: no password required
+        {"Wep40", nullptr, "0123456789abcdef0123456789"},  // lower-case hexadecimal
+        {"Wep104", nullptr, "0123456789abcdef0123456789"},
+        {"Wep40", nullptr, "abcdefghijklm"},        // a 13-character text key
+        {"Wep40", nullptr, "012345678"},
+        {"Wep40", nullptr, "0123456789G"},
+        {"Wep40", nullptr, "012345678G"},
+        {"Wep40", nullptr, ""},
+        {"Wep40", nullptr, nullptr},
+        {"WepOff", nullptr, "0123456789"},          // security not enabled
+        {"Nowhere", nullptr, "12345678"},           // not seen
+        {"saved", nullptr, "12345678"},             // SSIDs match byte for byte
+        {"Save", nullptr, "12345678"},
+    };
+    Load(ScenarioFile("station-profiles.json"));
+    const std::string before = Stored("Saved");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ssid) + " / " + (c.password ? c.password : "(null)"));
+        sim::ClearTrace();
+        EXPECT_EQ(Install(c.ssid, c.user, c.password), ORV_STATUS_ERROR);
+        EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+        EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+        EXPECT_EQ(Stored("Saved"), before);
+        ExpectNothingHeld();
+    }
+}
+
+TEST_F(Profiles, PasswordLengthBoundsAreAccepted) {
+    for (const std::string& password : {std::string(8, 'p'), std::string(63, 'p')}) {
+        Load(ScenarioFile("station-profiles.json"));
+        ASSERT_EQ(Install("Wpa2Psk", nullptr, password.c_str()), ORV_STATUS_SUCCESS) << password.size();
+        ExpectProfile(Stored("Wpa2Psk"), Expected(Kind::Wpa2Personal, "Wpa2Psk", "auto", password));
+    }
+}
+
+TEST_F(Profiles, UnsupportedCipherWritesTheDiagnosticAndKeepsTheOldProfile) {
+    Load(ScenarioFile("station-profiles.json"));
+    const std::string before = Stored("Gcmp");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Install("Gcmp", "user", "12345678"), ORV_STATUS_ERROR);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Profile for selected cipher algorithm is not implemented");
+    EXPECT_EQ(Stored("Gcmp"), before);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+
+    for (uint32_t cipher : {3u, 6u, 0x100u, 0x102u, 0x80000000u}) {
+        Load(WithNetworks(R"({"ssid":"X","securityEnabled":true,"auth":7,"cipher":)" + std::to_string(cipher) + "}"));
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Install("X", nullptr, "12345678"), ORV_STATUS_ERROR);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "Profile for selected cipher algorithm is not implemented") << cipher;
+    }
+    // Other refusals write nothing.
+    Load(ScenarioFile("station-profiles.json"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Install("Wpa2Psk", nullptr, "short"), ORV_STATUS_ERROR);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Profiles, OldProfileIsReplaced) {
+    Load(ScenarioFile("station-profiles.json"));
+    ASSERT_EQ(Install("Saved", nullptr, "new-passphrase", 0), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "manual", "new-passphrase"));
+    std::vector<std::string> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call == "WlanDeleteProfile" || e.call == "WlanSetProfile") calls.push_back(e.call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"WlanDeleteProfile", "WlanSetProfile"}));
+    auto deletes = sim::Trace("WlanDeleteProfile");
+    EXPECT_EQ(deletes[0].Member("strProfileName"), "\"Saved\"");
+    EXPECT_EQ(deletes[0].Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
+    EXPECT_EQ(deletes[0].result, 0);
+}
+
+// The network's profile has another name: deleting the SSID's name fails, nothing is installed
+// and the other profile stays.
+TEST_F(Profiles, FailedDeletionInstallsNothing) {
+    Load(ScenarioFile("station-profiles.json"));
+    const std::string before = Stored("Another name");
+    EXPECT_EQ(Install("SavedElsewhere", nullptr, "12345678"), ORV_STATUS_ERROR);
+    auto deletes = sim::Trace("WlanDeleteProfile");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].result, 1168);
+    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    EXPECT_EQ(Stored("Another name"), before);
+    EXPECT_EQ(Stored("SavedElsewhere"), "(none)");
+}
+
+// The first entry with the SSID in the service's order decides, not the ranking.
+TEST_F(Profiles, FirstEntryOfADuplicatedSsidDecides) {
+    Load(ScenarioFile("station-profiles.json"));
+    EXPECT_EQ(Install("Dup", nullptr, nullptr), ORV_STATUS_ERROR);
+    ASSERT_EQ(Install("Dup", nullptr, "12345678"), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Dup"), Expected(Kind::Wpa2Personal, "Dup", "auto", "12345678"));
+}
+
+// Values with markup characters are escaped and come back byte for byte; tab, line feed and
+// carriage return come back too.
+TEST_F(Profiles, InsertedValuesAreEscaped) {
+    struct Case { std::string ssidHex, ssid, password; } cases[] = {
+        {"6126623C633E6422652766", "a&b<c>d\"e'f", "p&<>\"'word"},
+        {"26616D703B3C213E", "&amp;<!>", "&lt;&#38;]]>--"},
+        {"7409720D6E0A", "t\tr\rn\n", "tab\there\r\nline"},
+        {"5C5C2F2A", "\\\\/*", "back\\slash!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        Load(WithNetworks(R"({"ssidHex":")" + c.ssidHex + R"(","securityEnabled":true,"auth":7,"cipher":4})"));
+        ASSERT_EQ(Install(c.ssid.c_str(), nullptr, c.password.c_str()), ORV_STATUS_SUCCESS);
+        auto stored = sim::StoredProfile(kGuid, c.ssid);
+        ASSERT_TRUE(stored.has_value());
+        ExpectProfile(*stored, Expected(Kind::Wpa2Personal, c.ssid, "auto", c.password));
+    }
+}
+
+// A value XML cannot carry (a control character) is refused before anything is deleted.
+TEST_F(Profiles, ControlCharactersAreRefusedBeforeTheOldProfileGoes) {
+    const std::string ssid = "a\x01z";
+    Load(WithNetworks(R"({"ssidHex":"61017A","securityEnabled":true,"auth":7,"cipher":4,"flags":2})",
+                      R"("a\u0001z":")" + kStub + R"(")"));
+    const std::optional<std::string> before = sim::StoredProfile(kGuid, ssid);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(Install(ssid.c_str(), nullptr, "12345678"), ORV_STATUS_ERROR);
+    EXPECT_EQ(Install("Nothing", nullptr, "12345678"), ORV_STATUS_ERROR);
+    Load(WithNetworks(R"({"ssid":"Fine","securityEnabled":true,"auth":7,"cipher":4})"));
+    EXPECT_EQ(Install("Fine", nullptr, "pass\x02word"), ORV_STATUS_ERROR);
+    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    Load(WithNetworks(R"({"ssidHex":"61017A","securityEnabled":true,"auth":7,"cipher":4,"flags":2})",
+                      R"("a\u0001z":")" + kStub + R"(")"));
+    EXPECT_EQ(Install(ssid.c_str(), nullptr, "12345678"), ORV_STATUS_ERROR);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+    EXPECT_EQ(sim::StoredProfile(kGuid, ssid), before);
+}
+
+// Inserted values are read in the ANSI code page. MB_PRECOMPOSED is passed only when that code
+// page is not UTF-8, which refuses the flag.
+TEST_F(Profiles, AnsiCodePages) {
+    struct Case { const char* codePage; const char* ssidHex; std::string ssid; std::string password; std::string storedSsid; std::string storedKey; const char* flags; } cases[] = {
+        {"1252", "436166E9", "Caf\xE9", "mot de passe \xE9t\xE9", "Caf\xC3\xA9", "mot de passe \xC3\xA9t\xC3\xA9", "1"},
+        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "0"},
+        {"437", "436166E9", "Caf\xE9", "cl\x82_secr\x8Ate", "Caf\xCE\x98", "cl\xC3\xA9_secr\xC3\xA8te", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        Load(WithNetworks(R"({"ssidHex":")" + std::string(c.ssidHex) + R"(","securityEnabled":true,"auth":7,"cipher":4})",
+                          "", std::string(R"({"ansiCodePage":)") + c.codePage + "}"));
+        ASSERT_EQ(Install(c.ssid.c_str(), nullptr, c.password.c_str()), ORV_STATUS_SUCCESS);
+        auto stored = sim::StoredProfile(kGuid, c.storedSsid);
+        ASSERT_TRUE(stored.has_value());
+        ExpectProfile(*stored, Expected(Kind::Wpa2Personal, c.storedSsid, "auto", c.storedKey));
+        int ansi = 0;
+        for (const auto& e : sim::Trace("MultiByteToWideChar"))
+            if (e.Member("CodePage") == "0") {
+                ++ansi;
+                EXPECT_EQ(e.Member("dwFlags"), c.flags);
+                EXPECT_EQ(e.result == 0, false);
+            }
+        EXPECT_GE(ansi, 6);
+    }
+}
+
+TEST_F(Profiles, InterfaceArguments) {
+    Load(ScenarioFile("station-profiles.json"));
+    // Upper-case text only: the network lookup compares texts.
+    EXPECT_EQ(OrvWifiSetProfile("{6b29fc40-ca47-1067-b31d-00dd010662da}", "Wpa2Psk", nullptr, "12345678", 1),
+              ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvWifiSetProfile("{11111111-2222-3333-4444-555555555555}", "Wpa2Psk", nullptr, "12345678", 1),
+              ORV_STATUS_ERROR);
+    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    for (const char* guid : {static_cast<const char*>(nullptr), "6B29FC40-CA47-1067-B31D-00DD010662DA", "", "{not a guid}"}) {
+        sim::ClearTrace();
+        EXPECT_EQ(OrvWifiSetProfile(guid, "Wpa2Psk", nullptr, "12345678", 1), ORV_STATUS_ERROR);
+        EXPECT_TRUE(sim::Trace("WlanGetAvailableNetworkList").empty());
+        ExpectNothingHeld();
+    }
+    sim::ClearTrace();
+    EXPECT_EQ(OrvWifiSetProfile(kGuid, nullptr, nullptr, "12345678", 1), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(sim::Trace().empty());
+    for (const char* scenario : {"{}", R"({"wlan":{"service":false}})"}) {
+        Load(scenario);
+        EXPECT_EQ(Install("Wpa2Psk", nullptr, "12345678"), ORV_STATUS_ERROR);
+    }
+}
+
+// The password goes into the profile handed to the service and nowhere else: no other platform
+// call sees it and nothing is written to standard output.
+TEST_F(Profiles, PasswordReachesOnlyTheProfile) {
+    for (const char* ssid : {"Wpa2Psk", "Wep40", "Wpa2Corp"}) {
+        SCOPED_TRACE(ssid);
+        Load(ScenarioFile("station-profiles.json"));
+        const char* password = std::string(ssid) == "Wep40" ? "9876543210" : "Secret-Passphrase-42";
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(Install(ssid, "user-name-7", password), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        for (const auto& e : sim::Trace()) {
+            EXPECT_EQ(e.line.find("user-name-7"), std::string::npos) << e.line;
+            if (e.call != "WlanSetProfile") { EXPECT_EQ(e.line.find(password), std::string::npos) << e.line; }
+        }
+    }
+}
+
+// Every platform call failing in turn: nothing held, and the old profile is lost only when the
+// service refuses the new one after deleting it.
+TEST_F(Profiles, EveryFailingCallLeavesNothingHeld) {
+    const std::string scenario = ScenarioFile("station-profiles.json");
+    Load(scenario);
+    const std::string before = Stored("Saved");
+    OrvStatus status = 0;
+    int runs = SweepCallFailures(scenario, [&] { status = Install("Saved", nullptr, "12345678"); },
+                                 [&](const std::string& call) {
+        if (call.rfind("Wlan", 0) == 0 || call == "IIDFromString") { EXPECT_EQ(status, ORV_STATUS_ERROR); }
+        if (status == ORV_STATUS_SUCCESS) {
+            ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "auto", "12345678"));
+        } else if (call != "WlanSetProfile") {
+            EXPECT_EQ(Stored("Saved"), before);
+        }
+    });
+    EXPECT_GT(runs, 10);
+}
+
+// The simulated service parses what it is given.
+TEST_F(Profiles, ServiceKeepsOnlyWellFormedProfiles) {
+    Load(WithNetworks(""));
+    DWORD version = 0;
+    HANDLE h = nullptr;
+    ASSERT_EQ(win32::WlanOpenHandle(2, nullptr, &version, &h), 0u);
+    win32::GUID guid{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
+    auto set = [&](const char* xml, BOOL overwrite = TRUE, DWORD* reasonOut = nullptr) {
+        std::u16string wide;
+        for (const char* p = xml; *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+        DWORD reason = 0x10001;
+        DWORD r = win32::WlanSetProfile(h, &guid, 0, wide.c_str(), nullptr, overwrite, nullptr, &reason);
+        if (reasonOut) *reasonOut = reason;
+        return r;
+    };
+    const std::pair<const char*, const char*> good[] = {
+        {"<WLANProfile><name>A&amp;B&#x263A;&#65;</name></WLANProfile>", "A&B\xE2\x98\xBA" "A"},
+        {"<?xml version=\"1.0\"?><!-- c --><p:WLANProfile xmlns:p=\"urn:x\"><p:other/>"
+         "<name><![CDATA[<raw>]]></name><?pi x?></p:WLANProfile> ", "<raw>"},
+        {"<WLANProfile a='1' b=\"2\"><x><name>inner</name></x><name>outer</name><name>second</name></WLANProfile>", "outer"},
+    };
+    for (const auto& [xml, name] : good) {
+        EXPECT_EQ(set(xml), 0u) << xml;
+        EXPECT_TRUE(sim::StoredProfile(kGuid, name).has_value()) << xml;
+    }
+    const char* bad[] = {
+        "", "plain text", "<a>", "<a></b>", "<a><name>x</name></a><b/>", "text<a><name>x</name></a>",
+        "<a x=\"1\" x=\"2\"><name>x</name></a>", "<p:a><name>x</name></p:a>", "<a><name>&unknown;</name></a>",
+        "<a><name>&#1;</name></a>", "<a><name>\x01</name></a>", "<a><name>x</name>", "<a><name>x</name></a",
+        "<WLANProfile/>", "<WLANProfile><name></name></WLANProfile>", "<a x=1><name>x</name></a>",
+        "<a><name>x<</name></a>", "<a><name>a & b</name></a>", "<1a><name>x</name></1a>",
+        "<a><name>x</name><!-- -- --></a>",
+    };
+    for (const char* xml : bad) {
+        DWORD reason = 0;
+        EXPECT_EQ(set(xml, TRUE, &reason), 1206u) << xml;
+        EXPECT_EQ(reason, 0x80001u) << xml;
+    }
+    EXPECT_EQ(set("<WLANProfile><name>outer</name></WLANProfile>", FALSE), 183u);
+    EXPECT_EQ(win32::WlanDeleteProfile(h, &guid, u"outer", nullptr), 0u);
+    EXPECT_EQ(win32::WlanDeleteProfile(h, &guid, u"outer", nullptr), 1168u);
+    win32::GUID unknown{};
+    EXPECT_EQ(win32::WlanDeleteProfile(h, &unknown, u"x", nullptr), 87u);
+    EXPECT_EQ(win32::WlanCloseHandle(h, nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace orv::test
