@@ -79,10 +79,27 @@ std::vector<ExportCase> Cases() {
     const std::vector<OrvStatus> success{ORV_STATUS_SUCCESS};
     auto action = [](OrvStatus (*exported)()) { return [exported](void**) { return exported(); }; };
     auto create = [](void**) { return OrvHostedNetworkCreate("Shop", "correct horse"); };
+    const char* wifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
     return {
         {"OrvGetWifiInterfaceInfo", machine, found, Out(&OrvGetWifiInterfaceInfo),
          Destroy(&OrvWifiDestroyInterfaceInfoObject)},
         {"OrvGetWifiInterfaceJasonInfo", machine, found, Out(&OrvGetWifiInterfaceJasonInfo), ReleaseJson},
+        {"OrvWifiGetNetworkListInfo", machine, found,
+         [wifi](void** out) { return OrvWifiGetNetworkListInfo(wifi, reinterpret_cast<WifiNetworkInfo**>(out)); },
+         Destroy(&OrvWifiDestroyNetworkInfoListObject)},
+        {"OrvWifiGetNetworkListJSONInfo", machine, found,
+         [wifi](void** out) { return OrvWifiGetNetworkListJSONInfo(wifi, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiSetProfile_personal", machine, successOrError,
+         [wifi](void**) { return OrvWifiSetProfile(wifi, "Home", nullptr, "correct horse", 1); }, nullptr},
+        {"OrvWifiSetProfile_enterprise", machine, successOrError,
+         [wifi](void**) { return OrvWifiSetProfile(wifi, "Office", "alice", "correct horse", 0); }, nullptr},
+        {"OrvWifiSetProfile_wep", machine, successOrError,
+         [wifi](void**) { return OrvWifiSetProfile(wifi, "OldRouter", nullptr, "0123456789", 0); }, nullptr},
+        {"OrvWifiConnect", machine, successOrError,
+         [wifi](void**) { return OrvWifiConnect(wifi, "Home"); }, nullptr},
+        {"OrvWifiDisConnect", machine, successOrError,
+         [wifi](void**) { return OrvWifiDisConnect(wifi); }, nullptr},
         {"OrvHostedNetworkCreate", machine, successOrError, create, nullptr},
         {"OrvHostedNetworkCreate_active", hostedActive, successOrError, create, nullptr},
         {"OrvHostedNetworkStart", machine, successOrError, action(&OrvHostedNetworkStart), nullptr},
