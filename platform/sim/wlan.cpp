@@ -103,10 +103,10 @@ FARPROC FindWlanExport(Machine& m, std::string_view name) {
         FARPROC proc;
     };
     static const Export exports[] = {
-        {"WlanOpenHandle", reinterpret_cast<FARPROC>(&WlanOpenHandle)},
-        {"WlanCloseHandle", reinterpret_cast<FARPROC>(&WlanCloseHandle)},
-        {"WlanFreeMemory", reinterpret_cast<FARPROC>(&WlanFreeMemory)},
-        {"WlanEnumInterfaces", reinterpret_cast<FARPROC>(&WlanEnumInterfaces)},
+        {"WlanOpenHandle", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanOpenHandle))},
+        {"WlanCloseHandle", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanCloseHandle))},
+        {"WlanFreeMemory", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanFreeMemory))},
+        {"WlanEnumInterfaces", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanEnumInterfaces))},
     };
     for (const auto& e : exports)
         if (name == e.name) return e.proc;
