@@ -132,7 +132,7 @@ Packer PackAdapters(const std::vector<Adapter>& adapters, ULONG family, ULONG fl
         r.IfIndex = a.ifIndex;
         r.Ipv6IfIndex = a.ipv6IfIndex;
         size_t n = std::min<size_t>(a.physicalAddress.size(), MAX_ADAPTER_ADDRESS_LENGTH);
-        std::memcpy(r.PhysicalAddress, a.physicalAddress.data(), n);
+        if (n) std::memcpy(r.PhysicalAddress, a.physicalAddress.data(), n);
         r.PhysicalAddressLength = static_cast<ULONG>(n);
         r.Flags = a.flags;
         r.Mtu = a.mtu;

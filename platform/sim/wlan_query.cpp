@@ -35,7 +35,7 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
         std::memcpy(a->strProfileName, name.data(), n * sizeof(WCHAR));
         WLAN_ASSOCIATION_ATTRIBUTES& as = a->wlanAssociationAttributes;
         size_t bytes = c.ssid.size() < DOT11_SSID_MAX_LENGTH ? c.ssid.size() : DOT11_SSID_MAX_LENGTH;
-        std::memcpy(as.dot11Ssid.ucSSID, c.ssid.data(), bytes);
+        if (bytes) std::memcpy(as.dot11Ssid.ucSSID, c.ssid.data(), bytes);
         as.dot11Ssid.uSSIDLength = c.ssidLength.value_or(static_cast<uint32_t>(bytes));
         as.dot11BssType = static_cast<DOT11_BSS_TYPE>(c.bssType);
         std::memcpy(as.dot11Bssid, c.bssid.data(), 6);
