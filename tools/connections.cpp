@@ -113,8 +113,7 @@ void ConnectionsOverview() {
 
 const bool registered =
     Register({"connections", "[UUID] [--json] [--wifi]",
-              "network adapters with their addresses and Wi-Fi connection (--wifi: the document of "
-              "every Wi-Fi adapter)",
+              "network adapters, their addresses and Wi-Fi connections",
               40, Connections, ConnectionsOverview});
 
 }  // namespace

@@ -65,10 +65,14 @@ AdapterAddress Render(const SOCKET_ADDRESS& socket) {
     a.family = socket.lpSockaddr->sa_family;
     char text[kAddressTextSize] = {};
     const char* written;
+    // An address field that the socket address is too short to hold is not read.
+    size_t length = socket.iSockaddrLength > 0 ? static_cast<size_t>(socket.iSockaddrLength) : 0;
     if (a.family == AF_INET6) {
+        if (length < offsetof(SOCKADDR_IN6, sin6_addr) + sizeof(IN6_ADDR)) return a;
         const auto* sin6 = reinterpret_cast<const SOCKADDR_IN6*>(socket.lpSockaddr);
         written = inet_ntop(AF_INET6, &sin6->sin6_addr, text, sizeof text);
     } else {
+        if (length < offsetof(SOCKADDR_IN, sin_addr) + sizeof(IN_ADDR)) return a;
         const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
         written = inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
     }
