@@ -1,0 +1,121 @@
+// orv connections
+#include <cstdio>
+#include <string>
+
+#include "cli.h"
+#include "orv_wireless.h"
+
+namespace orv::cli {
+
+namespace {
+
+const char* OperStatusText(uint32_t status) {
+    switch (status) {
+    case 1: return "up";
+    case 2: return "down";
+    case 3: return "testing";
+    case 4: return "unknown";
+    case 5: return "dormant";
+    case 6: return "not present";
+    case 7: return "lower layer down";
+    default: return "?";
+    }
+}
+
+std::string Join(const ConnAddress* list) {
+    std::string out;
+    for (const ConnAddress* a = list; a; a = a->next) {
+        if (!out.empty()) out += ", ";
+        out += Show(a->text);
+    }
+    return out;
+}
+
+void PrintRecord(const ConnInfo& c) {
+    std::printf("[%u] %s  %s\n", c.index, Show(c.friendlyName), Show(c.uuid));
+    std::printf("    %s\n", Show(c.description));
+    std::printf("    type %u, MTU %u, flags 0x%X, %s (%u)%s%s\n", c.type, c.mtu, c.flags,
+                OperStatusText(c.operStatus), c.operStatus, c.dhcpEnabled ? ", DHCP" : "",
+                c.isDefault ? ", default route" : "");
+    std::printf("    MAC %s\n", Show(c.macAddress));
+    if (c.unicastAddresses) std::printf("    IP %s\n", Join(c.unicastAddresses).c_str());
+    if (c.netmask) std::printf("    netmask %s\n", Join(c.netmask).c_str());
+    if (c.gatewayAddresses) std::printf("    gateway %s\n", Join(c.gatewayAddresses).c_str());
+    if (c.dnsServers) std::printf("    DNS %s\n", Join(c.dnsServers).c_str());
+    if (const ConnWifiInfo* w = c.wifi) {
+        if (!w->connected) {
+            std::printf("    Wi-Fi: not connected\n");
+            return;
+        }
+        std::printf("    Wi-Fi: profile %s, SSID %s, BSSID %s, BSS type %u\n", Show(w->profileName),
+                    Show(w->ssid), Show(w->bssid), w->bssType);
+        std::printf("           %s, %s, channel %u, %d dBm (%u%%), rx %u kbit/s, tx %u kbit/s\n",
+                    Show(w->phyType), Show(w->frequencyBand), w->channel, w->signalStrength,
+                    w->signalQuality, w->rxRate, w->txRate);
+        std::printf("           %s, %s%s%s\n", Show(w->authAlgorithm), Show(w->cipherAlgorithm),
+                    w->securityEnabled ? ", security enabled" : "", w->oneXEnabled ? ", 802.1X" : "");
+    }
+}
+
+int Connections(const Args& args) {
+    std::string uuid;
+    bool json = false, wifi = false;
+    for (const auto& a : args) {
+        if (a == "--json") json = true;
+        else if (a == "--wifi") wifi = true;
+        else if (a.rfind("--", 0) == 0 || !uuid.empty()) return Usage("connections");
+        else uuid = a;
+    }
+    if (wifi) {  // the document of every Wi-Fi adapter
+        if (!uuid.empty()) return Usage("connections");
+        char* text = nullptr;
+        OrvStatus status = OrvWifiGetAllConnJSONInfo(&text);
+        if (text) std::printf("%s\n", text);
+        OrvFreeWirelessJsonBuffer(text);
+        return Exit(status, "Wi-Fi adapter connections");
+    }
+    if (json) {
+        if (uuid.empty()) {
+            std::fprintf(stderr, "orv connections: --json needs an adapter UUID (or use --wifi)\n");
+            return Usage("connections");
+        }
+        char* text = nullptr;
+        OrvStatus status = OrvWifiGetConnJSONInfo(uuid.c_str(), &text);
+        if (text) std::printf("%s\n", text);
+        OrvFreeWirelessJsonBuffer(text);
+        return Exit(status, "adapter connection");
+    }
+    ConnInfo* list = nullptr;
+    OrvStatus status = OrvWifiGetConnInfo(uuid.c_str(), &list);
+    for (const ConnInfo* c = list; c; c = c->next) {
+        PrintRecord(*c);
+        if (c->next) std::printf("\n");
+    }
+    OrvWifiDestroyInfoObject(list);
+    return Exit(status, uuid.empty() ? "network adapters" : "network adapter");
+}
+
+void ConnectionsOverview() {
+    std::printf("Network adapters\n");
+    ConnInfo* list = nullptr;
+    if (OrvWifiGetConnInfo("", &list) != ORV_STATUS_SUCCESS) std::printf("  none\n");
+    for (const ConnInfo* c = list; c; c = c->next) {
+        std::printf("  [%u] %s, %s%s\n", c->index, Show(c->friendlyName), OperStatusText(c->operStatus),
+                    c->isDefault ? ", default route" : "");
+        if (c->unicastAddresses) std::printf("      %s\n", Join(c->unicastAddresses).c_str());
+        if (c->wifi && c->wifi->connected)
+            std::printf("      Wi-Fi %s, %s, channel %u, %d dBm\n", Show(c->wifi->ssid),
+                        Show(c->wifi->phyType), c->wifi->channel, c->wifi->signalStrength);
+    }
+    OrvWifiDestroyInfoObject(list);
+    std::printf("\n");
+}
+
+const bool registered =
+    Register({"connections", "[UUID] [--json] [--wifi]",
+              "network adapters, their addresses and Wi-Fi connections",
+              40, Connections, ConnectionsOverview});
+
+}  // namespace
+
+}  // namespace orv::cli
