@@ -4,6 +4,7 @@
 #include "gpio.h"
 
 #if !defined(_WIN32)
+#include <csignal>
 #include <cxxabi.h>
 #endif
 
@@ -15,21 +16,27 @@ GpioState* g_state = nullptr;  // made at load; at process exit deliberately lef
 
 #if !defined(_WIN32)
 // Tells process exit from unloading. glibc runs the __cxa_atexit handlers registered for this
-// library (static destructors, and atexit, which registers for the calling module) both at exit()
-// and at dlclose; a handler registered for no module (null handle) runs only at exit(), before
-// every handler registered earlier. Its function must outlive the library, so it is the C++
-// runtime's __cxa_guard_release on a guard word of our own, never freed: at exit it marks the
-// word, which the destructor below reads.
-__cxxabiv1::__guard* g_exitMark = nullptr;
+// library (static destructors, and atexit, which registers for the calling module) both at
+// exit() and at dlclose (__cxa_finalize with this library's handle); a handler registered for
+// another module handle runs only at exit(), before every handler registered earlier. The handle
+// used here is the mark's own address, which no module has (a null handle would do for glibc,
+// but ThreadSanitizer's interceptor then drops the argument). The handler's function must
+// outlive the library, so it is the C library's sigemptyset on a signal set of our own, filled
+// here and never freed: at exit it is emptied, which the destructor below reads.
+sigset_t* g_exitMark = nullptr;
+
+// LeakSanitizer's hook, when the library runs under it: the mark is kept on purpose.
+extern "C" void __lsan_ignore_object(const void*) __attribute__((weak));
 
 bool WatchForExit() {
-    g_exitMark = new __cxxabiv1::__guard(0);
-    __cxxabiv1::__cxa_atexit(reinterpret_cast<void (*)(void*)>(&__cxxabiv1::__cxa_guard_release),
-                             g_exitMark, nullptr);
+    g_exitMark = new sigset_t;  // outlives the library: never freed
+    if (__lsan_ignore_object) __lsan_ignore_object(g_exitMark);
+    sigfillset(g_exitMark);
+    __cxxabiv1::__cxa_atexit(reinterpret_cast<void (*)(void*)>(&sigemptyset), g_exitMark, g_exitMark);
     return true;
 }
 
-bool ProcessExiting() { return g_exitMark && *reinterpret_cast<volatile char*>(g_exitMark) != 0; }
+bool ProcessExiting() { return g_exitMark && !sigismember(g_exitMark, SIGTERM); }
 #endif
 
 struct Lifetime {
