@@ -23,6 +23,9 @@ GpioState* g_state = nullptr;  // made at load; at process exit deliberately lef
 // but ThreadSanitizer's interceptor then drops the argument). The handler's function must
 // outlive the library, so it is the C library's sigemptyset on a signal set of our own, filled
 // here and never freed: at exit it is emptied, which the destructor below reads.
+// It is registered at the first export call rather than at load: a library linked by the program
+// is loaded before the program registers the loader's own exit handler (_dl_fini, which runs the
+// libraries' finalizers), and a handler registered before that would run after them.
 sigset_t* g_exitMark = nullptr;
 
 // LeakSanitizer's hook, when the library runs under it: the mark is kept on purpose.
@@ -42,8 +45,8 @@ bool ProcessExiting() { return g_exitMark && !sigismember(g_exitMark, SIGTERM); 
 struct Lifetime {
     Lifetime() { g_state = new GpioState; }
 #if !defined(_WIN32)
-    // Registered (at the end of construction) before WatchForExit's handler, so at exit() it
-    // runs after that handler.
+    // Registered at load, before WatchForExit's handler, so at exit() it runs after that
+    // handler (or inside _dl_fini, after it too).
     ~Lifetime() {
         if (ProcessExiting()) return;
         ReleaseGpioState(*g_state);
@@ -54,13 +57,16 @@ struct Lifetime {
 };
 
 Lifetime g_lifetime;
-#if !defined(_WIN32)
-const bool g_watching = WatchForExit();
-#endif
 
 }  // namespace
 
-GpioState& State() { return *g_state; }
+GpioState& State() {
+#if !defined(_WIN32)
+    static const bool watching = WatchForExit();
+    (void)watching;
+#endif
+    return *g_state;
+}
 
 }  // namespace orv
 
