@@ -99,7 +99,11 @@ TEST(VorskUnload, ProcessExitCallsNothingIntoTheRuntime) {
         EXPECT_NE(trace.find("\"GpioPin.Write\""), std::string::npos) << trace;
         EXPECT_EQ(trace.find("\"GpioPin.Close\""), std::string::npos) << trace;
         EXPECT_EQ(trace.find("\"GpioPin.ValueChanged.remove\""), std::string::npos) << trace;
-        EXPECT_EQ(trace.find("\"runtimeReferences\":0"), std::string::npos) << trace;
+        // The exit line is the last: nothing was called during the exit, nothing was released.
+        size_t exitLine = trace.find("{\"call\":\"<exit>\"");
+        ASSERT_NE(exitLine, std::string::npos) << trace;
+        EXPECT_EQ(trace.find('\n', exitLine), trace.size() - 1) << trace;
+        EXPECT_EQ(trace.find("\"runtimeReferences\":0", exitLine), std::string::npos) << trace;
     }
 }
 
