@@ -1,36 +1,46 @@
-// The nine exports of Vorsk.
-#include "vorsk.h"
+// The nine exports of Vorsk. No exception leaves an export: one that escapes an operation
+// (an allocation failure) becomes ORV_STATUS_ERROR.
+#include "gpio.h"
+#include "wireless/frame/guard.h"
 
 extern "C" {
 
-// Not built yet: no controller is ever found.
-OrvStatus ORV_CALL VorskInitialize(void) { return ORV_STATUS_UNSUPPORTED; }
-OrvStatus ORV_CALL VorskUnInitialize(void) { return ORV_STATUS_SUCCESS; }
+OrvStatus ORV_CALL VorskInitialize(void) {
+    return orv::Guarded(ORV_STATUS_UNSUPPORTED, [] { return orv::InitializeGpio(); });
+}
+
+OrvStatus ORV_CALL VorskUnInitialize(void) {
+    return orv::Guarded(ORV_STATUS_SUCCESS, [] { return orv::UnInitializeGpio(); });
+}
 
 OrvStatus ORV_CALL VorskGetPinCount(int32_t* count) {
-    if (!count) return ORV_STATUS_INVALID_PARAMETER;
-    *count = 0;
-    return ORV_STATUS_NOT_INITIALIZED;
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::GetPinCount(count); });
 }
 
-OrvStatus ORV_CALL VorskGetLevel(int32_t, int32_t* level) {
-    return level ? ORV_STATUS_ERROR : ORV_STATUS_INVALID_PARAMETER;
+OrvStatus ORV_CALL VorskGetLevel(int32_t pinNumber, int32_t* level) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::GetPinLevel(pinNumber, level); });
 }
 
-OrvStatus ORV_CALL VorskSetLevel(int32_t, int32_t) { return ORV_STATUS_ERROR; }
-
-OrvStatus ORV_CALL VorskGetDirection(int32_t, int32_t* direction) {
-    return direction ? ORV_STATUS_ERROR : ORV_STATUS_INVALID_PARAMETER;
+OrvStatus ORV_CALL VorskSetLevel(int32_t pinNumber, int32_t level) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::SetPinLevel(pinNumber, level); });
 }
 
-OrvStatus ORV_CALL VorskSetDirection(int32_t, uint32_t direction) {
-    return direction > 7 ? ORV_STATUS_INVALID_PARAMETER : ORV_STATUS_ERROR;
+OrvStatus ORV_CALL VorskGetDirection(int32_t pinNumber, int32_t* direction) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::GetPinDirection(pinNumber, direction); });
 }
 
-OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t, VorskValueChangedCallback callback, void*) {
-    return callback ? ORV_STATUS_ERROR : ORV_STATUS_INVALID_PARAMETER;
+OrvStatus ORV_CALL VorskSetDirection(int32_t pinNumber, uint32_t direction) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::SetPinDirection(pinNumber, direction); });
 }
 
-OrvStatus ORV_CALL VorskUnRegValueChangedCallback(int32_t) { return ORV_STATUS_ERROR; }
+OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber, VorskValueChangedCallback callback,
+                                                void* context) {
+    return orv::Guarded(ORV_STATUS_ERROR,
+                        [&] { return orv::RegisterValueChanged(pinNumber, callback, context); });
+}
+
+OrvStatus ORV_CALL VorskUnRegValueChangedCallback(int32_t pinNumber) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::UnregisterValueChanged(pinNumber); });
+}
 
 }  // extern "C"

@@ -75,4 +75,24 @@ HostedNetworkNow CurrentHostedNetwork();
 // `interfaceGuidText` (either case), or none.
 std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name);
 
+// ---- GPIO controller (gpio.cpp)
+
+// Sets a pin's level as the outside world would (0 Low, anything else High). A change raises
+// ValueChanged on the runtime thread, like GpioPin.Write. False for a pin the controller lacks.
+bool SetGpioPinLevel(int32_t pinNumber, int32_t level);
+
+// A pin as the machine sees it now.
+struct GpioPinStatus {
+    bool exists = false;  // the controller has the pin
+    int32_t level = 0;
+    int32_t driveMode = 0;
+    bool open = false;        // opened and not closed
+    int registrations = 0;    // ValueChanged handlers added and not removed
+};
+GpioPinStatus GetGpioPinStatus(int32_t pinNumber);
+
+// Waits until the runtime thread has delivered every level change raised so far and has
+// returned from every handler. Returns at once when called on the runtime thread itself.
+void WaitForGpioEvents();
+
 }  // namespace orv::sim

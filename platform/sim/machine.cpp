@@ -16,7 +16,7 @@ public:
         if (const char* path = std::getenv("ORV_SIM_TRACE"); path && *path)
             file_ = std::fopen(path, "a");
     }
-    ~TraceFile() {
+    void WriteExitLine() {
         if (!file_) return;
         Held h = HeldResources();
         std::fprintf(file_,
@@ -25,7 +25,7 @@ public:
                      static_cast<long long>(h.wlanSessions), static_cast<long long>(h.wlanMemory),
                      static_cast<long long>(h.bluetoothHandles),
                      static_cast<long long>(h.runtimeReferences));
-        std::fclose(file_);
+        std::fflush(file_);
     }
     void Write(const std::string& line) {
         if (!file_) return;
@@ -41,10 +41,20 @@ private:
 // Constructed at first use and destroyed at exit, after the machine's users are done.
 Machine* g_machine = nullptr;
 
+// Writes the exit line when the process ends. The file itself stays open to the very end (the C
+// library closes it), so a call made later in the exit, by a library's finalizer, is still
+// recorded after that line instead of going to a closed file.
+struct ExitLine {
+    ~ExitLine();
+};
+
 TraceFile& TheTraceFile() {
-    static TraceFile file;
-    return file;
+    static TraceFile* file = new TraceFile;
+    static ExitLine exitLine;
+    return *file;
 }
+
+ExitLine::~ExitLine() { TheTraceFile().WriteExitLine(); }
 
 void Install(Machine& m, Scenario s) {
     Machine fresh;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,20 @@
 #include "scenario.h"
 
 namespace orv::sim {
+
+// The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
+// waiting for the runtime thread: the registrations present when it was raised.
+struct GpioRegistration {
+    int32_t pinNumber = 0;
+    ABI::Windows::Devices::Gpio::IGpioPin* pin = nullptr;  // the pin object it was added to
+    ABI::Windows::Devices::Gpio::IGpioPinValueChangedHandler* handler = nullptr;  // one reference
+};
+struct GpioEvent {
+    int32_t pinNumber = 0;
+    int32_t edge = 0;
+    std::vector<int64_t> tokens;
+};
+uint64_t NextRuntimeGeneration();
 
 // The machine: the scenario plus what changes while it runs. Guarded by Lock(). Loading a
 // scenario replaces the whole value, so every service starts afresh.
@@ -49,8 +64,19 @@ struct Machine {
     };
     std::map<uintptr_t, BluetoothHandle> bluetoothHandles;
 
-    // ---- Windows Runtime (runtime.cpp, gpio.cpp)
+    // ---- Windows Runtime (runtime.cpp, gpio.cpp). runtimeReferences counts every reference to a
+    // runtime object the machine handed out (each creation and AddRef adds one, each Release
+    // removes one) and every string WindowsCreateString made. Objects remember the generation
+    // of the machine they were made on, so that a reloaded machine starts from zero.
     int64_t runtimeReferences = 0;
+    uint64_t runtimeGeneration = NextRuntimeGeneration();
+    std::map<int32_t, Pin> gpioPins;  // pins named so far, with their current level and mode
+    std::set<int32_t> gpioOpenPins;   // opened and not closed yet
+    std::map<int64_t, GpioRegistration> gpioRegistrations;  // by token
+    int64_t gpioNextToken = 0x100000000;
+    std::deque<GpioEvent> gpioEvents;  // raised, not delivered yet
+    bool gpioDelivering = false;       // the runtime thread is delivering an event
+    int64_t gpioDeliveringToken = 0;   // the registration whose handler it is invoking
 };
 
 // The one lock of the machine. Recursive, so that a service may call another.

@@ -1,0 +1,61 @@
+// Vorsk's operations: the controller and the pin table (pins.cpp), value-change notifications
+// (notify.cpp) and the library's lifetime (lifetime.cpp). Each export of vorsk.cpp calls one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "com_ptr.h"
+#include "vorsk.h"
+
+namespace orv {
+
+namespace gpio_abi = ABI::Windows::Devices::Gpio;
+
+class Registration;  // notify.cpp
+
+// One pin number the exports have named.
+struct PinRecord {
+    ComPtr<gpio_abi::IGpioPin> pin;  // empty: no controller, or the open failed
+    int64_t token = 0;               // the value-change handler's registration; 0: none
+    // The callback registered under `token`, shared with its handler (not the handler itself).
+    std::shared_ptr<Registration> registration;
+};
+
+// The library's process-wide state. `mutex` guards the rest and is never held while a
+// caller's callback runs.
+struct GpioState {
+    std::mutex mutex;
+    bool runtimeInitialized = false;
+    bool unloading = false;  // the library is going: no pin is opened any more
+    ComPtr<gpio_abi::IGpioController> controller;
+    std::map<int32_t, PinRecord> pins;
+};
+
+// The state of the loaded library.
+GpioState& State();
+
+// With State().mutex held: the controller, fetched (and the runtime initialized on the calling
+// thread) if need be; empty when there is none.
+ComPtr<gpio_abi::IGpioController> FetchController(GpioState& s);
+// With State().mutex held: the record of `pinNumber`, created and its pin opened on first use
+// when `open`; null when there is none (or, while unloading, instead of a new one).
+PinRecord* FindPinRecord(GpioState& s, int32_t pinNumber, bool open);
+
+OrvStatus InitializeGpio();
+OrvStatus UnInitializeGpio();
+OrvStatus GetPinCount(int32_t* count);
+OrvStatus GetPinLevel(int32_t pinNumber, int32_t* level);
+OrvStatus SetPinLevel(int32_t pinNumber, int32_t level);
+OrvStatus GetPinDirection(int32_t pinNumber, int32_t* direction);
+OrvStatus SetPinDirection(int32_t pinNumber, uint32_t direction);
+OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context);
+OrvStatus UnregisterValueChanged(int32_t pinNumber);
+
+// Unloading (not process exit): removes every handler, closes every open pin, then releases
+// the pins and the controller. Called once, when the library is unloaded.
+void ReleaseGpioState(GpioState& s);
+
+}  // namespace orv

@@ -1,0 +1,83 @@
+// The library's lifetime: the state is made at load; unloading the library releases what it
+// holds in the runtime, process exit leaves it alone (the runtime may be gone by then, and the
+// process's end releases everything anyway).
+#include "gpio.h"
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <cxxabi.h>
+#endif
+
+namespace orv {
+
+namespace {
+
+GpioState* g_state = nullptr;  // made at load; at process exit deliberately left
+
+#if !defined(_WIN32)
+// Tells process exit from unloading. glibc runs the __cxa_atexit handlers registered for this
+// library (static destructors, and atexit, which registers for the calling module) both at
+// exit() and at dlclose (__cxa_finalize with this library's handle); a handler registered for
+// another module handle runs only at exit(), before every handler registered earlier. The handle
+// used here is the mark's own address, which no module has (a null handle would do for glibc,
+// but ThreadSanitizer's interceptor then drops the argument). The handler's function must
+// outlive the library, so it is the C library's sigemptyset on a signal set of our own, filled
+// here and never freed: at exit it is emptied, which the destructor below reads.
+// It is registered at the first export call rather than at load: a library linked by the program
+// is loaded before the program registers the loader's own exit handler (_dl_fini, which runs the
+// libraries' finalizers), and a handler registered before that would run after them.
+sigset_t* g_exitMark = nullptr;
+
+// LeakSanitizer's hook, when the library runs under it: the mark is kept on purpose.
+extern "C" void __lsan_ignore_object(const void*) __attribute__((weak));
+
+bool WatchForExit() {
+    g_exitMark = new sigset_t;  // outlives the library: never freed
+    if (__lsan_ignore_object) __lsan_ignore_object(g_exitMark);
+    sigfillset(g_exitMark);
+    __cxxabiv1::__cxa_atexit(reinterpret_cast<void (*)(void*)>(&sigemptyset), g_exitMark, g_exitMark);
+    return true;
+}
+
+bool ProcessExiting() { return g_exitMark && !sigismember(g_exitMark, SIGTERM); }
+#endif
+
+struct Lifetime {
+    Lifetime() { g_state = new GpioState; }
+#if !defined(_WIN32)
+    // Registered at load, before WatchForExit's handler, so at exit() it runs after that
+    // handler (or inside _dl_fini, after it too).
+    ~Lifetime() {
+        if (ProcessExiting()) return;
+        ReleaseGpioState(*g_state);
+        delete g_state;
+        g_state = nullptr;
+    }
+#endif
+};
+
+Lifetime g_lifetime;
+
+}  // namespace
+
+GpioState& State() {
+#if !defined(_WIN32)
+    static const bool watching = WatchForExit();
+    (void)watching;
+#endif
+    return *g_state;
+}
+
+}  // namespace orv
+
+#if defined(_WIN32)
+// DLL_PROCESS_DETACH: lpReserved is null when the library is unloaded (FreeLibrary), non-null
+// when the process is ending.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && !reserved) {
+        orv::ReleaseGpioState(orv::State());
+        delete &orv::State();
+    }
+    return TRUE;
+}
+#endif

@@ -1,0 +1,172 @@
+// Value-change notifications: the handler registered with a pin's ValueChanged event, and
+// registering and unregistering a caller's callback.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <thread>
+#include <vector>
+
+#include "gpio.h"
+
+namespace orv {
+
+using namespace ABI::Windows::Devices::Gpio;
+
+// A caller's callback and context, shared by its handler and its pin record. Cancelling it
+// stops further calls and waits for the ones in progress.
+class Registration {
+public:
+    Registration(VorskValueChangedCallback callback, void* context)
+        : callback_(callback), context_(context) {}
+
+    // Calls the callback unless the registration was cancelled.
+    void Deliver(int32_t pinNumber, int32_t edge, int32_t level) {
+        const std::thread::id self = std::this_thread::get_id();
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_) return;
+            running_.push_back(self);
+        }
+        struct Done {
+            Registration& r;
+            std::thread::id self;
+            ~Done() {
+                std::lock_guard lock(r.mutex_);
+                r.running_.erase(std::find(r.running_.begin(), r.running_.end(), self));
+                r.idle_.notify_all();
+            }
+        } done{*this, self};
+        callback_(pinNumber, edge, level, context_);
+    }
+
+    // From now on the callback is not called; returns once no call of it is running, except one
+    // on the calling thread (a callback that unregisters itself).
+    void Cancel() {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock lock(mutex_);
+        cancelled_ = true;
+        idle_.wait(lock, [&] {
+            return std::all_of(running_.begin(), running_.end(),
+                                [&](std::thread::id t) { return t == self; });
+        });
+    }
+
+private:
+    const VorskValueChangedCallback callback_;
+    void* const context_;
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    bool cancelled_ = false;
+    std::vector<std::thread::id> running_;  // threads inside the callback
+};
+
+namespace {
+
+// The typed event handler of GpioPin.ValueChanged. Reference-counted and agile: the runtime
+// may invoke it on any of its threads. Created with one reference.
+class ValueChangedHandler final : public IGpioPinValueChangedHandler, public IAgileObject {
+public:
+    explicit ValueChangedHandler(std::shared_ptr<Registration> registration)
+        : registration_(std::move(registration)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (!out) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IGpioPinValueChangedHandler)
+            *out = static_cast<IGpioPinValueChangedHandler*>(this);
+        else if (riid == IID_IAgileObject)
+            *out = static_cast<IAgileObject*>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // One change: edge, then level, then pin number; any failure skips the callback and goes
+    // back to the runtime.
+    HRESULT STDMETHODCALLTYPE Invoke(IGpioPin* sender, IGpioPinValueChangedEventArgs* args) override {
+        if (!sender || !args) return E_POINTER;
+        GpioPinEdge edge = GpioPinEdge_FallingEdge;
+        if (HRESULT hr = args->get_Edge(&edge); FAILED(hr)) return hr;
+        GpioPinValue level = GpioPinValue_Low;
+        if (HRESULT hr = sender->Read(&level); FAILED(hr)) return hr;
+        INT32 number = 0;
+        if (HRESULT hr = sender->get_PinNumber(&number); FAILED(hr)) return hr;
+        registration_->Deliver(number, edge, level);
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};
+    const std::shared_ptr<Registration> registration_;
+};
+
+}  // namespace
+
+OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context) {
+    if (!callback) return ORV_STATUS_INVALID_PARAMETER;
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record || record->token != 0 || !record->pin) return ORV_STATUS_ERROR;
+    auto registration = std::make_shared<Registration>(callback, context);
+    // The library's own reference goes when `handler` does; the runtime keeps its own.
+    auto handler = ComPtr<IGpioPinValueChangedHandler>::Attach(new ValueChangedHandler(registration));
+    EventRegistrationToken token{};
+    if (FAILED(record->pin->add_ValueChanged(handler.get(), &token))) return ORV_STATUS_ERROR;
+    record->token = token.value;
+    record->registration = std::move(registration);
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus UnregisterValueChanged(int32_t pinNumber) {
+    ComPtr<IGpioPin> pin;
+    EventRegistrationToken token{};
+    std::shared_ptr<Registration> registration;
+    {
+        GpioState& s = State();
+        std::lock_guard lock(s.mutex);
+        PinRecord* record = FindPinRecord(s, pinNumber, false);
+        if (!record || record->token == 0 || !record->pin) return ORV_STATUS_ERROR;
+        pin = record->pin;
+        token.value = std::exchange(record->token, 0);
+        registration = std::move(record->registration);
+    }
+    // Without the lock: a running callback may itself be calling an export.
+    if (registration) registration->Cancel();
+    pin->remove_ValueChanged(token);  // the handler is detached whatever the answer
+    return ORV_STATUS_SUCCESS;
+}
+
+void ReleaseGpioState(GpioState& s) {
+    std::map<int32_t, PinRecord> pins;
+    ComPtr<IGpioController> controller;
+    {
+        std::lock_guard lock(s.mutex);
+        s.unloading = true;
+        pins = std::move(s.pins);
+        s.pins.clear();
+        controller = std::move(s.controller);
+    }
+    for (auto& [number, record] : pins) {
+        if (record.token == 0 || !record.pin) continue;
+        if (record.registration) record.registration->Cancel();
+        record.pin->remove_ValueChanged(EventRegistrationToken{record.token});
+        record.token = 0;
+    }
+    for (auto& [number, record] : pins)
+        if (auto closable = record.pin.query<ABI::Windows::Foundation::IClosable>(
+                ABI::Windows::Foundation::IID_IClosable))
+            closable->Close();
+    pins.clear();
+    controller.reset();
+}
+
+}  // namespace orv

@@ -1,0 +1,134 @@
+// The controller, the pin table and the pin operations.
+#include "gpio.h"
+
+namespace orv {
+
+using namespace ABI::Windows::Devices::Gpio;
+
+namespace {
+
+// Initializes the runtime on the calling thread, in the apartment kind the thread already has
+// (single-threaded when it has none). False when that fails.
+bool InitializeRuntime() {
+    APTTYPE type = APTTYPE_CURRENT;
+    APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+    HRESULT hr = CoGetApartmentType(&type, &qualifier);
+    RO_INIT_TYPE init;
+    if (hr == CO_E_NOTINITIALIZED)
+        init = RO_INIT_SINGLETHREADED;
+    else if (FAILED(hr))
+        return false;
+    else
+        init = type == APTTYPE_STA || type == APTTYPE_MAINSTA ? RO_INIT_SINGLETHREADED
+                                                              : RO_INIT_MULTITHREADED;
+    return SUCCEEDED(RoInitialize(init));
+}
+
+// GpioController.GetDefault; empty when the machine has none or the call fails.
+ComPtr<IGpioController> DefaultController() {
+    static const WCHAR name[] = ORV_GPIO_CONTROLLER_CLASS;
+    HSTRING_HEADER header;
+    HSTRING className = nullptr;
+    ComPtr<IGpioController> controller;
+    if (FAILED(WindowsCreateStringReference(name, static_cast<UINT32>(sizeof(name) / sizeof(WCHAR) - 1),
+                                            &header, &className)))
+        return controller;
+    ComPtr<IGpioControllerStatics> statics;
+    if (FAILED(RoGetActivationFactory(className, IID_IGpioControllerStatics, statics.put_void())) ||
+        !statics)
+        return controller;
+    if (FAILED(statics->GetDefault(controller.put()))) controller.reset();
+    return controller;
+}
+
+}  // namespace
+
+ComPtr<IGpioController> FetchController(GpioState& s) {
+    if (s.unloading) return {};
+    if (!s.runtimeInitialized) {
+        if (!InitializeRuntime()) return {};
+        s.runtimeInitialized = true;
+    }
+    if (!s.controller) s.controller = DefaultController();
+    return s.controller;
+}
+
+PinRecord* FindPinRecord(GpioState& s, int32_t pinNumber, bool open) {
+    if (auto it = s.pins.find(pinNumber); it != s.pins.end()) return &it->second;
+    if (!open || s.unloading) return nullptr;
+    PinRecord record;
+    if (ComPtr<IGpioController> controller = FetchController(s))
+        if (FAILED(controller->OpenPin(pinNumber, record.pin.put()))) record.pin.reset();
+    return &s.pins.emplace(pinNumber, std::move(record)).first->second;
+}
+
+OrvStatus InitializeGpio() {
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    return FetchController(s) ? ORV_STATUS_SUCCESS : ORV_STATUS_UNSUPPORTED;
+}
+
+OrvStatus UnInitializeGpio() {
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.runtimeInitialized = false;
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus GetPinCount(int32_t* count) {
+    if (!count) return ORV_STATUS_INVALID_PARAMETER;
+    *count = 0;
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.controller) return ORV_STATUS_NOT_INITIALIZED;
+    INT32 value = 0;
+    if (FAILED(s.controller->get_PinCount(&value))) return ORV_STATUS_ERROR;
+    *count = value;
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus GetPinLevel(int32_t pinNumber, int32_t* level) {
+    if (!level) return ORV_STATUS_INVALID_PARAMETER;
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    GpioPinValue value = GpioPinValue_Low;
+    if (FAILED(record->pin->Read(&value))) return ORV_STATUS_ERROR;
+    *level = value;
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus SetPinLevel(int32_t pinNumber, int32_t level) {
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    if (FAILED(record->pin->Write(level ? GpioPinValue_High : GpioPinValue_Low))) return ORV_STATUS_ERROR;
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus GetPinDirection(int32_t pinNumber, int32_t* direction) {
+    if (!direction) return ORV_STATUS_INVALID_PARAMETER;
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    GpioPinDriveMode mode = GpioPinDriveMode_Input;
+    if (FAILED(record->pin->GetDriveMode(&mode))) return ORV_STATUS_ERROR;
+    *direction = mode;
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus SetPinDirection(int32_t pinNumber, uint32_t direction) {
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);  // opened even for a bad direction
+    if (direction > 7) return ORV_STATUS_INVALID_PARAMETER;
+    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    if (FAILED(record->pin->SetDriveMode(static_cast<GpioPinDriveMode>(direction))))
+        return ORV_STATUS_ERROR;
+    return ORV_STATUS_SUCCESS;
+}
+
+}  // namespace orv

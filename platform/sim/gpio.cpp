@@ -1,0 +1,449 @@
+// The simulated GPIO controller of the Windows Runtime: the GpioController statics, the
+// controller, its pins with their levels and drive modes, and ValueChanged, raised on the
+// runtime thread of the machine.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "runtime.h"
+
+namespace orv::sim {
+
+namespace {
+
+using namespace ABI::Windows::Devices::Gpio;
+using ABI::Windows::Foundation::IClosable;
+using ABI::Windows::Foundation::IID_IClosable;
+using ABI::Windows::Foundation::TimeSpan;
+
+const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+const HRESULT kSharingViolation = HRESULT_FROM_WIN32(32);  // ERROR_SHARING_VIOLATION
+const HRESULT kNotSupported = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+
+// Signalled whenever the event queue or a delivery changes. Waited on with Lock().
+std::condition_variable_any& Changed() {
+    static auto* cv = new std::condition_variable_any;  // outlives every thread
+    return *cv;
+}
+
+thread_local bool t_onRuntimeThread = false;
+
+// The pin's state, or null when the controller lacks it. Call with Lock() held.
+Pin* FindPin(Machine& m, int32_t number) {
+    if (!m.scenario.gpio || !m.scenario.gpio->controller) return nullptr;
+    if (auto it = m.gpioPins.find(number); it != m.gpioPins.end()) return &it->second;
+    for (const Pin& p : m.scenario.gpio->pins)
+        if (p.number == number) return &(m.gpioPins[number] = p);
+    if (number < 0 || number >= m.scenario.gpio->pinCount) return nullptr;
+    Pin fresh;
+    fresh.number = number;
+    return &(m.gpioPins[number] = fresh);
+}
+
+void RuntimeThread();
+
+// Sets a pin's level and raises ValueChanged for the handlers registered now. Lock() held.
+void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
+    if (pin.level == level) return;
+    pin.level = level;
+    GpioEvent e;
+    e.pinNumber = pin.number;
+    e.edge = level ? GpioPinEdge_RisingEdge : GpioPinEdge_FallingEdge;
+    for (const auto& [token, reg] : m.gpioRegistrations)
+        if (reg.pinNumber == pin.number) e.tokens.push_back(token);
+    if (e.tokens.empty()) return;
+    m.gpioEvents.push_back(std::move(e));
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread(RuntimeThread).detach(); });
+    Changed().notify_all();
+}
+
+// Removes the registrations for which `drop` holds and hands their handlers back, to be
+// released without the lock. Lock() held.
+template <typename Pred>
+std::vector<IGpioPinValueChangedHandler*> TakeRegistrations(Machine& m, Pred drop) {
+    std::vector<IGpioPinValueChangedHandler*> handlers;
+    for (auto it = m.gpioRegistrations.begin(); it != m.gpioRegistrations.end();) {
+        if (drop(it->first, it->second)) {
+            handlers.push_back(it->second.handler);
+            it = m.gpioRegistrations.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return handlers;
+}
+
+void ReleaseAll(const std::vector<IGpioPinValueChangedHandler*>& handlers) {
+    for (auto* h : handlers) h->Release();
+}
+
+// Waits until the runtime thread is not invoking the handler of `token` (not on that thread).
+void WaitForDelivery(int64_t token) {
+    if (t_onRuntimeThread) return;
+    std::unique_lock lock(Lock());
+    Changed().wait(lock, [&] { return TheMachine().gpioDeliveringToken != token; });
+}
+
+#define ORV_INSPECTABLE_BASICS                                                                 \
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(); }                       \
+    ULONG STDMETHODCALLTYPE Release() override { return DropReference(); }                     \
+    HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {                     \
+        if (count) *count = 0;                                                                 \
+        if (iids) *iids = nullptr;                                                             \
+        return E_NOTIMPL;                                                                      \
+    }                                                                                          \
+    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {                    \
+        if (name) *name = nullptr;                                                             \
+        return E_NOTIMPL;                                                                      \
+    }                                                                                          \
+    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {                      \
+        if (!level) return E_POINTER;                                                          \
+        *level = BaseTrust;                                                                    \
+        return S_OK;                                                                           \
+    }
+
+class EventArgs final : public IGpioPinValueChangedEventArgs, public RuntimeObject {
+public:
+    explicit EventArgs(int32_t edge) : edge_(edge) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return QueryFor(this, riid, out, IID_IInspectable, IID_IGpioPinValueChangedEventArgs);
+    }
+    ORV_INSPECTABLE_BASICS
+    HRESULT STDMETHODCALLTYPE get_Edge(GpioPinEdge* value) override {
+        Call call("GpioPinValueChangedEventArgs.Edge");
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        *value = static_cast<GpioPinEdge>(edge_);
+        call.Num("value", edge_);
+        return call.Return(S_OK);
+    }
+
+private:
+    int32_t edge_;
+};
+
+class GpioPinObject final : public IGpioPin, public IClosable, public RuntimeObject {
+public:
+    explicit GpioPinObject(int32_t number) : number_(number) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out && riid == IID_IClosable) {
+            AddRef();
+            *out = static_cast<IClosable*>(this);
+            return S_OK;
+        }
+        return QueryFor(static_cast<IGpioPin*>(this), riid, out, IID_IInspectable, IID_IGpioPin);
+    }
+    ORV_INSPECTABLE_BASICS
+
+    HRESULT STDMETHODCALLTYPE add_ValueChanged(IGpioPinValueChangedHandler* handler,
+                                               EventRegistrationToken* token) override {
+        Call call("GpioPin.ValueChanged.add");
+        call.Num("pinNumber", number_);
+        if (token) token->value = 0;
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!handler || !token) return call.Return(E_INVALIDARG);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        Machine& m = call.machine();
+        int64_t value = m.gpioNextToken++;
+        handler->AddRef();
+        m.gpioRegistrations[value] = {number_, this, handler};
+        token->value = value;
+        call.Num("token", value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE remove_ValueChanged(EventRegistrationToken token) override {
+        std::vector<IGpioPinValueChangedHandler*> handlers;
+        HRESULT hr;
+        {
+            Call call("GpioPin.ValueChanged.remove");
+            call.Num("pinNumber", number_).Num("token", token.value);
+            if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+            hr = Usable(call.machine());
+            if (SUCCEEDED(hr))
+                handlers = TakeRegistrations(call.machine(), [&](int64_t t, const GpioRegistration& r) {
+                    return t == token.value && r.pin == this;
+                });
+            call.Return(hr);
+        }
+        ReleaseAll(handlers);
+        // Once removed, the handler is not running on the runtime thread any more.
+        WaitForDelivery(token.value);
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_DebounceTimeout(TimeSpan* value) override {
+        if (!value) return E_POINTER;
+        value->Duration = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_DebounceTimeout(TimeSpan) override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE get_PinNumber(INT32* value) override {
+        Call call("GpioPin.PinNumber");
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        *value = number_;  // a closed pin still knows its number
+        call.Num("value", number_);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_SharingMode(GpioSharingMode* value) override {
+        if (!value) return E_POINTER;
+        *value = GpioSharingMode_Exclusive;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE IsDriveModeSupported(GpioPinDriveMode mode, boolean* supported) override {
+        Call call("GpioPin.IsDriveModeSupported");
+        call.Num("pinNumber", number_).Num("value", mode);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!supported) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        *supported = Supports(*FindPin(call.machine(), number_), mode);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetDriveMode(GpioPinDriveMode* value) override {
+        Call call("GpioPin.GetDriveMode");
+        call.Num("pinNumber", number_);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        *value = static_cast<GpioPinDriveMode>(FindPin(call.machine(), number_)->driveMode);
+        call.Num("value", *value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetDriveMode(GpioPinDriveMode value) override {
+        Call call("GpioPin.SetDriveMode");
+        call.Num("pinNumber", number_).Num("value", value);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        Pin& pin = *FindPin(call.machine(), number_);
+        if (value < 0 || value > 7) return call.Return(E_INVALIDARG);
+        if (!Supports(pin, value)) return call.Return(kNotSupported);
+        pin.driveMode = value;
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE Write(GpioPinValue value) override {
+        Call call("GpioPin.Write");
+        call.Num("pinNumber", number_).Num("value", value);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        if (value != GpioPinValue_Low && value != GpioPinValue_High) return call.Return(E_INVALIDARG);
+        ChangeLevel(call.machine(), *FindPin(call.machine(), number_), value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(GpioPinValue* value) override {
+        Call call("GpioPin.Read");
+        call.Num("pinNumber", number_);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        *value = static_cast<GpioPinValue>(FindPin(call.machine(), number_)->level);
+        call.Num("value", *value);
+        return call.Return(S_OK);
+    }
+
+    // IClosable
+    HRESULT STDMETHODCALLTYPE Close() override {
+        std::vector<IGpioPinValueChangedHandler*> handlers;
+        {
+            Call call("GpioPin.Close");
+            call.Num("pinNumber", number_);
+            if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+            handlers = CloseLocked(call.machine());
+        }
+        ReleaseAll(handlers);
+        return S_OK;
+    }
+
+private:
+    static bool Supports(const Pin& pin, int32_t mode) {
+        for (int32_t m : pin.driveModes)
+            if (m == mode) return true;
+        return false;
+    }
+
+    HRESULT Usable(Machine& m) const { return closed_ || !Current(m) ? kRoClosed : S_OK; }
+
+    // Closes the pin: it can be opened again and its handlers are dropped. Lock() held.
+    std::vector<IGpioPinValueChangedHandler*> CloseLocked(Machine& m) {
+        if (closed_ || !Current(m)) return {};
+        closed_ = true;
+        m.gpioOpenPins.erase(number_);
+        return TakeRegistrations(m, [&](int64_t, const GpioRegistration& r) { return r.pin == this; });
+    }
+
+    // Dropping the last reference closes the pin.
+    void Final() override {
+        std::vector<IGpioPinValueChangedHandler*> handlers;
+        {
+            std::lock_guard lock(Lock());
+            handlers = CloseLocked(TheMachine());
+        }
+        ReleaseAll(handlers);
+    }
+
+    const int32_t number_;
+    bool closed_ = false;  // guarded by Lock()
+};
+
+class Controller final : public IGpioController, public RuntimeObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return QueryFor(this, riid, out, IID_IInspectable, IID_IGpioController);
+    }
+    ORV_INSPECTABLE_BASICS
+
+    HRESULT STDMETHODCALLTYPE get_PinCount(INT32* value) override {
+        Call call("GpioController.PinCount");
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (!Current(call.machine()) || !call.machine().scenario.gpio) return call.Return(kRoClosed);
+        *value = call.machine().scenario.gpio->pinCount;
+        call.Num("value", *value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE OpenPin(INT32 pinNumber, IGpioPin** pin) override {
+        Call call("GpioController.OpenPin");
+        call.Num("pinNumber", pinNumber);
+        if (pin) *pin = nullptr;
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!pin) return call.Return(E_POINTER);
+        Machine& m = call.machine();
+        if (!Current(m)) return call.Return(kRoClosed);
+        Pin* state = FindPin(m, pinNumber);
+        if (!state) return call.Return(kNotFound);
+        if (!state->opens) return call.Return(E_ACCESSDENIED);
+        if (m.gpioOpenPins.count(pinNumber)) return call.Return(kSharingViolation);
+        m.gpioOpenPins.insert(pinNumber);
+        *pin = new GpioPinObject(pinNumber);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE OpenPinWithSharingMode(INT32 pinNumber, GpioSharingMode mode,
+                                                     IGpioPin** pin) override {
+        if (mode != GpioSharingMode_Exclusive) {
+            if (pin) *pin = nullptr;
+            return E_NOTIMPL;
+        }
+        return OpenPin(pinNumber, pin);
+    }
+
+    HRESULT STDMETHODCALLTYPE TryOpenPin(INT32 pinNumber, GpioSharingMode mode, IGpioPin** pin,
+                                         GpioOpenStatus* status, boolean* succeeded) override {
+        if (!pin || !status || !succeeded) return E_POINTER;
+        HRESULT hr = OpenPinWithSharingMode(pinNumber, mode, pin);
+        *succeeded = SUCCEEDED(hr);
+        *status = SUCCEEDED(hr)                ? GpioOpenStatus_PinOpened
+                  : hr == kSharingViolation    ? GpioOpenStatus_SharingViolation
+                  : hr == kNotFound            ? GpioOpenStatus_PinUnavailable
+                                               : GpioOpenStatus_UnknownError;
+        return S_OK;
+    }
+};
+
+class Statics final : public IGpioControllerStatics, public RuntimeObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return QueryFor(this, riid, out, IID_IInspectable, IID_IGpioControllerStatics);
+    }
+    ORV_INSPECTABLE_BASICS
+
+    HRESULT STDMETHODCALLTYPE GetDefault(IGpioController** controller) override {
+        Call call("GpioController.GetDefault");
+        if (controller) *controller = nullptr;
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!controller) return call.Return(E_POINTER);
+        const auto& gpio = call.machine().scenario.gpio;
+        bool present = gpio && gpio->controller;
+        if (present) *controller = new Controller;
+        call.Bool("controller", present);
+        return call.Return(S_OK);
+    }
+};
+
+// The runtime thread: delivers each raised change to the handlers registered when it was
+// raised and still registered, one at a time, without the machine's lock.
+void RuntimeThread() {
+    t_onRuntimeThread = true;
+    std::unique_lock lock(Lock());
+    for (;;) {
+        Changed().wait(lock, [] { return !TheMachine().gpioEvents.empty(); });
+        Machine& m = TheMachine();
+        GpioEvent e = std::move(m.gpioEvents.front());
+        m.gpioEvents.pop_front();
+        m.gpioDelivering = true;
+        const uint64_t generation = m.runtimeGeneration;
+        lock.unlock();
+        auto* args = new EventArgs(e.edge);
+        lock.lock();
+        for (int64_t token : e.tokens) {
+            if (m.runtimeGeneration != generation) break;
+            auto it = m.gpioRegistrations.find(token);
+            if (it == m.gpioRegistrations.end()) continue;
+            IGpioPinValueChangedHandler* handler = it->second.handler;
+            IGpioPin* pin = it->second.pin;
+            handler->AddRef();
+            pin->AddRef();
+            m.gpioDeliveringToken = token;
+            lock.unlock();
+            handler->Invoke(pin, args);
+            handler->Release();
+            pin->Release();
+            lock.lock();
+            m.gpioDeliveringToken = 0;
+            Changed().notify_all();
+        }
+        lock.unlock();
+        args->Release();
+        lock.lock();
+        if (m.gpioEvents.empty()) m.gpioDelivering = false;
+        Changed().notify_all();
+    }
+}
+
+}  // namespace
+
+IInspectable* NewGpioControllerStatics() { return new Statics; }
+
+bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Pin* pin = FindPin(m, pinNumber);
+    if (!pin) return false;
+    ChangeLevel(m, *pin, level ? 1 : 0);
+    return true;
+}
+
+GpioPinStatus GetGpioPinStatus(int32_t pinNumber) {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    GpioPinStatus s;
+    Pin* pin = FindPin(m, pinNumber);
+    if (!pin) return s;
+    s.exists = true;
+    s.level = pin->level;
+    s.driveMode = pin->driveMode;
+    s.open = m.gpioOpenPins.count(pinNumber) != 0;
+    for (const auto& [token, reg] : m.gpioRegistrations) s.registrations += reg.pinNumber == pinNumber;
+    return s;
+}
+
+void WaitForGpioEvents() {
+    if (t_onRuntimeThread) return;
+    std::unique_lock lock(Lock());
+    Changed().wait(lock, [] {
+        const Machine& m = TheMachine();
+        return m.gpioEvents.empty() && !m.gpioDelivering;
+    });
+}
+
+}  // namespace orv::sim

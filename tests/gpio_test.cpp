@@ -1,0 +1,498 @@
+// Vorsk against the simulated GPIO controller: the controller and pin exports, value-change
+// notifications, and a stress run of callbacks against concurrent callers.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/win32.h"
+#include "sim_test.h"
+#include "vorsk.h"
+
+namespace orv::test {
+namespace {
+
+constexpr int64_t kFail = static_cast<int64_t>(0x80004005u);  // E_FAIL
+
+// Eight pins; 3 cannot be opened, 5 takes only Input and Output, 6 starts High.
+constexpr const char* kBoard = R"({"gpio": {"controller": true, "pinCount": 8, "apartment": "none",
+  "pins": [ {"number": 3, "opens": false}, {"number": 5, "driveModes": [0, 1]},
+            {"number": 6, "level": 1, "driveMode": 1} ]}})";
+
+class Gpio : public ::testing::Test {
+protected:
+    void SetUp() override { Load(kBoard); }
+    // The library holds the controller and one reference per opened pin, nothing more.
+    void TearDown() override {
+        sim::WaitForGpioEvents();
+        int64_t open = 0;
+        for (int32_t pin = 0; pin < 8; ++pin) open += sim::GetGpioPinStatus(pin).open;
+        int32_t count = 0;
+        bool controller = VorskGetPinCount(&count) != ORV_STATUS_NOT_INITIALIZED;
+        EXPECT_EQ(sim::HeldResources().runtimeReferences, open + (controller ? 1 : 0));
+    }
+};
+
+struct Change {
+    int32_t pin, edge, level;
+    void* context;
+    bool operator==(const Change&) const = default;
+};
+
+// Records the changes its callback receives.
+struct Recorder {
+    std::mutex mutex;
+    std::vector<Change> changes;
+    static void ORV_CALL Callback(int32_t pin, int32_t edge, int32_t level, void* context) {
+        Recorder& r = *static_cast<Recorder*>(context ? context : Unnamed());
+        std::lock_guard lock(r.mutex);
+        r.changes.push_back({pin, edge, level, context});
+    }
+    static Recorder* Unnamed() {  // where the callback with a null context records
+        static Recorder r;
+        return &r;
+    }
+    std::vector<Change> Take() {
+        sim::WaitForGpioEvents();
+        std::lock_guard lock(mutex);
+        return std::exchange(changes, {});
+    }
+};
+
+// ---- Controller and pins
+
+TEST_F(Gpio, PinCountOnlyOnceAControllerWasFetched) {
+    int32_t count = 99;
+    EXPECT_EQ(VorskGetPinCount(&count), ORV_STATUS_NOT_INITIALIZED);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(sim::CallCount("RoInitialize"), 0u);  // no fetch is attempted
+    int32_t level = -1;
+    ASSERT_EQ(VorskGetLevel(6, &level), ORV_STATUS_SUCCESS);  // without VorskInitialize
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(VorskGetPinCount(&count), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(VorskGetPinCount(nullptr), ORV_STATUS_INVALID_PARAMETER);
+}
+
+TEST_F(Gpio, InitializeFetchesTheControllerAndOpensNoPin) {
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    int32_t count = 0;
+    EXPECT_EQ(VorskGetPinCount(&count), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(sim::CallCount("GpioController.OpenPin"), 0u);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 1u);  // kept
+    EXPECT_EQ(sim::CallCount("RoInitialize"), 1u);
+}
+
+TEST_F(Gpio, PinCountReadFailureIsAnError) {
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    sim::AddFault("GpioController.PinCount", kFail, 1, 1);
+    int32_t count = 99;
+    EXPECT_EQ(VorskGetPinCount(&count), ORV_STATUS_ERROR);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(Gpio, WithoutAControllerInitializeIsUnsupportedAndPinsFail) {
+    for (const char* scenario : {R"({"gpio": {"controller": false, "pinCount": 8}})", "{}"}) {
+        SCOPED_TRACE(scenario);
+        Load(scenario);
+        EXPECT_EQ(VorskInitialize(), ORV_STATUS_UNSUPPORTED);
+        int32_t value = 7;
+        EXPECT_EQ(VorskGetLevel(0, &value), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskSetLevel(0, 1), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskGetDirection(0, &value), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskSetDirection(0, 1), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, nullptr), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_ERROR);
+        EXPECT_EQ(value, 7);
+        EXPECT_EQ(VorskGetPinCount(&value), ORV_STATUS_NOT_INITIALIZED);
+        EXPECT_EQ(sim::HeldResources().runtimeReferences, 0);
+    }
+}
+
+TEST_F(Gpio, NullOutArgumentsAreRejectedBeforeAnyRuntimeCall) {
+    EXPECT_EQ(VorskGetLevel(0, nullptr), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(VorskGetDirection(0, nullptr), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(VorskRegValueChangedCallback(0, nullptr, nullptr), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(sim::Trace().empty());
+}
+
+TEST_F(Gpio, AnyNonzeroLevelDrivesHigh) {
+    ASSERT_EQ(VorskSetLevel(0, 5), ORV_STATUS_SUCCESS);
+    auto writes = sim::Trace("GpioPin.Write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].Member("pinNumber"), "0");
+    EXPECT_EQ(writes[0].Member("value"), "1");
+    int32_t level = 0;
+    ASSERT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(level, 1);
+    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::GetGpioPinStatus(0).level, 0);
+    EXPECT_EQ(sim::CallCount("GpioController.OpenPin"), 1u);  // opened once
+}
+
+TEST_F(Gpio, DirectionAboveSevenIsRejectedAfterThePinWasOpened) {
+    EXPECT_EQ(VorskSetDirection(2, 8), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_TRUE(sim::GetGpioPinStatus(2).open);
+    EXPECT_EQ(sim::CallCount("GpioPin.SetDriveMode"), 0u);
+    ASSERT_EQ(VorskSetDirection(2, 7), ORV_STATUS_SUCCESS);
+    int32_t direction = -1;
+    ASSERT_EQ(VorskGetDirection(2, &direction), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(direction, 7);
+    auto sets = sim::Trace("GpioPin.SetDriveMode");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].Member("value"), "7");
+    // A mode the pin does not support is the runtime's failure.
+    EXPECT_EQ(VorskSetDirection(5, 2), ORV_STATUS_ERROR);
+    ASSERT_EQ(VorskGetDirection(5, &direction), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(direction, 0);
+}
+
+TEST_F(Gpio, APinWhoseOpenFailedStaysFailed) {
+    int32_t level = 7;
+    EXPECT_EQ(VorskGetLevel(3, &level), ORV_STATUS_ERROR);  // the scenario refuses it
+    sim::AddFault("GpioController.OpenPin", kFail, 1, 1);  // pin 1: refused once only
+    EXPECT_EQ(VorskGetLevel(1, &level), ORV_STATUS_ERROR);
+    for (int32_t pin : {1, 3}) {
+        EXPECT_EQ(VorskGetLevel(pin, &level), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskSetLevel(pin, 1), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskGetDirection(pin, &level), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskSetDirection(pin, 1), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskRegValueChangedCallback(pin, Recorder::Callback, nullptr), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_ERROR);
+    }
+    EXPECT_EQ(level, 7);
+    EXPECT_EQ(sim::CallCount("GpioController.OpenPin"), 2u);  // never again
+    // A pin number the controller lacks is the same.
+    EXPECT_EQ(VorskGetLevel(8, &level), ORV_STATUS_ERROR);
+    EXPECT_EQ(VorskGetLevel(-1, &level), ORV_STATUS_ERROR);
+}
+
+TEST_F(Gpio, RuntimeFailuresLeaveTheOutArgumentUntouched) {
+    struct Case {
+        const char* call;
+        std::function<OrvStatus(int32_t*)> run;
+    } cases[] = {
+        {"GpioPin.Read", [](int32_t* out) { return VorskGetLevel(0, out); }},
+        {"GpioPin.GetDriveMode", [](int32_t* out) { return VorskGetDirection(0, out); }},
+        {"GpioPin.Write", [](int32_t*) { return VorskSetLevel(0, 1); }},
+        {"GpioPin.SetDriveMode", [](int32_t*) { return VorskSetDirection(0, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        sim::AddFault(c.call, kFail, 1, 1);
+        int32_t out = 42;
+        EXPECT_EQ(c.run(&out), ORV_STATUS_ERROR);
+        EXPECT_EQ(out, 42);
+        EXPECT_EQ(c.run(&out), ORV_STATUS_SUCCESS);  // the pin stays usable
+    }
+    EXPECT_EQ(sim::GetGpioPinStatus(0).driveMode, 1);
+}
+
+TEST_F(Gpio, UnInitializeKeepsPinsAndInitializesAgainOnTheNextFetch) {
+    int32_t level = -1;
+    ASSERT_EQ(VorskGetLevel(6, &level), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    level = -1;
+    EXPECT_EQ(VorskGetLevel(6, &level), ORV_STATUS_SUCCESS);  // no VorskInitialize needed
+    EXPECT_EQ(level, 1);
+    int32_t count = 0;
+    EXPECT_EQ(VorskGetPinCount(&count), ORV_STATUS_SUCCESS);  // the controller stays
+    EXPECT_EQ(sim::CallCount("RoInitialize"), 1u);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);  // a fetch initializes the runtime again
+    EXPECT_EQ(sim::CallCount("RoInitialize"), 2u);
+    EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 1u);
+}
+
+struct ApartmentCase {
+    const char* apartment;
+    const char* initType;  // of RoInitialize, or null when it is not called
+    OrvStatus status;
+};
+class Apartments : public Gpio, public ::testing::WithParamInterface<ApartmentCase> {};
+
+TEST_P(Apartments, InitializeTheRuntimeInTheKindOfTheThreadsApartment) {
+    const ApartmentCase& c = GetParam();
+    Load(std::string(R"({"gpio": {"pinCount": 2, "apartment": ")") + c.apartment + "\"}}");
+    EXPECT_EQ(VorskInitialize(), c.status);
+    auto inits = sim::Trace("RoInitialize");
+    if (!c.initType) {
+        EXPECT_TRUE(inits.empty());
+        EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 0u);
+        int32_t level = 0;
+        EXPECT_EQ(VorskGetLevel(0, &level), ORV_STATUS_ERROR);
+        return;
+    }
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].Member("initType"), c.initType);
+    EXPECT_GE(inits[0].result, 0);  // S_OK, or S_FALSE on a thread that had an apartment
+}
+
+INSTANTIATE_TEST_SUITE_P(Gpio, Apartments,
+                         ::testing::Values(ApartmentCase{"none", "0", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"sta", "0", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"mainsta", "0", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"mta", "1", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"neutral", "1", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"fails", nullptr, ORV_STATUS_UNSUPPORTED}),
+                         [](const auto& info) { return std::string(info.param.apartment); });
+
+TEST_F(Gpio, FailedRuntimeInitializationLeavesTheFlagClear) {
+    sim::AddFault("RoInitialize", static_cast<int64_t>(0x80010106u), 1, 1);  // RPC_E_CHANGED_MODE
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_UNSUPPORTED);
+    int32_t count = 0;
+    EXPECT_EQ(VorskGetPinCount(&count), ORV_STATUS_NOT_INITIALIZED);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);  // asks again
+    EXPECT_EQ(sim::CallCount("RoInitialize"), 2u);
+}
+
+TEST_F(Gpio, RoInitializeAnswersChangedModeOnAThreadOfTheOtherKind) {
+    EXPECT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_OK);
+    EXPECT_EQ(RoInitialize(RO_INIT_MULTITHREADED), S_FALSE);
+    EXPECT_EQ(RoInitialize(RO_INIT_SINGLETHREADED), RPC_E_CHANGED_MODE);
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    ASSERT_EQ(CoGetApartmentType(&type, &qualifier), S_OK);
+    EXPECT_EQ(type, APTTYPE_MTA);
+    // The library follows the thread's apartment.
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().Member("initType"), "1");
+}
+
+TEST_F(Gpio, ANoneControllerIsAskedForAgain) {
+    sim::AddFault("GpioController.GetDefault", kFail, 1, 1);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_UNSUPPORTED);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 2u);
+}
+
+// ---- Notifications
+
+TEST_F(Gpio, RisingAndFallingEdgesWithTheContextPassedBack) {
+    Recorder r;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    ASSERT_TRUE(sim::SetGpioPinLevel(0, 1));
+    sim::WaitForGpioEvents();
+    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);  // no change, no event
+    EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 1, 1, &r}, {0, 0, 0, &r}}));
+    auto adds = sim::Trace("GpioPin.ValueChanged.add");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_NE(adds[0].Member("token"), "0");
+}
+
+TEST_F(Gpio, ANullContextIsPassedBackAsNull) {
+    ASSERT_EQ(VorskRegValueChangedCallback(6, Recorder::Callback, nullptr), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(6, 0);
+    EXPECT_EQ(Recorder::Unnamed()->Take(), (std::vector<Change>{{6, 0, 0, nullptr}}));
+}
+
+// Blocks the runtime thread inside a callback until released.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false, open = false;
+    static void ORV_CALL Callback(int32_t, int32_t, int32_t, void* context) {
+        Gate& g = *static_cast<Gate*>(context);
+        std::unique_lock lock(g.mutex);
+        g.entered = true;
+        g.cv.notify_all();
+        g.cv.wait(lock, [&] { return g.open; });
+    }
+    void WaitEntered() {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return entered; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
+    Gate gate;
+    Recorder r;
+    ASSERT_EQ(VorskRegValueChangedCallback(1, Gate::Callback, &gate), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(1, 1);
+    gate.WaitEntered();  // the runtime thread is busy: the next changes wait
+    sim::SetGpioPinLevel(0, 1);
+    sim::SetGpioPinLevel(0, 0);
+    gate.Open();
+    EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 1, 0, &r}, {0, 0, 0, &r}}));
+}
+
+TEST_F(Gpio, RegisteringTwiceKeepsTheFirstCallback) {
+    Recorder first, second;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &first), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &second), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::GetGpioPinStatus(0).registrations, 1);
+    sim::SetGpioPinLevel(0, 1);
+    EXPECT_EQ(first.Take().size(), 1u);
+    EXPECT_TRUE(second.Take().empty());
+}
+
+TEST_F(Gpio, UnregisterTwiceAndThenRegisterAnotherCallback) {
+    Recorder first, second;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &first), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::GetGpioPinStatus(0).registrations, 0);
+    EXPECT_TRUE(sim::GetGpioPinStatus(0).open);  // the pin stays open
+    sim::SetGpioPinLevel(0, 1);
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &second), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(0, 0);
+    EXPECT_TRUE(first.Take().empty());
+    EXPECT_EQ(second.Take(), (std::vector<Change>{{0, 0, 0, &second}}));
+}
+
+TEST_F(Gpio, UnregisteringAPinNeverNamedDoesNotOpenIt) {
+    EXPECT_EQ(VorskUnRegValueChangedCallback(2), ORV_STATUS_ERROR);
+    EXPECT_FALSE(sim::GetGpioPinStatus(2).open);
+    EXPECT_EQ(sim::CallCount("GpioController.OpenPin"), 0u);
+    EXPECT_EQ(sim::CallCount("RoInitialize"), 0u);
+    int32_t level = 0;
+    ASSERT_EQ(VorskGetLevel(2, &level), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskUnRegValueChangedCallback(2), ORV_STATUS_ERROR);  // named, but no handler
+}
+
+TEST_F(Gpio, ARefusedHandlerLeavesThePinWithout) {
+    sim::AddFault("GpioPin.ValueChanged.add", kFail, 1, 1);
+    Recorder r;
+    EXPECT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_ERROR);
+    EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_ERROR);  // token stayed 0
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    // The runtime's failure on removal is not examined.
+    sim::AddFault("GpioPin.ValueChanged.remove", kFail, 1, 1);
+    EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(0, 1);
+    EXPECT_TRUE(r.Take().empty());  // the callback is not called after unregistration
+}
+
+TEST_F(Gpio, AFailedReadOfTheChangeSkipsTheCallbackOnly) {
+    for (const char* call : {"GpioPinValueChangedEventArgs.Edge", "GpioPin.Read", "GpioPin.PinNumber"}) {
+        SCOPED_TRACE(call);
+        Recorder r;
+        ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+        sim::AddFault(call, kFail, 1, 1);
+        sim::SetGpioPinLevel(0, 1);
+        sim::WaitForGpioEvents();
+        sim::SetGpioPinLevel(0, 0);
+        EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 0, 0, &r}}));  // the handler stays registered
+        ASSERT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_SUCCESS);
+    }
+}
+
+// A callback that calls the exports, and one that unregisters itself.
+struct Reentrant {
+    std::atomic<int> calls{0};
+    std::atomic<OrvStatus> levelStatus{0}, unregStatus{0};
+    static void ORV_CALL Callback(int32_t pin, int32_t, int32_t, void* context) {
+        auto& r = *static_cast<Reentrant*>(context);
+        int32_t level = 0;
+        r.levelStatus = VorskGetLevel(pin, &level);
+        VorskSetLevel(pin + 1, level);  // another pin, on the runtime thread
+        r.unregStatus = VorskUnRegValueChangedCallback(pin);
+        ++r.calls;
+    }
+};
+
+TEST_F(Gpio, ACallbackMayCallExportsAndUnregisterItself) {
+    Reentrant r;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Reentrant::Callback, &r), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(0, 1);
+    sim::WaitForGpioEvents();
+    sim::SetGpioPinLevel(0, 0);
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_EQ(r.levelStatus, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(r.unregStatus, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::GetGpioPinStatus(1).level, 1);
+    EXPECT_EQ(sim::GetGpioPinStatus(0).registrations, 0);
+}
+
+TEST_F(Gpio, UnregisterWaitsForARunningCallback) {
+    Gate gate;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Gate::Callback, &gate), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(0, 1);
+    gate.WaitEntered();
+    std::atomic<bool> returned{false};
+    std::thread unreg([&] {
+        EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_SUCCESS);
+        returned = true;
+    });
+    // Other exports go on meanwhile: the library's lock is not held.
+    int32_t level = -1;
+    EXPECT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(returned);
+    gate.Open();
+    unreg.join();
+    EXPECT_TRUE(returned);
+}
+
+// ---- Stress: callbacks on the runtime thread against readers, writers, registrars.
+
+struct Watched {
+    std::atomic<bool> unregistered{false};
+    std::atomic<int> late{0};  // calls after the unregistration returned
+    std::atomic<int> calls{0};
+    static void ORV_CALL Callback(int32_t pin, int32_t, int32_t, void* context) {
+        auto& w = *static_cast<Watched*>(context);
+        if (w.unregistered) ++w.late;
+        ++w.calls;
+        int32_t value = 0;
+        VorskGetLevel(pin, &value);  // back into Vorsk from the runtime thread
+        VorskGetDirection(pin, &value);
+    }
+};
+
+TEST_F(Gpio, StressCallbacksAgainstConcurrentCallers) {
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    std::atomic<bool> stop{false};
+    std::atomic<int> late{0}, calls{0};
+    std::vector<std::thread> threads;
+    for (int32_t pin = 0; pin < 3; ++pin) {
+        threads.emplace_back([&, pin] {  // registers and unregisters, freeing each context
+            while (!stop) {
+                auto* w = new Watched;
+                if (VorskRegValueChangedCallback(pin, Watched::Callback, w) == ORV_STATUS_SUCCESS) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
+                    w->unregistered = true;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                late += w->late;
+                calls += w->calls;
+                delete w;
+            }
+        });
+        threads.emplace_back([&, pin] {  // writes through Vorsk
+            for (int32_t i = 0; !stop; ++i) VorskSetLevel(pin, i & 1);
+        });
+    }
+    threads.emplace_back([&] {  // reads
+        int32_t value = 0;
+        while (!stop) {
+            for (int32_t pin = 0; pin < 4; ++pin) VorskGetLevel(pin, &value);
+            VorskGetPinCount(&value);
+        }
+    });
+    threads.emplace_back([&] {  // the outside world toggles pin 2
+        for (int32_t i = 0; !stop; ++i) sim::SetGpioPinLevel(2, i & 1);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    stop = true;
+    for (auto& t : threads) t.join();
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(late, 0);
+    EXPECT_GT(calls, 0);
+    for (int32_t pin = 0; pin < 3; ++pin) EXPECT_EQ(sim::GetGpioPinStatus(pin).registrations, 0);
+}
+
+}  // namespace
+}  // namespace orv::test
