@@ -35,7 +35,7 @@ bool WatchForExit() {
     g_exitMark = new sigset_t;  // outlives the library: never freed
     if (__lsan_ignore_object) __lsan_ignore_object(g_exitMark);
     sigfillset(g_exitMark);
-    __cxxabiv1::__cxa_atexit(reinterpret_cast<void (*)(void*)>(&sigemptyset), g_exitMark, g_exitMark);
+    __cxxabiv1::__cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&sigemptyset)), g_exitMark, g_exitMark);
     return true;
 }
 

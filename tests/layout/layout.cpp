@@ -10,7 +10,7 @@
 #include "platform/win32.h"
 
 #ifndef ORV_LAYOUT_IPHLPAPI
-#define ORV_LAYOUT_IPHLPAPI 0
+#define ORV_LAYOUT_IPHLPAPI 1
 #endif
 #ifndef ORV_LAYOUT_BLUETOOTH
 #define ORV_LAYOUT_BLUETOOTH 1
@@ -19,7 +19,7 @@
 #define ORV_LAYOUT_HOSTED 1
 #endif
 #ifndef ORV_LAYOUT_GPIO
-#define ORV_LAYOUT_GPIO 0
+#define ORV_LAYOUT_GPIO 1
 #endif
 
 using namespace orv::win32;
