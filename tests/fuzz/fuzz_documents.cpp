@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "orv_wireless.h"
 #include "platform/sim/control.h"
@@ -69,10 +70,26 @@ std::string GuidText(FuzzedDataProvider& in) {
     return g + "}";
 }
 
+// The documents carry SSIDs as the bytes broadcast, which need not be UTF-8. So that an
+// independent parser can read them and every byte can still be compared, bytes from 0x80 up are
+// read as the code points U+0080..U+00FF, in the document and in what it is compared with.
+std::string Bytes(const std::string& raw) {
+    std::string s;
+    for (unsigned char c : raw) {
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return s;
+}
+
 json ParseDocument(const char* text) {
     if (!text) Fail("no document", "");
     try {
-        return json::parse(text);
+        return json::parse(Bytes(text));
     } catch (const std::exception& e) {
         Fail(std::string("document does not parse: ") + e.what(), text);
     }
@@ -100,9 +117,76 @@ void CheckInterfaces(const std::vector<Interface>& interfaces) {
     for (size_t i = 0; i < interfaces.size(); ++i) {
         Expect(doc[i]["index"] == i, "index", text);
         Expect(doc[i]["guid"] == interfaces[i].guid, "guid byte for byte", text);
-        Expect(doc[i]["descript"] == interfaces[i].description, "description byte for byte", text);
+        Expect(doc[i]["descript"] == Bytes(interfaces[i].description), "description byte for byte", text);
     }
     OrvFreeWirelessJsonBuffer(text);
+}
+
+constexpr const char* kWifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+struct Network {
+    std::string ssid;  // the bytes as broadcast, cut at the first zero
+    std::string profileName;
+};
+
+// SSIDs of any bytes and profile names come back byte for byte among what the machine lists.
+void CheckNetworks(const std::vector<Network>& networks) {
+    char* text = nullptr;
+    OrvStatus status = OrvWifiGetNetworkListJSONInfo(kWifi, &text);
+    if (networks.empty()) {
+        Expect(status == ORV_STATUS_NOT_FOUND && !text, "no network must be NOT_FOUND", text);
+        return;
+    }
+    Expect(status == ORV_STATUS_SUCCESS, "network document", text);
+    json doc = ParseDocument(text);
+    Expect(doc.is_array() && !doc.empty() && doc.size() <= 10, "one to ten networks", text);
+    for (const json& n : doc) {
+        bool listed = false;
+        for (const Network& given : networks)
+            listed = listed || (n["ssid"] == Bytes(given.ssid) && n["profile_name"] == Bytes(given.profileName));
+        Expect(listed, "an SSID and profile name byte for byte as listed", text);
+    }
+    OrvFreeWirelessJsonBuffer(text);
+}
+
+bool XmlCanCarry(const std::string& utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        // U+FFFE and U+FFFF: EF BF BE / EF BF BF
+        if (c == 0xEF && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+            static_cast<unsigned char>(utf8[i + 2]) >= 0xBE)
+            return false;
+    }
+    return true;
+}
+
+std::string ChildText(const pugi::xml_node& node, const char* path) {
+    return node.first_element_by_path(path).text().get();
+}
+
+// A personal profile for a visible WPA2 network: stored exactly when the password is acceptable,
+// and the stored XML gives back the SSID, the name and the key byte for byte.
+void CheckProfile(const std::string& ssid, const std::string& password, uint32_t autoConnect) {
+    OrvStatus status = OrvWifiSetProfile(kWifi, ssid.c_str(), nullptr, password.c_str(), autoConnect);
+    bool acceptable = password.size() >= 8 && password.size() <= 63 && XmlCanCarry(password) &&
+                      XmlCanCarry(ssid);
+    if (status != ORV_STATUS_SUCCESS) {
+        Expect(!acceptable, "an acceptable profile was refused", password.c_str());
+        return;
+    }
+    Expect(acceptable, "a profile that cannot be carried was accepted", password.c_str());
+    std::optional<std::string> xml = orv::sim::StoredProfile(kWifi, ssid);
+    Expect(xml.has_value(), "profile stored under its SSID", ssid.c_str());
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = doc.load_buffer(xml->data(), xml->size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    Expect(bool(parsed), "profile parses", xml->c_str());
+    pugi::xml_node root = doc.child("WLANProfile");
+    Expect(ChildText(root, "name") == ssid, "profile name byte for byte", xml->c_str());
+    Expect(ChildText(root, "SSIDConfig/SSID/name") == ssid, "SSID byte for byte", xml->c_str());
+    Expect(ChildText(root, "connectionMode") == (autoConnect ? "auto" : "manual"), "mode", xml->c_str());
+    Expect(ChildText(root, "MSM/security/sharedKey/keyMaterial") == password, "key byte for byte", xml->c_str());
+    Expect(ChildText(root, "MSM/security/authEncryption/authentication") == "WPA2PSK", "template", xml->c_str());
 }
 
 struct Radio {
@@ -121,11 +205,11 @@ void CheckBluetooth(const std::vector<Radio>& radios) {
     json doc = ParseDocument(text);
     Expect(doc.is_array() && doc.size() == radios.size(), "one object per radio", text);
     for (size_t r = 0; r < radios.size(); ++r) {
-        Expect(doc[r]["radio_name"] == radios[r].name, "radio name byte for byte", text);
+        Expect(doc[r]["radio_name"] == Bytes(radios[r].name), "radio name byte for byte", text);
         const json& devices = doc[r]["device_info"];
         Expect(devices.size() == radios[r].devices.size(), "one object per device", text);
         for (size_t d = 0; d < radios[r].devices.size(); ++d)
-            Expect(devices[d]["name"] == radios[r].devices[d], "device name byte for byte", text);
+            Expect(devices[d]["name"] == Bytes(radios[r].devices[d]), "device name byte for byte", text);
     }
     OrvFreeWirelessJsonBuffer(text);
 }
@@ -144,6 +228,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i.description = Text(in, 100);
         scenario["wlan"]["interfaces"].push_back({{"guid", i.guid}, {"description", i.description}});
     }
+    // A visible WPA2-Personal network whose SSID is text, for a profile, then networks of any bytes.
+    std::string profileSsid = Text(in, 10);
+    while (profileSsid.size() > 32) profileSsid.pop_back();
+    while (!profileSsid.empty() && (static_cast<unsigned char>(profileSsid.back()) & 0xC0) == 0x80)
+        profileSsid.pop_back();
+    if (!profileSsid.empty() && static_cast<unsigned char>(profileSsid.back()) >= 0xC0) profileSsid.pop_back();
+    std::vector<Network> networks;
+    json items = json::array();
+    if (!profileSsid.empty()) {
+        networks.push_back({profileSsid, ""});
+        items.push_back({{"ssid", profileSsid}, {"signalQuality", 50}, {"securityEnabled", true},
+                         {"auth", 7}, {"cipher", 4}});
+    }
+    size_t more = in.ConsumeIntegralInRange<size_t>(0, 12);
+    for (size_t i = 0; i < more; ++i) {
+        std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 32));
+        static const char digits[] = "0123456789ABCDEF";
+        std::string hex, ssid;
+        for (uint8_t b : bytes) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        for (uint8_t b : bytes) {
+            if (!b) break;
+            ssid += static_cast<char>(b);
+        }
+        Network n{ssid, Text(in, 20)};
+        networks.push_back(n);
+        items.push_back({{"ssidHex", hex}, {"profileName", n.profileName},
+                         {"signalQuality", in.ConsumeIntegralInRange<int>(0, 100)},
+                         {"flags", in.ConsumeIntegralInRange<int>(0, 3)}});
+    }
+    std::string password = Text(in, 70);
+    uint32_t autoConnect = in.ConsumeIntegral<uint32_t>();
+    scenario["wlan"]["interfaces"].push_back({{"guid", kWifi}, {"networks", items}});
+
     std::vector<Radio> radios(in.ConsumeIntegralInRange<size_t>(0, 2));
     scenario["bluetooth"]["radios"] = json::array();
     for (Radio& r : radios) {
@@ -158,7 +278,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string error;
     if (!orv::sim::LoadScenario(scenario.dump(-1, ' ', true), &error)) Fail("scenario refused: " + error, scenario.dump());
+    interfaces.push_back({kWifi, ""});
     CheckInterfaces(interfaces);
+    CheckNetworks(networks);
+    if (!profileSsid.empty()) CheckProfile(profileSsid, password, autoConnect);
     CheckBluetooth(radios);
     orv::sim::Held held = orv::sim::HeldResources();
     if (!(held == orv::sim::Held{})) Fail("resources left held", scenario.dump());
