@@ -3,7 +3,11 @@
 // JSON parser, and every text compared byte for byte with what the machine holds.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <arpa/inet.h>
+
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -189,6 +193,53 @@ void CheckProfile(const std::string& ssid, const std::string& password, uint32_t
     Expect(ChildText(root, "MSM/security/authEncryption/authentication") == "WPA2PSK", "template", xml->c_str());
 }
 
+struct Address {
+    bool v6 = false;
+    std::array<uint8_t, 16> bytes{};
+    int prefix = 0;
+};
+
+struct Adapter {
+    std::string uuid;
+    std::string name;
+    std::string description;
+    std::vector<Address> unicast;
+};
+
+std::string AddressScenarioText(const Address& a) {
+    char text[64];
+    inet_ntop(a.v6 ? AF_INET6 : AF_INET, a.bytes.data(), text, sizeof text);
+    return std::string(text) + "/" + std::to_string(a.prefix);
+}
+
+// Names come back byte for byte; every address text reads back (with the system's own parser)
+// as the bytes the machine holds.
+void CheckAdapters(const std::vector<Adapter>& adapters) {
+    for (const Adapter& a : adapters) {
+        char* text = nullptr;
+        OrvStatus status = OrvWifiGetConnJSONInfo(a.uuid.c_str(), &text);
+        Expect(status == ORV_STATUS_SUCCESS, "connection document", text);
+        json doc = ParseDocument(text);
+        Expect(doc.is_array() && doc.size() >= 1, "the adapter is listed", text);
+        const json& o = doc[0];
+        Expect(o["Name"] == Bytes(a.name), "adapter name byte for byte", text);
+        Expect(o["Description"] == Bytes(a.description), "adapter description byte for byte", text);
+        const json* ip = o.contains("IP") ? &o["IP"] : nullptr;
+        Expect((ip ? ip->size() : 0) == a.unicast.size(), "one address object per address", text);
+        for (size_t i = 0; i < a.unicast.size(); ++i) {
+            const Address& given = a.unicast[i];
+            std::string shown = (*ip)[i]["Address"];
+            Expect((*ip)[i]["IPv6"] == given.v6, "address family", text);
+            std::array<uint8_t, 16> back{};
+            Expect(inet_pton(given.v6 ? AF_INET6 : AF_INET, shown.c_str(), back.data()) == 1,
+                   "address text reads back: " + shown, text);
+            Expect(std::memcmp(back.data(), given.bytes.data(), given.v6 ? 16 : 4) == 0,
+                   "address text gives the same bytes: " + shown, text);
+        }
+        OrvFreeWirelessJsonBuffer(text);
+    }
+}
+
 struct Radio {
     std::string name;
     std::vector<std::string> devices;
@@ -264,6 +315,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t autoConnect = in.ConsumeIntegral<uint32_t>();
     scenario["wlan"]["interfaces"].push_back({{"guid", kWifi}, {"networks", items}});
 
+    std::vector<Adapter> adapters(in.ConsumeIntegralInRange<size_t>(0, 3));
+    json adapterItems = json::array();
+    for (size_t k = 0; k < adapters.size(); ++k) {
+        Adapter& a = adapters[k];
+        a.uuid = GuidText(in);
+        a.uuid[36] = static_cast<char>('0' + k);  // unique on this machine
+        a.name = Text(in, 40);
+        a.description = Text(in, 40);
+        json unicast = json::array();
+        a.unicast.resize(in.ConsumeIntegralInRange<size_t>(0, 4));
+        for (Address& address : a.unicast) {
+            address.v6 = in.ConsumeBool();
+            for (size_t b = 0; b < (address.v6 ? 16u : 4u); ++b) address.bytes[b] = in.ConsumeIntegral<uint8_t>();
+            // Runs of zero bytes, which the compressed IPv6 form folds.
+            if (address.v6 && in.ConsumeBool())
+                std::memset(address.bytes.data() + in.ConsumeIntegralInRange<int>(0, 8), 0, 8);
+            address.prefix = in.ConsumeIntegralInRange<int>(0, address.v6 ? 128 : 32);
+            unicast.push_back(AddressScenarioText(address));
+        }
+        adapterItems.push_back({{"adapterName", a.uuid}, {"ifIndex", k + 2}, {"friendlyName", a.name},
+                                {"description", a.description}, {"operStatus", 1}, {"unicast", unicast}});
+    }
+    scenario["ipHelper"]["adapters"] = adapterItems;
+
     std::vector<Radio> radios(in.ConsumeIntegralInRange<size_t>(0, 2));
     scenario["bluetooth"]["radios"] = json::array();
     for (Radio& r : radios) {
@@ -283,6 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNetworks(networks);
     if (!profileSsid.empty()) CheckProfile(profileSsid, password, autoConnect);
     CheckBluetooth(radios);
+    CheckAdapters(adapters);
     orv::sim::Held held = orv::sim::HeldResources();
     if (!(held == orv::sim::Held{})) Fail("resources left held", scenario.dump());
     return 0;
