@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -143,6 +144,7 @@ TEST_P(Sweep, EveryFailingPlatformCall) {
     const ExportCase& c = GetParam();
     int runs = SweepCallFailures(c.scenario, [&] { RunCase(c); }, [](const std::string&) {});
     RecordProperty("injected", runs);
+    std::printf("%s: %d failures injected\n", c.name.c_str(), runs);
 }
 
 TEST_P(Sweep, EveryFailingAllocation) {
@@ -176,6 +178,7 @@ TEST_P(Sweep, EveryFailingAllocation) {
             ++runs;
         }
     RecordProperty("injected", runs);
+    std::printf("%s: %d failures injected\n", c.name.c_str(), runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, Sweep, ::testing::ValuesIn(Cases()),
