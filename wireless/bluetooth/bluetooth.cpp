@@ -24,13 +24,10 @@ void FreeDeviceRecords(BTDeviceInfo* head) {
 // The device list of one radio; null when it has none or a record cannot be allocated (then
 // the devices built so far are released).
 BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& devices) {
-    ChainBuilder<BTDeviceInfo> chain;
+    ChainBuilder<BTDeviceInfo> chain(FreeDeviceRecords);
     for (const BluetoothDeviceEntry& e : devices) {
         auto* node = NewRecord<BTDeviceInfo>();
-        if (!node) {
-            FreeDeviceRecords(chain.Release());
-            return nullptr;
-        }
+        if (!node) return nullptr;
         node->name = CopyText(e.name);
         node->address = CopyText(e.address);
         node->classOfDevice = CopyText(e.classOfDevice);
@@ -56,13 +53,10 @@ void FreeBluetoothRecords(BTRadioInfo* head) {
 
 BTRadioInfo* GetBluetoothRecords() {
     std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
-    ChainBuilder<BTRadioInfo> chain;
+    ChainBuilder<BTRadioInfo> chain(FreeBluetoothRecords);
     for (const BluetoothRadioEntry& r : radios) {
         auto* node = NewRecord<BTRadioInfo>();
-        if (!node) {
-            FreeBluetoothRecords(chain.Release());
-            return nullptr;
-        }
+        if (!node) return nullptr;
         node->name = CopyText(r.name);
         node->address = CopyText(r.address);
         node->devices = BuildDeviceRecords(r.devices);

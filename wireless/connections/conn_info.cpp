@@ -17,16 +17,13 @@ void DestroyAddresses(ConnAddress* head) {
 
 // A chain of one node per address in order; null for an empty list or when a node cannot be
 // allocated (the whole chain is then released).
-ConnAddress* AddressChain(const std::vector<AdapterAddress>& list) {
-    ChainBuilder<ConnAddress> chain;
-    for (const AdapterAddress& a : list) {
+ConnAddress* AddressChain(const AdapterAddress* first, size_t count) {
+    ChainBuilder<ConnAddress> chain(DestroyAddresses);
+    for (const AdapterAddress* a = first; a != first + count; ++a) {
         auto* node = NewRecord<ConnAddress>();
-        if (!node) {
-            DestroyAddresses(chain.Release());
-            return nullptr;
-        }
-        node->family = a.family;
-        node->text = CopyText(a.text);
+        if (!node) return nullptr;
+        node->family = a->family;
+        node->text = CopyText(a->text);
         chain.Append(node);
     }
     return chain.Release();
@@ -80,10 +77,10 @@ void FillRecord(ConnInfo& n, const AdapterRecord& r) {
     n.description = CopyText(r.description);
     n.macAddress = CopyText(r.macAddress);
     if (!r.connected) return;
-    n.unicastAddresses = AddressChain(r.unicastAddresses);
-    n.gatewayAddresses = AddressChain(r.gatewayAddresses);
-    n.dnsServers = AddressChain(r.dnsServers);
-    if (r.netmask) n.netmask = AddressChain({*r.netmask});
+    n.unicastAddresses = AddressChain(r.unicastAddresses.data(), r.unicastAddresses.size());
+    n.gatewayAddresses = AddressChain(r.gatewayAddresses.data(), r.gatewayAddresses.size());
+    n.dnsServers = AddressChain(r.dnsServers.data(), r.dnsServers.size());
+    if (r.netmask) n.netmask = AddressChain(&*r.netmask, 1);
     if (r.wifi) n.wifi = WifiRecord(*r.wifi);
 }
 
@@ -162,14 +159,11 @@ void WriteConnObject(JsonWriter& w, const AdapterRecord& r) {
 ConnInfo* BuildConnInfo(std::string_view name) {
     std::vector<AdapterRecord> adapters;
     CollectAdapters(adapters);
-    ChainBuilder<ConnInfo> chain;
+    ChainBuilder<ConnInfo> chain(DestroyConnInfo);
     for (const AdapterRecord& r : adapters) {
         if (!name.empty() && r.uuid != name) continue;
         auto* node = NewRecord<ConnInfo>();
-        if (!node) {
-            DestroyConnInfo(chain.Release());
-            return nullptr;
-        }
+        if (!node) return nullptr;
         chain.Append(node);
         FillRecord(*node, r);
         if (!name.empty()) break;

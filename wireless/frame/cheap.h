@@ -40,24 +40,35 @@ void FreeChain(T* head, F release) {
     }
 }
 
-// Appends nodes to a chain in order.
+// Appends nodes to a chain in order and owns it until Release gives it away: a chain that is
+// not given away (a failed allocation, an exception) is released with `destroy`.
 template <typename T>
 class ChainBuilder {
 public:
+    explicit ChainBuilder(void (*destroy)(T*)) : destroy_(destroy) {}
+    ChainBuilder(const ChainBuilder&) = delete;
+    ChainBuilder& operator=(const ChainBuilder&) = delete;
+    ~ChainBuilder() { Discard(); }
+
     void Append(T* node) {
         *tail_ = node;
         tail_ = &node->next;
     }
     T* head() const { return head_; }
-    // Gives up the chain without releasing it.
+    // Gives the chain away.
     T* Release() {
         T* h = head_;
         head_ = nullptr;
         tail_ = &head_;
         return h;
     }
+    // Releases the chain built so far.
+    void Discard() {
+        if (head_) destroy_(Release());
+    }
 
 private:
+    void (*destroy_)(T*);
     T* head_ = nullptr;
     T** tail_ = &head_;
 };

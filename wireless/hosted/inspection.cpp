@@ -144,11 +144,11 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
     info->authAlgorithm = CopyText(s.authAlgorithm);
     info->cipherAlgorithm = CopyText(s.cipherAlgorithm);
 
-    ChainBuilder<HostedNetworkPeer> peers;
+    ChainBuilder<HostedNetworkPeer> peers(DestroyPeers);
     for (const HostedNetworkPeerEntry& e : s.peerList) {
         auto* node = NewRecord<HostedNetworkPeer>();
         if (!node) {  // the peer chain is dropped, the record is still handed out
-            DestroyPeers(peers.Release());
+            peers.Discard();
             break;
         }
         node->macAddress = CopyText(e.macAddress);

@@ -48,13 +48,10 @@ void DestroyInterfaceRecords(WifiInterfaceInfo* head) {
 
 WifiInterfaceInfo* GetInterfaceRecords() {
     std::vector<InterfaceEntry> entries = CollectInterfaces();
-    ChainBuilder<WifiInterfaceInfo> chain;
+    ChainBuilder<WifiInterfaceInfo> chain(DestroyInterfaceRecords);
     for (const InterfaceEntry& e : entries) {
         auto* node = NewRecord<WifiInterfaceInfo>();
-        if (!node) {
-            DestroyInterfaceRecords(chain.Release());
-            return nullptr;
-        }
+        if (!node) return nullptr;
         node->index = e.index;
         node->guid = CopyText(e.guid);
         node->description = CopyText(e.description);

@@ -120,13 +120,10 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
     std::vector<NetworkEntry> entries = RankedNetworks(interfaceGuid);
-    ChainBuilder<WifiNetworkInfo> chain;
+    ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
     for (const NetworkEntry& e : entries) {
         auto* node = NewRecord<WifiNetworkInfo>();
-        if (!node) {
-            DestroyNetworkRecords(chain.Release());
-            return nullptr;
-        }
+        if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
         node->ssid = CopyText(e.ssid);
         node->bssType = CopyText(e.bssType);
