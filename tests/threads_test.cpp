@@ -1,0 +1,159 @@
+// Both libraries from many threads at once: 16 threads call the query and action exports in
+// random order while value-change callbacks run on the runtime's thread. Nothing races (the
+// ThreadSanitizer build runs this too), nothing deadlocks, and every document equals the one a
+// lone call produces.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orv_wireless.h"
+#include "sim_test.h"
+#include "vorsk.h"
+
+namespace orv::test {
+namespace {
+
+constexpr const char* kWifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+// The built-in machine, with a hosted network that does not start, so that the actions below
+// leave every document as it was.
+std::string Machine() {
+    std::string text(sim::DefaultScenarioTextForTests());
+    std::string from = "\"startUsing\": \"activates\"";
+    text.replace(text.find(from), from.size(), "\"startUsing\": \"fails\"");
+    return text;
+}
+
+std::string Take(char* json) {
+    std::string text = json ? json : "(null)";
+    OrvFreeWirelessJsonBuffer(json);
+    return text;
+}
+
+struct Document {
+    const char* name;
+    std::function<std::string()> read;
+};
+
+std::vector<Document> Documents() {
+    return {
+        {"interfaces", [] { char* j = nullptr; OrvGetWifiInterfaceJasonInfo(&j); return Take(j); }},
+        {"networks", [] { char* j = nullptr; OrvWifiGetNetworkListJSONInfo(kWifi, &j); return Take(j); }},
+        {"connection", [] { char* j = nullptr; OrvWifiGetConnJSONInfo(kWifi, &j); return Take(j); }},
+        {"all connections", [] { char* j = nullptr; OrvWifiGetAllConnJSONInfo(&j); return Take(j); }},
+        {"hosted network", [] { char* j = nullptr; OrvHostedNetworkGetJSONInfo(&j); return Take(j); }},
+        {"bluetooth", [] { char* j = nullptr; OrvGetBTJSONInfo(&j); return Take(j); }},
+    };
+}
+
+// Everything else: records, actions and pins; each returns whether its outcome was as expected.
+std::vector<std::function<bool()>> Actions() {
+    return {
+        [] { WifiInterfaceInfo* l = nullptr; OrvStatus s = OrvGetWifiInterfaceInfo(&l); OrvWifiDestroyInterfaceInfoObject(l); return s == ORV_STATUS_SUCCESS; },
+        [] { WifiNetworkInfo* l = nullptr; OrvStatus s = OrvWifiGetNetworkListInfo(kWifi, &l); OrvWifiDestroyNetworkInfoListObject(l); return s == ORV_STATUS_SUCCESS; },
+        [] { ConnInfo* l = nullptr; OrvStatus s = OrvWifiGetConnInfo("", &l); OrvWifiDestroyInfoObject(l); return s == ORV_STATUS_SUCCESS; },
+        [] { HostedNetworkInfo* i = nullptr; OrvStatus s = OrvHostedNetworkGetInfo(&i); OrvHostedNetworkDestroyInfoObject(i); return s == ORV_STATUS_SUCCESS; },
+        [] {
+            BTRadioInfo* r = nullptr;
+            OrvStatus s = OrvGetBTInfo(&r);
+            while (r) {
+                for (BTDeviceInfo* d = r->devices; d;) {
+                    BTDeviceInfo* n = d->next;
+                    for (char* t : {d->name, d->address, d->classOfDevice, d->lastSeen, d->lastUsed}) free(t);
+                    free(d);
+                    d = n;
+                }
+                BTRadioInfo* n = r->next;
+                free(r->name);
+                free(r->address);
+                free(r);
+                r = n;
+            }
+            return s == ORV_STATUS_SUCCESS;
+        },
+        [] { return OrvWifiSetProfile(kWifi, "Home", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnect(kWifi, "Home") == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiDisConnect(kWifi) == ORV_STATUS_SUCCESS; },
+        [] { return OrvHostedNetworkCreate("OrvHotspot", "correct horse") == ORV_STATUS_SUCCESS; },
+        [] { return OrvHostedNetworkStart() == ORV_STATUS_ERROR; },
+        [] { return OrvHostedNetworkStop() == ORV_STATUS_SUCCESS; },
+        [] { return OrvHostedNetworkShareNet() == ORV_STATUS_SUCCESS; },
+        [] { int32_t n = 0; return VorskGetPinCount(&n) == ORV_STATUS_SUCCESS && n == 28; },
+        [] { int32_t v = 0; return VorskGetLevel(4, &v) == ORV_STATUS_SUCCESS; },
+        [] { static std::atomic<int> i{0}; return VorskSetLevel(5, i++ & 1) == ORV_STATUS_SUCCESS; },
+        [] { int32_t v = 0; return VorskGetDirection(17, &v) == ORV_STATUS_SUCCESS && v == 1; },
+        [] { return VorskSetDirection(6, 2) == ORV_STATUS_SUCCESS; },
+        [] { return VorskInitialize() == ORV_STATUS_SUCCESS; },
+    };
+}
+
+std::atomic<int> g_callbacks{0};
+void ORV_CALL Changed(int32_t pin, int32_t, int32_t, void*) {
+    int32_t level = 0;
+    VorskGetLevel(pin, &level);  // back into Vorsk from the runtime's thread
+    ++g_callbacks;
+}
+
+TEST(Threads, SixteenCallersAgainstBothLibraries) {
+    Load(Machine());
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskRegValueChangedCallback(4, Changed, nullptr), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskRegValueChangedCallback(5, Changed, nullptr), ORV_STATUS_SUCCESS);
+
+    const std::vector<Document> documents = Documents();
+    const std::vector<std::function<bool()>> actions = Actions();
+    std::vector<std::string> expected;
+    for (const Document& d : documents) expected.push_back(d.read());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0}, wrongDocuments{0}, wrongOutcomes{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(t);
+            std::uniform_int_distribution<size_t> pick(0, documents.size() + actions.size() - 1);
+            while (!stop) {
+                size_t k = pick(random);
+                if (k < documents.size()) {
+                    if (documents[k].read() != expected[k]) ++wrongDocuments;
+                } else if (!actions[k - documents.size()]()) {
+                    ++wrongOutcomes;
+                }
+                ++calls;
+            }
+        });
+    std::thread world([&] {  // the outside world toggles pin 4
+        for (int i = 0; !stop; ++i) {
+            sim::SetGpioPinLevel(4, i & 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    stop = true;
+    for (auto& t : threads) t.join();
+    world.join();
+    EXPECT_EQ(VorskUnRegValueChangedCallback(4), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskUnRegValueChangedCallback(5), ORV_STATUS_SUCCESS);
+    sim::WaitForGpioEvents();
+
+    EXPECT_EQ(wrongDocuments, 0);
+    EXPECT_EQ(wrongOutcomes, 0);
+    EXPECT_GT(calls, 16 * 10);
+    EXPECT_GT(g_callbacks, 0);
+    for (size_t k = 0; k < documents.size(); ++k)
+        EXPECT_EQ(documents[k].read(), expected[k]) << documents[k].name;
+    sim::Held held = sim::HeldResources();
+    EXPECT_EQ(held.wlanSessions, 0);
+    EXPECT_EQ(held.wlanMemory, 0);
+    EXPECT_EQ(held.bluetoothHandles, 0);
+    std::printf("%d calls from 16 threads, %d callbacks\n", calls.load(), g_callbacks.load());
+}
+
+}  // namespace
+}  // namespace orv::test
