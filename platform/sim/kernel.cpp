@@ -54,38 +54,26 @@ BOOL CloseHandle(HANDLE hObject) {
     return TRUE;
 }
 
+// The simulated system has one module that callers look up: the WLAN service's.
+static HMODULE FindModule(const char* function, const char* parameter, LPCWSTR moduleName) {
+    Call call(function);
+    std::string name = Narrow(moduleName);
+    call.Str(parameter, name);
+    DWORD error = ERROR_SUCCESS;
+    if (auto f = call.Fault()) error = static_cast<DWORD>(*f);
+    else if (!IsWlanApi(name)) error = ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_SUCCESS) return kWlanApi;
+    SetLastError(error);
+    call.Return(error);
+    return nullptr;
+}
+
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
-    Call call("LoadLibraryW");
-    std::string name = Narrow(lpLibFileName);
-    call.Str("lpLibFileName", name);
-    if (auto f = call.Fault()) {
-        SetLastError(static_cast<DWORD>(*f));
-        call.Return(*f);
-        return nullptr;
-    }
-    if (!IsWlanApi(name)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        call.Return(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    return kWlanApi;
+    return FindModule("LoadLibraryW", "lpLibFileName", lpLibFileName);
 }
 
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
-    Call call("GetModuleHandleW");
-    std::string name = Narrow(lpModuleName);
-    call.Str("lpModuleName", name);
-    if (auto f = call.Fault()) {
-        SetLastError(static_cast<DWORD>(*f));
-        call.Return(*f);
-        return nullptr;
-    }
-    if (!IsWlanApi(name)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        call.Return(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    return kWlanApi;
+    return FindModule("GetModuleHandleW", "lpModuleName", lpModuleName);
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
