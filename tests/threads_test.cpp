@@ -77,7 +77,9 @@ std::vector<std::function<bool()>> Actions() {
             }
             return s == ORV_STATUS_SUCCESS;
         },
-        [] { return OrvWifiSetProfile(kWifi, "Home", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },
+        // A network without a stored profile: installing one deletes nothing, so concurrent
+        // installs cannot find their old profile already deleted by another.
+        [] { return OrvWifiSetProfile(kWifi, "FastLane", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },
         [] { return OrvWifiConnect(kWifi, "Home") == ORV_STATUS_SUCCESS; },
         [] { return OrvWifiDisConnect(kWifi) == ORV_STATUS_SUCCESS; },
         [] { return OrvHostedNetworkCreate("OrvHotspot", "correct horse") == ORV_STATUS_SUCCESS; },
@@ -124,6 +126,7 @@ TEST(Threads, SixteenCallersAgainstBothLibraries) {
                     if (documents[k].read() != expected[k]) ++wrongDocuments;
                 } else if (!actions[k - documents.size()]()) {
                     ++wrongOutcomes;
+                    std::printf("action %zu: unexpected outcome\n", k - documents.size());
                 }
                 ++calls;
             }
