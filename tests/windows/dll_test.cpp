@@ -83,6 +83,8 @@ void Connections() {
         CHECK(json && std::strstr(json, index.c_str()), "%s: %s", a->uuid, json ? json : "(null)");
         CHECK(a->wifi == nullptr);
         OrvFreeWirelessJsonBuffer(json);
+        // For the comparison with the host's own view (compare_adapters.cmake).
+        std::printf("adapter %s default %d\n", a->friendlyName ? a->friendlyName : "", a->isDefault);
         for (const ConnAddress* u = a->unicastAddresses; u; u = u->next)
             if (u->text) std::printf("address %s\n", u->text);
     }
