@@ -77,14 +77,18 @@ std::vector<VorskCase> Cases() {
              ExpectOneOf(Call([&] { return v.Get<decltype(VorskSetLevel)>("VorskSetLevel")(4, 1); }), {S, E}, "VorskSetLevel");
              OrvStatus s = Call([&] { return v.Get<decltype(VorskGetLevel)>("VorskGetLevel")(4, &level); });
              ExpectOneOf(s, {S, E}, "VorskGetLevel");
-             if (s == S) EXPECT_TRUE(level == 0 || level == 1);
+             if (s == S) {
+                 EXPECT_TRUE(level == 0 || level == 1);
+             }
          }},
         {"VorskGetDirection_SetDirection", [](Library& v) {
              int32_t mode = -1;
              ExpectOneOf(Call([&] { return v.Get<decltype(VorskSetDirection)>("VorskSetDirection")(4, 1); }), {S, E}, "VorskSetDirection");
              OrvStatus s = Call([&] { return v.Get<decltype(VorskGetDirection)>("VorskGetDirection")(4, &mode); });
              ExpectOneOf(s, {S, E}, "VorskGetDirection");
-             if (s == S) EXPECT_TRUE(mode == 0 || mode == 1);
+             if (s == S) {
+                 EXPECT_TRUE(mode == 0 || mode == 1);
+             }
          }},
         {"VorskRegValueChangedCallback_UnReg", [](Library& v) {
              int calls = 0;
@@ -98,11 +102,15 @@ std::vector<VorskCase> Cases() {
                  return v.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback")(4);
              });
              ExpectOneOf(unreg, {S, E}, "VorskUnRegValueChangedCallback");
-             if (reg != S) EXPECT_EQ(unreg, E);
+             if (reg != S) {
+                 EXPECT_EQ(unreg, E);
+             }
              EXPECT_LE(calls, 1);
              sim::SetGpioPinLevel(4, 0);
              sim::WaitForGpioEvents();
-             if (unreg == S) EXPECT_LE(calls, 1);  // nothing after unregistering
+             if (unreg == S) {
+                 EXPECT_LE(calls, 1);  // nothing after unregistering
+             }
          }},
     };
 }
