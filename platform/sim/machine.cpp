@@ -184,7 +184,9 @@ int64_t Call::Return(int64_t result) {
 
 std::string TraceEntry::Member(std::string_view key) const {
     // Members are written by Call as ,"key":value with values that hold no unescaped quote.
-    std::string needle = "," + JsonString(key) + ":";
+    std::string needle = ",";
+    needle += JsonString(key);
+    needle += ":";
     size_t at = line.find(needle);
     if (at == std::string::npos) return {};
     size_t start = at + needle.size(), end = start;
