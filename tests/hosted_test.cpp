@@ -2,7 +2,6 @@
 // its inspection as a record tree and as JSON.
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -167,14 +166,25 @@ TEST_F(HostedControl, CreateAllowFailureWritesTheDiagnostic) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_ERROR);
     std::string out = testing::internal::GetCapturedStdout();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(
-        out, m, std::regex(R"(\[(.*wireless/hosted/accesspoint\.cpp):(\d+)\] Set the bearer network mode to allow fail =5\n\n)")))
+    // "[FILE:LINE] Set the bearer network mode to allow fail =5\n\n"
+    const std::string tail = "] Set the bearer network mode to allow fail =5\n\n";
+    ASSERT_TRUE(out.size() > tail.size() && out[0] == '[' &&
+                out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << out;
-    std::ifstream source(m[1].str());
-    ASSERT_TRUE(source) << m[1];
+    std::string location = out.substr(1, out.size() - tail.size() - 1);
+    size_t colon = location.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << out;
+    std::string file = location.substr(0, colon), number = location.substr(colon + 1);
+    const std::string source_name = "wireless/hosted/accesspoint.cpp";
+    ASSERT_TRUE(file.size() >= source_name.size() &&
+                file.compare(file.size() - source_name.size(), source_name.size(), source_name) == 0)
+        << file;
+    ASSERT_FALSE(number.empty());
+    ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+    std::ifstream source(file);
+    ASSERT_TRUE(source) << file;
     std::string line;
-    for (int n = std::stoi(m[2].str()); n > 0 && std::getline(source, line); --n) {}
+    for (int n = std::stoi(number); n > 0 && std::getline(source, line); --n) {}
     EXPECT_NE(line.find("SetProperty("), std::string::npos) << line;
     EXPECT_TRUE(sim::Trace("WlanHostedNetworkSetSecondaryKey").empty());
 
