@@ -37,27 +37,6 @@ constexpr const char* kMiddleRadioFails = R"({ "bluetooth": { "radios": [
   { "address": "00-00-00-00-00-03" }
 ] } })";
 
-// Frees a tree exactly as orv_wireless.h tells the caller to.
-void FreeAsTheHeaderSays(BTRadioInfo* radio) {
-    while (radio) {
-        BTRadioInfo* nextRadio = radio->next;
-        BTDeviceInfo* device = radio->devices;
-        while (device) {
-            BTDeviceInfo* nextDevice = device->next;
-            std::free(device->name);
-            std::free(device->address);
-            std::free(device->classOfDevice);
-            std::free(device->lastSeen);
-            std::free(device->lastUsed);
-            std::free(device);
-            device = nextDevice;
-        }
-        std::free(radio->name);
-        std::free(radio->address);
-        std::free(radio);
-        radio = nextRadio;
-    }
-}
 
 size_t Count(const BTDeviceInfo* d) {
     size_t n = 0;
@@ -115,7 +94,7 @@ TEST_F(Bluetooth, TwoRadiosAsRecordTree) {
     EXPECT_EQ(keyboard->connected, 1);
     EXPECT_EQ(keyboard->remembered, 1);
     EXPECT_EQ(keyboard->authenticated, 0);
-    FreeAsTheHeaderSays(tree);  // LeakSanitizer proves this frees everything
+    FreeBluetoothTree(tree);  // LeakSanitizer proves this frees everything
 }
 
 TEST_F(Bluetooth, TwoRadiosAsJsonText) {
@@ -185,7 +164,7 @@ TEST_F(Bluetooth, UnreadableRadioIsLeftOutAndRadioWithoutDevices) {
     EXPECT_STREQ(tree->next->address, "00-00-00-00-00-03");
     EXPECT_EQ(tree->next->devices, nullptr);
     EXPECT_EQ(tree->next->next, nullptr);
-    FreeAsTheHeaderSays(tree);
+    FreeBluetoothTree(tree);
 
     sim::ClearTrace();
     char* json = nullptr;
@@ -272,7 +251,7 @@ TEST_F(Bluetooth, LongNamesAreCutToTheField) {
     ASSERT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_SUCCESS);
     EXPECT_EQ(std::string(tree->name), name.substr(0, 247));
     EXPECT_EQ(std::string(tree->devices->name), name.substr(0, 247));
-    FreeAsTheHeaderSays(tree);
+    FreeBluetoothTree(tree);
 }
 
 TEST_F(Bluetooth, AllocationFailures) {
@@ -297,7 +276,7 @@ TEST_F(Bluetooth, AllocationFailures) {
     EXPECT_EQ(tree->devices, nullptr);
     ASSERT_NE(tree->next, nullptr);
     EXPECT_EQ(Count(tree->next->devices), 1u);
-    FreeAsTheHeaderSays(tree);
+    FreeBluetoothTree(tree);
 
     // A text that cannot be copied stays null; its record stays in the tree.
     sim::ClearFaults();
@@ -305,7 +284,7 @@ TEST_F(Bluetooth, AllocationFailures) {
     ASSERT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_SUCCESS);
     EXPECT_EQ(tree->devices->name, nullptr);
     EXPECT_STREQ(tree->devices->address, "00-1B-66-00-00-01");
-    FreeAsTheHeaderSays(tree);
+    FreeBluetoothTree(tree);
 
     // The JSON text that cannot be copied for the caller.
     sim::ClearFaults();
@@ -335,7 +314,7 @@ TEST_F(Bluetooth, EveryFailingCallLeavesNothingHeld) {
                 status = OrvGetBTInfo(&tree);
                 result = tree != nullptr;
                 radios = tree ? (tree->next ? 2 : 1) : 0;
-                FreeAsTheHeaderSays(tree);
+                FreeBluetoothTree(tree);
             }
         };
         int runs = SweepCallFailures(kTwoRadios, run, [&](const std::string& call) {

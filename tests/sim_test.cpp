@@ -1,5 +1,6 @@
 #include "sim_test.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -22,6 +23,27 @@ bool IsReleaseCall(const std::string& call) {
     for (const char* r : releases)
         if (call == r) return true;
     return call.size() > 8 && call.compare(call.size() - 8, 8, ".Release") == 0;
+}
+
+void FreeBluetoothTree(BTRadioInfo* radio) {
+    while (radio) {
+        BTRadioInfo* nextRadio = radio->next;
+        BTDeviceInfo* device = radio->devices;
+        while (device) {
+            BTDeviceInfo* nextDevice = device->next;
+            std::free(device->name);
+            std::free(device->address);
+            std::free(device->classOfDevice);
+            std::free(device->lastSeen);
+            std::free(device->lastUsed);
+            std::free(device);
+            device = nextDevice;
+        }
+        std::free(radio->name);
+        std::free(radio->address);
+        std::free(radio);
+        radio = nextRadio;
+    }
 }
 
 int64_t FailureFor(const std::string& call) {

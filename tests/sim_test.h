@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "orv_wireless.h"
 #include "platform/sim/control.h"
 
 namespace orv::sim {
@@ -29,6 +30,9 @@ inline void Load(std::string_view json) {
 
 // The text of a scenario file under tests/scenarios.
 std::string ScenarioFile(const std::string& name);
+
+// Frees a Bluetooth tree exactly as orv_wireless.h tells the caller to.
+void FreeBluetoothTree(BTRadioInfo* radio);
 
 inline void ExpectNothingHeld() { EXPECT_EQ(sim::HeldResources(), sim::Held{}); }
 

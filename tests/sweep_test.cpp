@@ -17,6 +17,7 @@
 
 #include "alloc_hook.h"
 #include "orv_wireless.h"
+#include "platform/sim/scenario.h"
 #include "sim_test.h"
 #include "vorsk.h"
 
@@ -54,26 +55,12 @@ std::function<void(void*)> Destroy(OrvStatus (*destroy)(T*)) {
 }
 
 // The Bluetooth tree is released by the caller: every text, then the record.
-void FreeBluetoothTree(void* result) {
-    for (BTRadioInfo* r = static_cast<BTRadioInfo*>(result); r;) {
-        for (BTDeviceInfo* d = r->devices; d;) {
-            BTDeviceInfo* next = d->next;
-            for (char* t : {d->name, d->address, d->classOfDevice, d->lastSeen, d->lastUsed}) std::free(t);
-            std::free(d);
-            d = next;
-        }
-        BTRadioInfo* next = r->next;
-        std::free(r->name);
-        std::free(r->address);
-        std::free(r);
-        r = next;
-    }
-}
+void FreeBluetoothTreeResult(void* result) { FreeBluetoothTree(static_cast<BTRadioInfo*>(result)); }
 
 const OrvStatus kFound[] = {ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND};
 
 std::vector<ExportCase> Cases() {
-    const std::string machine(sim::DefaultScenarioTextForTests());
+    const std::string machine(sim::DefaultScenarioText());
     const std::string hostedActive = ScenarioFile("hosted-active.json");
     std::vector<OrvStatus> found(std::begin(kFound), std::end(kFound));
     const std::vector<OrvStatus> successOrError{ORV_STATUS_SUCCESS, ORV_STATUS_ERROR};
@@ -122,7 +109,7 @@ std::vector<ExportCase> Cases() {
          Destroy(&OrvHostedNetworkDestroyInfoObject)},
         {"OrvHostedNetworkGetJSONInfo_active", hostedActive, found, Out(&OrvHostedNetworkGetJSONInfo),
          ReleaseJson},
-        {"OrvGetBTInfo", machine, found, Out(&OrvGetBTInfo), FreeBluetoothTree},
+        {"OrvGetBTInfo", machine, found, Out(&OrvGetBTInfo), FreeBluetoothTreeResult},
         {"OrvGetBTJSONInfo", machine, found, Out(&OrvGetBTJSONInfo), ReleaseJson},
     };
 }

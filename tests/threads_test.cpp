@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orv_wireless.h"
+#include "platform/sim/scenario.h"
 #include "sim_test.h"
 #include "vorsk.h"
 
@@ -24,7 +25,7 @@ constexpr const char* kWifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
 // The built-in machine, with a hosted network that does not start, so that the actions below
 // leave every document as it was.
 std::string Machine() {
-    std::string text(sim::DefaultScenarioTextForTests());
+    std::string text(sim::DefaultScenarioText());
     std::string from = "\"startUsing\": \"activates\"";
     text.replace(text.find(from), from.size(), "\"startUsing\": \"fails\"");
     return text;
@@ -59,24 +60,7 @@ std::vector<std::function<bool()>> Actions() {
         [] { WifiNetworkInfo* l = nullptr; OrvStatus s = OrvWifiGetNetworkListInfo(kWifi, &l); OrvWifiDestroyNetworkInfoListObject(l); return s == ORV_STATUS_SUCCESS; },
         [] { ConnInfo* l = nullptr; OrvStatus s = OrvWifiGetConnInfo("", &l); OrvWifiDestroyInfoObject(l); return s == ORV_STATUS_SUCCESS; },
         [] { HostedNetworkInfo* i = nullptr; OrvStatus s = OrvHostedNetworkGetInfo(&i); OrvHostedNetworkDestroyInfoObject(i); return s == ORV_STATUS_SUCCESS; },
-        [] {
-            BTRadioInfo* r = nullptr;
-            OrvStatus s = OrvGetBTInfo(&r);
-            while (r) {
-                for (BTDeviceInfo* d = r->devices; d;) {
-                    BTDeviceInfo* n = d->next;
-                    for (char* t : {d->name, d->address, d->classOfDevice, d->lastSeen, d->lastUsed}) free(t);
-                    free(d);
-                    d = n;
-                }
-                BTRadioInfo* n = r->next;
-                free(r->name);
-                free(r->address);
-                free(r);
-                r = n;
-            }
-            return s == ORV_STATUS_SUCCESS;
-        },
+        [] { BTRadioInfo* r = nullptr; OrvStatus s = OrvGetBTInfo(&r); FreeBluetoothTree(r); return s == ORV_STATUS_SUCCESS; },
         // A network without a stored profile: installing one deletes nothing, so concurrent
         // installs cannot find their old profile already deleted by another.
         [] { return OrvWifiSetProfile(kWifi, "FastLane", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },

@@ -17,8 +17,6 @@ namespace orv::sim {
 bool LoadScenario(std::string_view json, std::string* error = nullptr,
                   std::string_view source = "<scenario>");
 void LoadDefaultScenario();
-// The built-in scenario's text.
-std::string_view DefaultScenarioTextForTests();
 
 // What callers still hold.
 struct Held {

@@ -212,8 +212,6 @@ bool LoadScenario(std::string_view json, std::string* error, std::string_view so
     return ok;
 }
 
-std::string_view DefaultScenarioTextForTests() { return DefaultScenarioText(); }
-
 void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<built-in scenario>"); }
 
 Held HeldResources() {
