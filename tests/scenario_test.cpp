@@ -93,6 +93,7 @@ TEST(Scenario, BuiltInScenarioParses) {
 
 // A malformed scenario leaves a machine without any service, never a half-read one.
 TEST(Scenario, MalformedScenarioLeavesNoService) {
+    sim::KeepTrace(true);
     std::string error;
     EXPECT_FALSE(sim::LoadScenario(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},"x":1})",
                                    &error, "broken.json"));
@@ -103,6 +104,7 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
 }
 
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {
+    sim::KeepTrace(true);
     Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},
              "faults":[{"call":"WlanEnumInterfaces","result":"0x5","from":2,"count":1}]})");
     WifiInterfaceInfo* list = nullptr;

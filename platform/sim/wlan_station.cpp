@@ -17,8 +17,6 @@ constexpr DWORD kErrorAlreadyExists = 183;
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 
-std::string GuidMember(const GUID* guid) { return guid ? GuidToText(*guid) : std::string(); }
-
 std::string WideToUtf8(LPCWSTR text) {
     return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
 }
@@ -289,7 +287,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
                                   PVOID pReserved,
                                   PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList) {
     Call call("WlanGetAvailableNetworkList");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid)).Num("dwFlags", dwFlags);
+    call.Guid("InterfaceGuid", pInterfaceGuid).Num("dwFlags", dwFlags);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppAvailableNetworkList || (dwFlags & ~3u))
@@ -332,7 +330,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
                      PVOID pReserved, DWORD* pdwReasonCode) {
     Call call("WlanSetProfile");
     std::string xml = orv::sim::WideToUtf8(strProfileXml);
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Num("dwFlags", dwFlags)
         .Str("strProfileXml", xml)
         .Bool("strAllUserProfileSecurity", strAllUserProfileSecurity != nullptr)
@@ -359,7 +357,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
 DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
                         PVOID pReserved) {
     Call call("WlanDeleteProfile");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Str("strProfileName", orv::sim::WideToUtf8(strProfileName));
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
@@ -374,7 +372,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
                   const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved) {
     Call call("WlanConnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (const auto* p = pConnectionParameters) {
         call.Num("wlanConnectionMode", p->wlanConnectionMode)
             .Str("strProfile", orv::sim::WideToUtf8(p->strProfile))
@@ -400,7 +398,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
 
 DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
     Call call("WlanDisconnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
