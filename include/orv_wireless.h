@@ -186,7 +186,9 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
  * bytes (else INVALID_PARAMETER); allows and configures the network without starting it. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
-/* Always SUCCESS. */
+/* Stops an active hosted network. SUCCESS when none is running afterwards: it stopped, none was
+ * running, or the WLAN service has no hosted network functions. ERROR when the service cannot be
+ * reached, cannot tell the network's state, or refuses to stop it (it then keeps running). */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);
