@@ -177,8 +177,9 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
  * OrvWifiDestroyInfoObject, which frees the whole chain. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnInfo(const char* adapterUuid, ConnInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info);
-/* Connection documents: SUCCESS also for an empty array. A null adapterUuid is
- * INVALID_PARAMETER. */
+/* Connection documents: SUCCESS also for an empty array (no adapter, none matching, no WLAN
+ * interface). NOT_FOUND (null stored) when the adapter list cannot be read or the text cannot be
+ * allocated. A null adapterUuid is INVALID_PARAMETER. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
 
