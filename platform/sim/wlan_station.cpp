@@ -13,7 +13,7 @@ namespace orv::sim {
 
 namespace {
 
-constexpr DWORD kErrorAlreadyExists = 183;
+constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 
@@ -350,8 +350,14 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
         *pdwReasonCode = orv::sim::kReasonInvalidProfileSchema;
         return call.Return(ERROR_BAD_PROFILE);
     }
-    if (!bOverwrite && i->profiles.count(name)) return call.Return(orv::sim::kErrorAlreadyExists);
+    // A stored profile of the name is replaced only when overwriting is asked for and it is of
+    // the same type (all-user or per-user).
+    const bool user = (dwFlags & orv::sim::kProfileUser) != 0;
+    if (i->profiles.count(name) && (!bOverwrite || i->userProfiles.count(name) != user))
+        return call.Return(ERROR_ALREADY_EXISTS);
     i->profiles[name] = xml;
+    if (user) i->userProfiles.insert(name);
+    else i->userProfiles.erase(name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -367,7 +373,9 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!i->profiles.erase(orv::sim::WideToUtf8(strProfileName))) return call.Return(ERROR_NOT_FOUND);
+    const std::string name = orv::sim::WideToUtf8(strProfileName);
+    if (!i->profiles.erase(name)) return call.Return(ERROR_NOT_FOUND);
+    i->userProfiles.erase(name);
     return call.Return(ERROR_SUCCESS);
 }
 
