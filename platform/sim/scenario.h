@@ -200,10 +200,4 @@ bool ParseScenario(std::string_view json, std::string_view source, Scenario& out
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
 std::string_view DefaultScenarioText();
 
-// Helpers the scenario format shares with the services.
-bool ParseGuidText(std::string_view text, GUID& out);
-std::string GuidToText(const GUID& guid);
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
-
 }  // namespace orv::sim
