@@ -45,6 +45,8 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
         {"{\n \"wlan\": {\n  \"service\": true,\n }\n}", "machine.json:4: expected a member name"},
         {"[1, 2", "machine.json:1: unterminated array"},
         {"{ \"gpio\": {}, \"gpio\": {} }", "machine.json:1: duplicate member name"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"profiles\": { \"A\": \"<x/>\" }, \"userProfiles\": [ \"B\" ] } ] } }",
+         "machine.json:1: wlan.interfaces[0].userProfiles[0]: not the name of one of the interface's profiles"},
     };
     for (const auto& [json, message] : cases) EXPECT_EQ(ParseError(json), message);
 }

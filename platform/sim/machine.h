@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "control.h"
+#include "encoding.h"
+#include "platform/gpio_abi.h"
 #include "scenario.h"
 
 namespace orv::sim {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,7 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };
@@ -197,11 +199,5 @@ bool ParseScenario(std::string_view json, std::string_view source, Scenario& out
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
 std::string_view DefaultScenarioText();
-
-// Helpers the scenario format shares with the services.
-bool ParseGuidText(std::string_view text, GUID& out);
-std::string GuidToText(const GUID& guid);
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace orv::sim

@@ -197,7 +197,7 @@ char* GetHostedNetworkJson() {
     WriteKeyText(w, "cipher_algorithm", s.cipherAlgorithm);
     w.Key("ConnInfo");
     w.StartArray();
-    WriteConnObjects(w, s.strGuid);
+    WriteConnObjects(w, s.strGuid);  // an adapter list that cannot be read leaves it empty
     w.EndArray();
     w.EndObject();
     w.EndArray();
