@@ -15,6 +15,17 @@
 #include "control.h"
 #include "scenario.h"
 
+// The platform functions the machine implements. On Linux they are our own declarations, in
+// orv::win32. On Windows they are the SDK's, defined here with C linkage and exported by
+// OrvSim.dll, which the stand-ins of the system DLLs forward to.
+#if defined(_WIN32)
+#define ORV_SIM_PLATFORM_BEGIN extern "C" {
+#define ORV_SIM_PLATFORM_END }
+#else
+#define ORV_SIM_PLATFORM_BEGIN namespace orv::win32 {
+#define ORV_SIM_PLATFORM_END }
+#endif
+
 namespace orv::sim {
 
 // The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
@@ -39,7 +50,11 @@ struct Machine {
     std::map<std::string, uint64_t, std::less<>> callCounts;
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
     std::vector<TraceEntry> trace;
+#if defined(_WIN32)
+    uintptr_t nextHandle = 0x5EED'0000'0000;  // far from the system's own handle values
+#else
     uintptr_t nextHandle = 0x1000;
+#endif
 
     // ---- WLAN service (wlan*.cpp)
     std::set<uintptr_t> wlanSessions;
@@ -144,8 +159,19 @@ FARPROC FindWlanExport(Machine& m, std::string_view name);
 // of them when the scenario's hosted network has `functions` false.
 FARPROC FindHostedExport(Machine& m, std::string_view name);
 
+// Whether `h` is an open radio handle of the Bluetooth stack.
+bool IsBluetoothRadio(Machine& m, HANDLE h);
 // Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);
+
+// The platform's wide text as UTF-16 code units: WCHAR is wchar_t on Windows and char16_t
+// elsewhere, 16 bits either way.
+inline std::u16string_view Utf16Of(const WCHAR* text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text));
+}
+inline std::u16string_view Utf16Of(const WCHAR* text, size_t length) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text), length);
+}
 
 // JSON string text of `utf8` (quoted and escaped).
 std::string JsonString(std::string_view utf8);

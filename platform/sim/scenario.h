@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sim/control.h"
 #include "platform/win32.h"
 
 namespace orv::sim {
@@ -191,17 +192,17 @@ struct Scenario {
 
 // Parses a scenario. `source` names the file in messages. On failure returns false and sets
 // `error` to "source:line: member: what is wrong".
-bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
+ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
                    std::string& error);
 
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
-std::string_view DefaultScenarioText();
+ORV_SIM_API std::string_view DefaultScenarioText();
 
 // Helpers the scenario format shares with the services.
-bool ParseGuidText(std::string_view text, GUID& out);
-std::string GuidToText(const GUID& guid);
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
+ORV_SIM_API bool ParseGuidText(std::string_view text, GUID& out);
+ORV_SIM_API std::string GuidToText(const GUID& guid);
+ORV_SIM_API std::u16string Utf8ToUtf16(std::string_view utf8);
+ORV_SIM_API std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace orv::sim

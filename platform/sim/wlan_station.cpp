@@ -20,7 +20,7 @@ constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 std::string GuidMember(const GUID* guid) { return guid ? GuidToText(*guid) : std::string(); }
 
 std::string WideToUtf8(LPCWSTR text) {
-    return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
+    return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
 }
 
 // A small, strict XML reader: enough of XML 1.0 with namespaces to tell a well-formed profile
@@ -281,7 +281,7 @@ std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -372,7 +372,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
 }
 
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
-                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved) {
+                  const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
     Call call("WlanConnect");
     call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
     if (const auto* p = pConnectionParameters) {
@@ -409,4 +409,4 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END
