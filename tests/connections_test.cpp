@@ -76,9 +76,9 @@ std::string ConnJson(const char* uuid, OrvStatus expected = ORV_STATUS_SUCCESS) 
     return text;
 }
 
-std::string AllConnJson() {
+std::string AllConnJson(OrvStatus expected = ORV_STATUS_SUCCESS) {
     char* json = nullptr;
-    EXPECT_EQ(OrvWifiGetAllConnJSONInfo(&json), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiGetAllConnJSONInfo(&json), expected);
     std::string text = json ? json : "(null)";
     OrvFreeWirelessJsonBuffer(json);
     return text;
@@ -297,19 +297,32 @@ TEST_F(Connections, ArgumentChecks) {
     EXPECT_EQ(OrvWifiDestroyInfoObject(nullptr), ORV_STATUS_SUCCESS);
 }
 
+// A machine without adapters gives empty documents; an adapter list that cannot be read gives
+// no document at all, as it gives no records.
 TEST_F(Connections, NoAdaptersIsNotFoundAndAnEmptyDocument) {
-    for (const char* scenario : {"{}", R"({"ipHelper":{}})",
-                                 R"({"ipHelper":{"adapters":[{"adapterName":"{X}"}]},
-                                     "faults":[{"call":"GetAdaptersAddresses","result":8}]})"}) {
-        Load(scenario);
+    const struct {
+        const char* scenario;
+        OrvStatus documents;
+    } cases[] = {
+        {"{}", ORV_STATUS_SUCCESS},
+        {R"({"ipHelper":{}})", ORV_STATUS_SUCCESS},
+        {R"({"ipHelper":{"adapters":[{"adapterName":"{X}"}]},
+             "faults":[{"call":"GetAdaptersAddresses","result":8}]})", ORV_STATUS_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Load(c.scenario);
         ConnInfo* list = reinterpret_cast<ConnInfo*>(1);
-        EXPECT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_NOT_FOUND) << scenario;
+        EXPECT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_NOT_FOUND);
         EXPECT_EQ(list, nullptr);
-        EXPECT_EQ(ConnJson("{X}"), "[]");
-        EXPECT_EQ(AllConnJson(), "[]");
+        const char* empty = c.documents == ORV_STATUS_SUCCESS ? "[]" : "(null)";
+        EXPECT_EQ(ConnJson("{X}", c.documents), empty);
+        EXPECT_EQ(ConnJson("", c.documents), empty);
+        EXPECT_EQ(AllConnJson(c.documents), empty);
         // Nothing to look for: the forwarding table and the WLAN service are left alone.
         EXPECT_TRUE(sim::Trace("GetIpForwardTable").empty());
         EXPECT_TRUE(sim::Trace("WlanOpenHandle").empty());
+        ExpectNothingHeld();
     }
 }
 
@@ -426,6 +439,8 @@ TEST_F(Connections, ThreeOverflowAnswersInARowGiveUp) {
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(sim::Trace("GetAdaptersAddresses").size(), 3u);
     EXPECT_TRUE(sim::Trace("GetIpForwardTable").empty());
+    EXPECT_EQ(ConnJson("", ORV_STATUS_NOT_FOUND), "(null)");
+    EXPECT_EQ(AllConnJson(ORV_STATUS_NOT_FOUND), "(null)");
 
     // Two overflow answers, then the list.
     Load(ManyAdapters(3));
@@ -822,14 +837,22 @@ TEST_F(Connections, EveryPlatformCallFailing) {
         },
         checkRecords);
     EXPECT_GT(runs, 20);
+    // Only an unreadable adapter list fails a document.
+    OrvStatus status = 0;
+    char* json = nullptr;
     SweepCallFailures(
-        scenario, [] { AllConnJson(); },
-        [](const std::string&) {
-            char* json = nullptr;
-            EXPECT_EQ(OrvWifiGetAllConnJSONInfo(&json), ORV_STATUS_SUCCESS);
+        scenario, [&] { status = OrvWifiGetAllConnJSONInfo(&json); },
+        [&](const std::string& call) {
+            OrvStatus expected = call == "GetAdaptersAddresses" ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS;
+            EXPECT_EQ(status, expected);
             rapidjson::Document d;
-            EXPECT_TRUE(json && !d.Parse(json).HasParseError() && d.IsArray());
+            if (expected == ORV_STATUS_SUCCESS) {
+                EXPECT_TRUE(json && !d.Parse(json).HasParseError() && d.IsArray());
+            } else {
+                EXPECT_EQ(json, nullptr);
+            }
             OrvFreeWirelessJsonBuffer(json);
+            json = nullptr;
         });
 }
 

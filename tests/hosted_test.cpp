@@ -218,8 +218,12 @@ TEST_F(HostedControl, EveryFailingCallOfCreateStartStopLeavesNothingHeld) {
                                  }
                              });
     EXPECT_GE(runs, 8);
+    // Stop fails only when the network may still be running.
     SweepCallFailures(Hosted(2), [&] { status = OrvHostedNetworkStop(); },
-                      [&](const std::string&) { EXPECT_EQ(status, ORV_STATUS_SUCCESS); });
+                      [&](const std::string& call) {
+                          bool stopped = sim::CurrentHostedNetwork().state != 2;
+                          EXPECT_EQ(status, stopped ? ORV_STATUS_SUCCESS : ORV_STATUS_ERROR) << call;
+                      });
 }
 
 // ---- Start and Stop
@@ -267,14 +271,36 @@ TEST_F(HostedControl, StopActsOnlyOnAnActiveNetwork) {
     }
     Load(Hosted(2));
     EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
-    EXPECT_EQ(sim::Trace("WlanHostedNetworkForceStop").size(), 1u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                                                 "WlanHostedNetworkForceStop", "WlanCloseHandle"}));
     EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
-    // Unreachable service, refused stop: still SUCCESS.
-    Load(R"({"wlan":{"service":false,"hosted":{"state":2}}})");
-    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+}
+
+// A network that may still be running is not reported as stopped.
+TEST_F(HostedControl, StopReportsWhatItCouldNotStop) {
+    const struct {
+        const char* what;
+        std::string scenario;
+        const char* fault;
+        int64_t result;
+        OrvStatus status;
+    } cases[] = {
+        {"unreachable service", R"({"wlan":{"service":false,"hosted":{"state":2}}})", nullptr, 0, ORV_STATUS_ERROR},
+        {"refused stop", Hosted(2), "WlanHostedNetworkForceStop", 5, ORV_STATUS_ERROR},
+        {"unreadable state", Hosted(2), "WlanHostedNetworkQueryStatus", 5, ORV_STATUS_ERROR},
+        {"refused stop of an idle network", Hosted(1), "WlanHostedNetworkForceStop", 5, ORV_STATUS_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.scenario);
+        if (c.fault) sim::AddFault(c.fault, c.result);
+        EXPECT_EQ(OrvHostedNetworkStop(), c.status);
+        ExpectNothingHeld();
+    }
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
     Load(Hosted(2));
     sim::AddFault("WlanHostedNetworkForceStop", 5);
-    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_ERROR);
     EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
 }
 

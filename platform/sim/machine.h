@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "control.h"
+#include "encoding.h"
+#include "platform/gpio_abi.h"
 #include "scenario.h"
 
 // The platform functions the machine implements. On Linux they are our own declarations, in

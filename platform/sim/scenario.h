@@ -199,10 +199,4 @@ ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, S
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
 ORV_SIM_API std::string_view DefaultScenarioText();
 
-// Helpers the scenario format shares with the services.
-ORV_SIM_API bool ParseGuidText(std::string_view text, GUID& out);
-ORV_SIM_API std::string GuidToText(const GUID& guid);
-ORV_SIM_API std::u16string Utf8ToUtf16(std::string_view utf8);
-ORV_SIM_API std::string Utf16ToUtf8(std::u16string_view utf16);
-
 }  // namespace orv::sim

@@ -128,7 +128,7 @@ AdapterRecord ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t>
 
 }  // namespace
 
-void CollectAdapters(std::vector<AdapterRecord>& list) {
+bool CollectAdapters(std::vector<AdapterRecord>& list) {
     std::vector<AdapterRecord> records;
     {
         AdapterBuffer& buffer = TheAdapterBuffer();
@@ -139,12 +139,13 @@ void CollectAdapters(std::vector<AdapterRecord>& list) {
                 AF_UNSPEC, kAdapterFlags, nullptr,
                 reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()), &size);
             if (result == NO_ERROR) break;
-            if (result != ERROR_BUFFER_OVERFLOW) return;
+            if (result == ERROR_NO_DATA) return true;  // a machine without adapters
+            if (result != ERROR_BUFFER_OVERFLOW) return false;
             if (size > buffer.size) {  // never shrunk
                 buffer.bytes.resize(size, 0);
                 buffer.size = size;
             }
-            if (++overflows == kMaxOverflowAnswers) return;
+            if (++overflows == kMaxOverflowAnswers) return false;
         }
         std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
         for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()); a;
@@ -155,6 +156,7 @@ void CollectAdapters(std::vector<AdapterRecord>& list) {
     for (AdapterRecord& r : records)
         if (r.type == IF_TYPE_IEEE80211) r.wifi = QueryWifiConnection(r.uuid);
     for (AdapterRecord& r : records) list.push_back(std::move(r));
+    return true;
 }
 
 }  // namespace orv

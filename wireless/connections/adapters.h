@@ -35,8 +35,9 @@ struct AdapterRecord {
     std::optional<WifiConnection> wifi;     // Wi-Fi adapters known to the WLAN service
 };
 
-// Appends one record per adapter, in the IP Helper's order; appends nothing when the adapter
-// list cannot be read. Snapshots share one adapter buffer and are serialised on it.
-void CollectAdapters(std::vector<AdapterRecord>& list);
+// Appends one record per adapter, in the IP Helper's order. False, with nothing appended, when
+// the adapter list cannot be read (a machine without adapters gives true and no record).
+// Snapshots share one adapter buffer and are serialised on it.
+bool CollectAdapters(std::vector<AdapterRecord>& list);
 
 }  // namespace orv

@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
-#include "wireless/frame/cheap.h"
+#include "common/c_heap.h"
 #include "wireless/wifi/interfaces.h"
 
 namespace orv {
@@ -185,20 +185,22 @@ void DestroyConnInfo(ConnInfo* head) {
     });
 }
 
-void WriteConnObjects(JsonWriter& w, std::string_view name) {
+bool WriteConnObjects(JsonWriter& w, std::string_view name) {
     std::vector<AdapterRecord> adapters;
-    CollectAdapters(adapters);
+    if (!CollectAdapters(adapters)) return false;
     // An empty name names no adapter, even one whose GUID text is missing.
-    if (name.empty()) return;
+    if (name.empty()) return true;
     for (const AdapterRecord& r : adapters)
         if (r.uuid == name) WriteConnObject(w, r);
+    return true;
 }
 
 char* GetConnJson(const char* adapterUuid) {
     JsonDocument doc;
     JsonWriter& w = doc.writer();
     w.StartArray();
-    WriteConnObjects(w, adapterUuid ? std::string_view(adapterUuid) : std::string_view());
+    if (!WriteConnObjects(w, adapterUuid ? std::string_view(adapterUuid) : std::string_view()))
+        return nullptr;
     w.EndArray();
     return doc.Release();
 }
@@ -208,7 +210,7 @@ char* GetAllConnJson() {
     JsonWriter& w = doc.writer();
     w.StartArray();
     std::vector<AdapterRecord> adapters;
-    CollectAdapters(adapters);
+    if (!CollectAdapters(adapters)) return nullptr;
     if (!adapters.empty()) {
         // Only adapters that the WLAN service lists as interfaces.
         std::vector<InterfaceEntry> interfaces = CollectInterfaces();

@@ -5,8 +5,8 @@
 #include "orv_wireless.h"
 #include "wireless/bluetooth/bluetooth.h"
 #include "wireless/connections/conn_info.h"
-#include "wireless/frame/cheap.h"
-#include "wireless/frame/guard.h"
+#include "common/c_heap.h"
+#include "common/export_guard.h"
 #include "wireless/hosted/accesspoint.h"
 #include "wireless/hosted/inspection.h"
 #include "wireless/wifi/connect.h"
@@ -115,10 +115,7 @@ OrvStatus ORV_CALL OrvHostedNetworkStart(void) {
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkStop(void) {
-    return Guarded(ORV_STATUS_SUCCESS, [] {
-        StopHostedNetwork();
-        return ORV_STATUS_SUCCESS;
-    });
+    return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StopHostedNetwork()); });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkShareNet(void) { return ORV_STATUS_SUCCESS; }

@@ -92,11 +92,19 @@ bool IsHostedNetworkActive(const WlanSession& session) {
     return QueryHostedNetworkState(session, state) && state == "active";
 }
 
+namespace {
+
+bool ForceStop(const HostedNetworkApi& api, const WlanSession& session) {
+    WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
+    return api.ForceStop(session.get(), &reason, nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool ForceStopHostedNetwork(const WlanSession& session) {
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!session || !api || !IsHostedNetworkActive(session)) return false;
-    WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
-    return api->ForceStop(session.get(), &reason, nullptr) == ERROR_SUCCESS;
+    return ForceStop(*api, session);
 }
 
 bool CreateHostedNetwork(const char* ssid, const char* key) {
@@ -146,11 +154,15 @@ bool StartHostedNetwork() {
     return api->ForceStart(session.get(), &reason, nullptr) == ERROR_SUCCESS;
 }
 
-void StopHostedNetwork() {
-    if (!HostedNetworkFunctions()) return;
+bool StopHostedNetwork() {
+    const HostedNetworkApi* api = HostedNetworkFunctions();
+    if (!api) return true;  // a service without the hosted network runs none
     WlanSession session = WlanSession::Open();
-    if (!session) return;
-    ForceStopHostedNetwork(session);  // acts only on an active network; outcome ignored
+    if (!session) return false;
+    // A state that cannot be read may be an active network left running.
+    std::string state;
+    if (!QueryHostedNetworkState(session, state)) return false;
+    return state != "active" || ForceStop(*api, session);
 }
 
 }  // namespace orv
