@@ -56,8 +56,10 @@ int64_t FailureFor(const std::string& call) {
 int SweepCallFailures(std::string_view scenario, const std::function<void()>& run,
                       const std::function<void(const std::string& call)>& check) {
     Load(scenario);
+    sim::KeepTrace(true);
     run();
     std::vector<sim::TraceEntry> trace = sim::Trace();
+    sim::KeepTrace(false);
     std::map<std::string, uint64_t> seen;
     int runs = 0;
     for (const sim::TraceEntry& e : trace) {

@@ -36,8 +36,10 @@ void FreeBluetoothTree(BTRadioInfo* radio);
 
 inline void ExpectNothingHeld() { EXPECT_EQ(sim::HeldResources(), sim::Held{}); }
 
+// Keeps the trace of platform calls in memory for the test (sim::Trace).
 class SimTest : public ::testing::Test {
 protected:
+    void SetUp() override { sim::KeepTrace(true); }
     void TearDown() override { ExpectNothingHeld(); }
 };
 
@@ -49,8 +51,8 @@ int64_t FailureFor(const std::string& call);
 // does can make up for a release that fails.
 bool IsReleaseCall(const std::string& call);
 
-// Runs `run` on `scenario` once to record the platform calls it makes, then once per call of that
-// trace with that call failing: first that call alone (transient), then it and every later call
+// Runs `run` on `scenario` once to record the platform calls it makes (the trace is kept for that
+// run only), then once per call of that trace with that call failing: first that call alone (transient), then it and every later call
 // of the same name (persistent). The scenario is reloaded before every run. After each failing run
 // `check` is called with the failed call's name, and nothing may be left held. Returns the number
 // of failing runs.

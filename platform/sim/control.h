@@ -46,6 +46,11 @@ struct ORV_SIM_API TraceEntry {
     // The raw JSON text of a member ("150", "true", "\"{...}\""), empty when absent.
     std::string Member(std::string_view key) const;
 };
+// The trace in memory is kept only while a test asks for it: from KeepTrace(true) on, every
+// traced call is kept until ClearTrace or a new scenario; KeepTrace(false) stops keeping it and
+// forgets it. Not kept, a call builds no trace line unless the trace file is written. The
+// setting outlives LoadScenario; it starts off.
+ORV_SIM_API void KeepTrace(bool keep);
 ORV_SIM_API std::vector<TraceEntry> Trace();
 // Only the entries of one call.
 ORV_SIM_API std::vector<TraceEntry> Trace(std::string_view call);

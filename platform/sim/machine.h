@@ -51,7 +51,7 @@ struct Machine {
     bool loaded = false;
     std::map<std::string, uint64_t, std::less<>> callCounts;
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
-    std::vector<TraceEntry> trace;
+    std::vector<TraceEntry> trace;  // only while KeepTrace asks for it
 #if defined(_WIN32)
     uintptr_t nextHandle = 0x5EED'0000'0000;  // far from the system's own handle values
 #else
@@ -118,11 +118,16 @@ public:
     // The injected failure for this call, if any.
     std::optional<int64_t> Fault() const { return fault_; }
 
+    // True when the call's trace line will be written or kept. The member functions below do
+    // nothing otherwise; a member whose value costs work to make is made only when this is true.
+    bool Recording() const { return recording_; }
+
     Call& Num(std::string_view key, int64_t value);
     Call& Bool(std::string_view key, bool value);
     Call& Str(std::string_view key, std::string_view utf8);
     Call& Hex(std::string_view key, const void* bytes, size_t size);
     Call& Raw(std::string_view key, std::string_view json);
+    Call& Guid(std::string_view key, const GUID* guid);  // braced GUID text, "" for null
 
     // Records the result and returns it.
     int64_t Return(int64_t result);
@@ -140,10 +145,10 @@ private:
     } scope_;
     std::unique_lock<std::recursive_mutex> lock_;
     Machine& machine_;
-    std::string name_;
+    const char* name_;  // a literal, or a text that outlives the call
     std::string members_;
     std::optional<int64_t> fault_;
-    bool traced_;
+    bool recording_;
     bool returned_ = false;
 };
 

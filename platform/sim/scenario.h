@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,7 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };

@@ -12,7 +12,7 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
                          PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
                          PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType) {
     Call call("WlanQueryInterface");
-    call.Str("InterfaceGuid", pInterfaceGuid ? orv::sim::GuidToText(*pInterfaceGuid) : "")
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Num("OpCode", static_cast<int64_t>(OpCode));
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
