@@ -104,8 +104,6 @@ T Fail(Call& call, DWORD error, T value) {
 
 }  // namespace
 
-bool IsBluetoothRadio(Machine& m, HANDLE h) { return FindBluetoothHandle(m, h, Kind::Radio); }
-
 bool CloseBluetoothRadio(Machine& m, HANDLE h) {
     if (!FindBluetoothHandle(m, h, Kind::Radio)) return false;
     m.bluetoothHandles.erase(reinterpret_cast<uintptr_t>(h));

@@ -67,6 +67,13 @@ ORV_SIM_API void ClearFaults();
 // allocations are not the caller's).
 ORV_SIM_API bool InPlatformCall();
 
+#if defined(_WIN32)
+// Windows: CloseHandle called by `module` (an HMODULE) closes the machine's Bluetooth radio
+// handles on the machine, as the libraries' calls do; for a test program that closes radio
+// handles itself. (The machine observes the libraries' system calls by itself.)
+ORV_SIM_API void ObserveCloseHandle(void* module);
+#endif
+
 // How many times `call` has been made since the scenario was loaded.
 ORV_SIM_API uint64_t CallCount(std::string_view call);
 

@@ -30,6 +30,15 @@
 
 namespace orv::sim {
 
+#if defined(_WIN32)
+// The machine's handle values on Windows, far above the system's own.
+inline constexpr uintptr_t kMachineHandles = 0x5EED'0000'0000;
+inline bool IsMachineHandle(const void* h) {
+    auto v = reinterpret_cast<uintptr_t>(h);
+    return v >= kMachineHandles && v < kMachineHandles + (uintptr_t{1} << 32);
+}
+#endif
+
 // The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
 // waiting for the runtime thread: the registrations present when it was raised.
 struct GpioRegistration {
@@ -53,7 +62,7 @@ struct Machine {
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
     std::vector<TraceEntry> trace;  // only while KeepTrace asks for it
 #if defined(_WIN32)
-    uintptr_t nextHandle = 0x5EED'0000'0000;  // far from the system's own handle values
+    uintptr_t nextHandle = kMachineHandles;
 #else
     uintptr_t nextHandle = 0x1000;
 #endif
@@ -166,8 +175,6 @@ FARPROC FindWlanExport(Machine& m, std::string_view name);
 // of them when the scenario's hosted network has `functions` false.
 FARPROC FindHostedExport(Machine& m, std::string_view name);
 
-// Whether `h` is an open radio handle of the Bluetooth stack.
-bool IsBluetoothRadio(Machine& m, HANDLE h);
 // Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);
 

@@ -6,6 +6,8 @@
 // passed to the system's function. The code pages of the scenario stand for the system's ANSI
 // and OEM code pages; a handle of the machine's Bluetooth radios is closed by the machine.
 #include <cstring>
+#include <iterator>
+#include <span>
 #include <cwchar>
 #include <string>
 
@@ -39,10 +41,7 @@ UINT ScenarioCodePage(UINT codePage) {
 // ---- Kernel: handles and modules
 
 BOOL WINAPI HookCloseHandle(HANDLE h) {
-    {
-        std::lock_guard lock(Lock());
-        if (!IsBluetoothRadio(TheMachine(), h)) return CloseHandle(h);  // not the machine's
-    }
+    if (!IsMachineHandle(h)) return CloseHandle(h);  // the system's
     Call call("CloseHandle");
     if (auto f = call.Fault()) return Failed(call, static_cast<DWORD>(*f), FALSE);
     if (!CloseBluetoothRadio(call.machine(), h)) return Failed(call, ERROR_INVALID_HANDLE, FALSE);
@@ -83,6 +82,19 @@ FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name) {
     if (!proc) return Failed<FARPROC>(call, GetLastError(), nullptr);
     call.Return(0);
     return proc;
+}
+
+// ---- Winsock
+
+PCSTR WSAAPI HookInetNtop(INT family, const VOID* address, PSTR buffer, size_t size) {
+    Call call("inet_ntop");
+    call.Num("Family", family);
+    if (auto f = call.Fault()) return Failed<PCSTR>(call, static_cast<DWORD>(*f), nullptr);
+    PCSTR text = inet_ntop(family, address, buffer, size);
+    if (!text) return Failed<PCSTR>(call, static_cast<DWORD>(WSAGetLastError()), nullptr);
+    call.Str("pStringBuf", text);
+    call.Return(0);
+    return text;
 }
 
 // ---- The C runtime's heap: counted and failed as on Linux, never traced.
@@ -146,9 +158,10 @@ UINT WINAPI HookGetOEMCP() {
     return call.Return(call.machine().scenario.text.oemCodePage);
 }
 
+// The scenario's fileApisAnsi is applied to the process when it is loaded (machine.cpp).
 BOOL WINAPI HookAreFileApisANSI() {
     Call call("AreFileApisANSI");
-    return call.Return(call.machine().scenario.text.fileApisAnsi ? TRUE : FALSE);
+    return call.Return(AreFileApisANSI());
 }
 
 int WINAPI HookStringFromGUID2(REFGUID guid, LPOLESTR text, int cchMax) {
@@ -208,10 +221,11 @@ void* Address(F* f) {
     return reinterpret_cast<void*>(f);
 }
 const Hook kHooks[] = {
-    {"CloseHandle", Address(HookCloseHandle)},
+    {"CloseHandle", Address(HookCloseHandle)},  // first: ObserveCloseHandle takes it alone
     {"LoadLibraryW", Address(HookLoadLibraryW)},
     {"GetModuleHandleW", Address(HookGetModuleHandleW)},
     {"GetProcAddress", Address(HookGetProcAddress)},
+    {"inet_ntop", Address(HookInetNtop)},
     {"malloc", Address(HookMalloc)},
     {"calloc", Address(HookCalloc)},
     {"_strdup", Address(HookStrdup)},
@@ -228,8 +242,8 @@ const Hook kHooks[] = {
     {"WindowsCreateStringReference", Address(HookWindowsCreateStringReference)},
 };
 
-// Points the listed imports of `module` at the hooks.
-void Patch(HMODULE module) {
+// Points the imports of `module` named by the first `count` hooks at them.
+void Patch(HMODULE module, const Hook* hooks = kHooks, size_t count = std::size(kHooks)) {
     auto* base = reinterpret_cast<BYTE*>(module);
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
@@ -242,7 +256,7 @@ void Patch(HMODULE module) {
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (const Hook& h : kHooks) {
+            for (const Hook& h : std::span(hooks, count)) {
                 if (std::strcmp(reinterpret_cast<const char*>(byName->Name), h.name) != 0) continue;
                 DWORD old = 0;
                 VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
@@ -287,6 +301,11 @@ VOID CALLBACK OnDllNotification(ULONG reason, const DllNotificationData* data, P
 }
 
 }  // namespace
+
+void ObserveCloseHandle(void* module) {
+    if (module) Patch(static_cast<HMODULE>(module), kHooks, 1);
+}
+
 }  // namespace orv::sim
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
