@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace orv::sim {
@@ -64,6 +63,11 @@ void Install(Machine& m, Scenario s) {
     fresh.scenario = std::move(s);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
+#if defined(_WIN32)
+    // The file APIs' code page is the process's own on Windows.
+    if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
+    else SetFileApisToOEM();
+#endif
     m = std::move(fresh);
 }
 
@@ -74,13 +78,21 @@ void LoadFromEnvironment(Machine& m) {
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
     } else {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        if (in) text << in.rdbuf();
-        if (!in) {
+        // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
+        // mbstate_t is not the one the MinGW C++ library was built with.
+        std::string text;
+        bool read = false;
+        if (FILE* in = std::fopen(path, "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+            read = !std::ferror(in);
+            std::fclose(in);
+        }
+        if (!read) {
             std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: cannot be read\n", path);
             s = Scenario{};
-        } else if (!ParseScenario(text.str(), path, s, error)) {
+        } else if (!ParseScenario(text, path, s, error)) {
             std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
             s = Scenario{};
         }

@@ -19,7 +19,7 @@ constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 
 std::string WideToUtf8(LPCWSTR text) {
-    return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
+    return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
 }
 
 // True for a well-formed profile whose root has a `name` child; `name` gets its text.
@@ -46,7 +46,7 @@ std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -145,7 +145,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
 }
 
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
-                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved) {
+                  const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
     Call call("WlanConnect");
     call.Guid("InterfaceGuid", pInterfaceGuid);
     if (const auto* p = pConnectionParameters) {
@@ -182,4 +182,4 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END
