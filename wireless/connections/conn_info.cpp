@@ -1,5 +1,7 @@
 #include "conn_info.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32.h"
@@ -212,11 +214,17 @@ char* GetAllConnJson() {
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters)) return nullptr;
     if (!adapters.records.empty()) {
-        // Only adapters that the WLAN service lists as interfaces.
+        // Only adapters that the WLAN service lists as interfaces, each once per interface that
+        // has its GUID text.
         std::vector<InterfaceEntry> interfaces = CollectInterfaces();
-        for (const AdapterRecord& r : adapters.records)
-            for (const InterfaceEntry& i : interfaces)
-                if (i.guid == adapters.Text(r.uuid)) WriteConnObject(w, adapters, r);
+        std::vector<std::string_view> listed;  // sorted, for a search per adapter
+        listed.reserve(interfaces.size());
+        for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
+        std::sort(listed.begin(), listed.end());
+        for (const AdapterRecord& r : adapters.records) {
+            auto [from, to] = std::equal_range(listed.begin(), listed.end(), adapters.Text(r.uuid));
+            for (; from != to; ++from) WriteConnObject(w, adapters, r);
+        }
     }
     w.EndArray();
     return doc.Release();

@@ -88,7 +88,7 @@ std::optional<WifiConnection> QueryWifiConnection(const char* adapterName) {
     // GUIDs are unique, so at most one interface matches; a later match would replace an earlier.
     for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
         const WLAN_INTERFACE_INFO& item = list->InterfaceInfo[i];
-        if (GuidTextOf(item.InterfaceGuid).view() == name) found = ReadConnection(session, item);
+        if (GuidTextOf(item.InterfaceGuid) == name) found = ReadConnection(session, item);
     }
     return found;
 }

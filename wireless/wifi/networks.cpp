@@ -75,7 +75,7 @@ struct AvailableNetworks {
         WideString wanted = Utf8ToWide(interfaceGuid);
         const WLAN_INTERFACE_INFO* found = nullptr;
         for (DWORD i = 0; i < interfaces->dwNumberOfItems && !found; ++i)
-            if (GuidText(interfaces->InterfaceInfo[i].InterfaceGuid) == wanted)
+            if (GuidTextOf(interfaces->InterfaceInfo[i].InterfaceGuid) == wanted)
                 found = &interfaces->InterfaceInfo[i];
         if (!found) return;
         PWLAN_AVAILABLE_NETWORK_LIST raw = nullptr;
