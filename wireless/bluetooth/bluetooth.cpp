@@ -68,7 +68,9 @@ BTRadioInfo* GetBluetoothRecords() {
 char* GetBluetoothJson() {
     std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
     if (radios.empty()) return nullptr;
-    JsonDocument doc;
+    size_t devices = 0;
+    for (const BluetoothRadioEntry& r : radios) devices += r.devices.size();
+    JsonDocument doc(256 + devices * 400);  // about 375 bytes a device
     JsonWriter& w = doc.writer();
     w.StartArray();
     for (const BluetoothRadioEntry& r : radios) {

@@ -15,7 +15,10 @@ using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 class JsonDocument {
 public:
-    JsonDocument() : writer_(buffer_) {}
+    // `expectedSize`: room for the text reserved at once (it grows as needed either way).
+    explicit JsonDocument(size_t expectedSize = 0) : writer_(buffer_) {
+        if (expectedSize) buffer_.Reserve(expectedSize);
+    }
     JsonWriter& writer() { return writer_; }
     // The finished text as a C heap copy for the caller, or null when the copy cannot be made.
     char* Release();
