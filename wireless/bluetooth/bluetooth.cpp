@@ -77,7 +77,7 @@ char* GetBluetoothJson() {
         w.StartObject();
         WriteKeyText(w, "radio_name", r.name);
         WriteKeyText(w, "radio_address", r.address);
-        w.Key("device_info");
+        WriteKey(w, "device_info");
         w.StartArray();
         for (const BluetoothDeviceEntry& d : r.devices) {
             w.StartObject();
@@ -86,11 +86,11 @@ char* GetBluetoothJson() {
             WriteKeyText(w, "classofDevice", d.classOfDevice);
             WriteKeyText(w, "lastSeen", d.lastSeen);
             WriteKeyText(w, "lastUsed", d.lastUsed);
-            w.Key("authenticated");
+            WriteKey(w, "authenticated");
             w.Bool(d.authenticated);
-            w.Key("connected");
+            WriteKey(w, "connected");
             w.Bool(d.connected);
-            w.Key("remembered");
+            WriteKey(w, "remembered");
             w.Bool(d.remembered);
             w.EndObject();
         }

@@ -72,7 +72,7 @@ char* GetInterfaceJson() {
     w.StartArray();
     for (const InterfaceEntry& e : entries) {
         w.StartObject();
-        w.Key("index");
+        WriteKey(w, "index");
         w.Int(static_cast<int32_t>(e.index));
         WriteKeyText(w, "guid", e.guid);
         WriteKeyText(w, "descript", e.description);
