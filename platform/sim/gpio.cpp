@@ -28,6 +28,12 @@ std::condition_variable_any& Changed() {
 
 thread_local bool t_onRuntimeThread = false;
 
+// The number of the last event raised, on any machine. Lock() held.
+uint64_t& LastRaisedEvent() {
+    static uint64_t number = 0;
+    return number;
+}
+
 // The pin's state, or null when the controller lacks it. Call with Lock() held.
 Pin* FindPin(Machine& m, int32_t number) {
     if (!m.scenario.gpio || !m.scenario.gpio->controller) return nullptr;
@@ -52,6 +58,7 @@ void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     for (const auto& [token, reg] : m.gpioRegistrations)
         if (reg.pinNumber == pin.number) e.tokens.push_back(token);
     if (e.tokens.empty()) return;
+    e.number = ++LastRaisedEvent();
     m.gpioEvents.push_back(std::move(e));
     static std::once_flag started;
     std::call_once(started, [] { std::thread(RuntimeThread).detach(); });
@@ -380,7 +387,7 @@ void RuntimeThread() {
         Machine& m = TheMachine();
         GpioEvent e = std::move(m.gpioEvents.front());
         m.gpioEvents.pop_front();
-        m.gpioDelivering = true;
+        m.gpioDeliveringEvent = e.number;
         const uint64_t generation = m.runtimeGeneration;
         lock.unlock();
         auto* args = new EventArgs(e.edge);
@@ -405,7 +412,7 @@ void RuntimeThread() {
         lock.unlock();
         args->Release();
         lock.lock();
-        if (m.gpioEvents.empty()) m.gpioDelivering = false;
+        m.gpioDeliveringEvent = 0;
         Changed().notify_all();
     }
 }
@@ -440,9 +447,14 @@ GpioPinStatus GetGpioPinStatus(int32_t pinNumber) {
 void WaitForGpioEvents() {
     if (t_onRuntimeThread) return;
     std::unique_lock lock(Lock());
-    Changed().wait(lock, [] {
+    // Only the events raised so far: changes that others go on raising meanwhile do not keep
+    // the caller waiting.
+    const uint64_t last = LastRaisedEvent();
+    Changed().wait(lock, [&] {
         const Machine& m = TheMachine();
-        return m.gpioEvents.empty() && !m.gpioDelivering;
+        bool queued = !m.gpioEvents.empty() && m.gpioEvents.front().number <= last;
+        bool delivering = m.gpioDeliveringEvent != 0 && m.gpioDeliveringEvent <= last;
+        return !queued && !delivering;
     });
 }
 

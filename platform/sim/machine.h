@@ -30,6 +30,7 @@ struct GpioEvent {
     int32_t pinNumber = 0;
     int32_t edge = 0;
     std::vector<int64_t> tokens;
+    uint64_t number = 0;  // in the order raised, from 1, never reused
 };
 uint64_t NextRuntimeGeneration();
 
@@ -77,7 +78,7 @@ struct Machine {
     std::map<int64_t, GpioRegistration> gpioRegistrations;  // by token
     int64_t gpioNextToken = 0x100000000;
     std::deque<GpioEvent> gpioEvents;  // raised, not delivered yet
-    bool gpioDelivering = false;       // the runtime thread is delivering an event
+    uint64_t gpioDeliveringEvent = 0;  // the number of the event being delivered, 0: none
     int64_t gpioDeliveringToken = 0;   // the registration whose handler it is invoking
 };
 
