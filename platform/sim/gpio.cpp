@@ -1,6 +1,7 @@
 // The simulated GPIO controller of the Windows Runtime: the GpioController statics, the
 // controller, its pins with their levels and drive modes, and ValueChanged, raised on the
 // runtime thread of the machine.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -452,7 +453,8 @@ void WaitForGpioEvents() {
     const uint64_t last = LastRaisedEvent();
     Changed().wait(lock, [&] {
         const Machine& m = TheMachine();
-        bool queued = !m.gpioEvents.empty() && m.gpioEvents.front().number <= last;
+        bool queued = std::any_of(m.gpioEvents.begin(), m.gpioEvents.end(),
+                                  [&](const GpioEvent& e) { return e.number <= last; });
         bool delivering = m.gpioDeliveringEvent != 0 && m.gpioDeliveringEvent <= last;
         return !queued && !delivering;
     });
