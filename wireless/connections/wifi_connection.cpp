@@ -19,7 +19,7 @@ WlanPtr<void> Query(const WlanSession& session, const GUID& guid, WLAN_INTF_OPCO
     WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
     DWORD result = WlanQueryInterface(session.get(), &guid, opcode, nullptr, &size, &data, &valueType);
     WlanPtr<void> block(data);
-    if (result != ERROR_SUCCESS || size < minimum) return nullptr;
+    if (result != ERROR_SUCCESS || size < minimum) return {};
     return block;
 }
 

@@ -2,63 +2,36 @@
 // lists and structures the service hands out, each released on every path.
 #pragma once
 
-#include <memory>
-
+#include "common/unique_handle.h"
 #include "platform/win32.h"
 
 namespace orv {
 
-struct WlanMemoryFree {
-    void operator()(void* p) const {
-        if (p) WlanFreeMemory(p);
-    }
-};
+inline void FreeWlanMemory(void* memory) { WlanFreeMemory(memory); }
+inline void CloseWlanSession(HANDLE session) { WlanCloseHandle(session, nullptr); }
 
 // Memory returned by a WLAN call, released with WlanFreeMemory.
 template <typename T>
-using WlanPtr = std::unique_ptr<T, WlanMemoryFree>;
+using WlanPtr = UniqueHandle<T*, FreeWlanMemory>;
 
-class WlanSession {
+// A client session, closed with WlanCloseHandle.
+class WlanSession : public UniqueHandle<HANDLE, CloseWlanSession> {
 public:
     // Opens a session with client version 2; check with explicit operator bool.
     static WlanSession Open() {
         WlanSession s;
         DWORD negotiated = 0;
         HANDLE h = nullptr;
-        if (WlanOpenHandle(2, nullptr, &negotiated, &h) == ERROR_SUCCESS) s.handle_ = h;
+        if (WlanOpenHandle(2, nullptr, &negotiated, &h) == ERROR_SUCCESS) s.reset(h);
         return s;
     }
-    WlanSession() = default;
-    WlanSession(WlanSession&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
-    WlanSession& operator=(WlanSession&& o) noexcept {
-        if (this != &o) {
-            Close();
-            handle_ = o.handle_;
-            o.handle_ = nullptr;
-        }
-        return *this;
-    }
-    ~WlanSession() { Close(); }
-
-    explicit operator bool() const { return handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
 
     // The interface list, or null when it cannot be read.
     WlanPtr<WLAN_INTERFACE_INFO_LIST> EnumInterfaces() const {
-        PWLAN_INTERFACE_INFO_LIST list = nullptr;
-        if (WlanEnumInterfaces(handle_, nullptr, &list) != ERROR_SUCCESS) {
-            WlanMemoryFree{}(list);
-            return nullptr;
-        }
-        return WlanPtr<WLAN_INTERFACE_INFO_LIST>(list);
+        WlanPtr<WLAN_INTERFACE_INFO_LIST> list;
+        if (WlanEnumInterfaces(get(), nullptr, list.put()) != ERROR_SUCCESS) list.reset();
+        return list;
     }
-
-private:
-    void Close() {
-        if (handle_) WlanCloseHandle(handle_, nullptr);
-        handle_ = nullptr;
-    }
-    HANDLE handle_ = nullptr;
 };
 
 }  // namespace orv

@@ -1,13 +1,13 @@
 #include "inspection.h"
 
 #include <cstring>
-#include <memory>
 
 #include "accesspoint.h"
 #include "platform/win32.h"
 #include "wireless/connections/conn_info.h"
 #include "wireless/frame/phy_names.h"
 #include "common/c_heap.h"
+#include "common/unique_handle.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
@@ -25,7 +25,7 @@ WlanPtr<void> QueryProperty(const HostedNetworkApi& api, const WlanSession& sess
     WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
     DWORD result = api.QueryProperty(session.get(), opcode, &size, &data, &valueType, nullptr);
     WlanPtr<void> owned(data);
-    if (result != ERROR_SUCCESS || !owned || size < minSize) return nullptr;
+    if (result != ERROR_SUCCESS || !owned || size < minSize) return {};
     return owned;
 }
 
@@ -35,10 +35,6 @@ void DestroyPeers(HostedNetworkPeer* head) {
         FreeText(p.peerAuthState);
     });
 }
-
-struct RecordFree {
-    void operator()(HostedNetworkInfo* info) const { DestroyHostedNetworkRecord(info); }
-};
 
 }  // namespace
 
@@ -130,7 +126,7 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
     std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
     if (!snapshot) return nullptr;
     const HostedNetworkSnapshot& s = *snapshot;
-    std::unique_ptr<HostedNetworkInfo, RecordFree> info(NewRecord<HostedNetworkInfo>());
+    UniqueHandle<HostedNetworkInfo*, DestroyHostedNetworkRecord> info(NewRecord<HostedNetworkInfo>());
     if (!info) return nullptr;
     info->isAllowed = s.isAllowed ? 1 : 0;
     info->state = CopyText(s.state);
