@@ -79,9 +79,8 @@ std::string HostedNetworkStateName(uint32_t state) {
 bool QueryHostedNetworkState(const WlanSession& session, std::string& name) {
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!session || !api) return false;
-    PWLAN_HOSTED_NETWORK_STATUS raw = nullptr;
-    DWORD result = api->QueryStatus(session.get(), &raw, nullptr);
-    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status(raw);
+    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
+    DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
     if (result != ERROR_SUCCESS || !status) return false;
     name = HostedNetworkStateName(static_cast<uint32_t>(status->HostedNetworkState));
     return true;

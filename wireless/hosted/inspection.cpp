@@ -20,13 +20,9 @@ namespace {
 // One hosted network property, or null when the query fails or gives less than `minSize` bytes.
 WlanPtr<void> QueryProperty(const HostedNetworkApi& api, const WlanSession& session,
                             WLAN_HOSTED_NETWORK_OPCODE opcode, DWORD minSize) {
-    DWORD size = 0;
-    PVOID data = nullptr;
-    WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
-    DWORD result = api.QueryProperty(session.get(), opcode, &size, &data, &valueType, nullptr);
-    WlanPtr<void> owned(data);
-    if (result != ERROR_SUCCESS || !owned || size < minSize) return {};
-    return owned;
+    return QueryBlock(minSize, [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+        return api.QueryProperty(session.get(), opcode, size, data, type, nullptr);
+    });
 }
 
 void DestroyPeers(HostedNetworkPeer* head) {
@@ -69,9 +65,8 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
     WlanPtr<void> enableData =
         QueryProperty(*api, session, wlan_hosted_network_opcode_enable, sizeof(BOOL));
     if (!enableData) return std::nullopt;
-    PWLAN_HOSTED_NETWORK_STATUS rawStatus = nullptr;
-    DWORD result = api->QueryStatus(session.get(), &rawStatus, nullptr);
-    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status(rawStatus);
+    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
+    DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
     if (result != ERROR_SUCCESS || !status) return std::nullopt;
 
     const auto* settings = static_cast<const WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS*>(settingsData.get());
@@ -81,12 +76,7 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
 
     snapshot.strGuid = ToNarrow(GuidText(status->IPDeviceID).c_str(), FileApiCodePage());
     snapshot.isAllowed = enabled != FALSE;
-    if (settings->hostedNetworkSSID.uSSIDLength != 0) {
-        const UCHAR* bytes = settings->hostedNetworkSSID.ucSSID;
-        size_t n = 0;
-        while (n < DOT11_SSID_MAX_LENGTH && bytes[n] != 0) ++n;
-        snapshot.ssid.assign(reinterpret_cast<const char*>(bytes), n);
-    }
+    snapshot.ssid = SsidText(settings->hostedNetworkSSID, SsidBound::Field);
     uint32_t rawState = static_cast<uint32_t>(status->HostedNetworkState);
     snapshot.state = HostedNetworkStateName(rawState);
     snapshot.numPeers = static_cast<int32_t>(status->dwNumberOfPeers);

@@ -27,9 +27,7 @@ NetworkEntry EntryOf(const WLAN_AVAILABLE_NETWORK& item) {
     WCHAR name[WLAN_MAX_NAME_LENGTH + 1] = {};
     std::copy(item.strProfileName, item.strProfileName + WLAN_MAX_NAME_LENGTH, name);
     e.profileName = ToNarrow(name, CP_UTF8);
-    ULONG length = std::min<ULONG>(item.dot11Ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH);
-    const auto* bytes = reinterpret_cast<const char*>(item.dot11Ssid.ucSSID);
-    e.ssid.assign(bytes, std::find(bytes, bytes + length, '\0'));
+    e.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
     e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
     e.numBssids = item.uNumberOfBssids;
     e.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
@@ -77,15 +75,11 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     if (!session) return entries;
     WlanPtr<WLAN_INTERFACE_INFO_LIST> interfaces = session.EnumInterfaces();
     if (!interfaces) return entries;
-    WideString wanted = Utf8ToWide(interfaceGuid);
-    const WLAN_INTERFACE_INFO* found = nullptr;
-    for (DWORD i = 0; i < interfaces->dwNumberOfItems && !found; ++i)
-        if (GuidText(interfaces->InterfaceInfo[i].InterfaceGuid) == wanted)
-            found = &interfaces->InterfaceInfo[i];
+    const WLAN_INTERFACE_INFO* found = FindInterface(*interfaces, interfaceGuid);
     if (!found) return entries;
-    PWLAN_AVAILABLE_NETWORK_LIST raw = nullptr;
-    DWORD result = WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, &raw);
-    WlanPtr<WLAN_AVAILABLE_NETWORK_LIST> networks(raw);
+    WlanPtr<WLAN_AVAILABLE_NETWORK_LIST> networks;
+    DWORD result =
+        WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, networks.put());
     if (result != ERROR_SUCCESS || !networks) return entries;
     entries.reserve(networks->dwNumberOfItems);
     for (DWORD k = 0; k < networks->dwNumberOfItems; ++k) entries.push_back(EntryOf(networks->Network[k]));
