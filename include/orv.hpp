@@ -154,16 +154,9 @@ public:
     std::size_t size() const { return Links<Record>(this->get()).size(); }
 };
 
-namespace detail {
-
-inline void ReleaseInterfaces(WifiInterfaceInfo* p) { OrvWifiDestroyInterfaceInfoObject(p); }
-inline void ReleaseNetworks(WifiNetworkInfo* p) { OrvWifiDestroyNetworkInfoListObject(p); }
-inline void ReleaseConnections(ConnInfo* p) { OrvWifiDestroyInfoObject(p); }
-inline void ReleaseHosted(HostedNetworkInfo* p) { OrvHostedNetworkDestroyInfoObject(p); }
-inline void ReleaseJson(char* p) { OrvFreeWirelessJsonBuffer(p); }
-
-// The Bluetooth tree has no destroy export: the C runtime's free, as orv_wireless.h shows.
-inline void ReleaseBluetooth(BTRadioInfo* radio) {
+// Frees a tree from OrvGetBTInfo, which has no destroy export, with the C runtime's free as
+// orv_wireless.h shows (null frees nothing).
+inline void FreeBluetoothTree(BTRadioInfo* radio) noexcept {
     while (radio) {
         BTRadioInfo* nextRadio = radio->next;
         BTDeviceInfo* device = radio->devices;
@@ -184,12 +177,20 @@ inline void ReleaseBluetooth(BTRadioInfo* radio) {
     }
 }
 
+namespace detail {
+
+inline void ReleaseInterfaces(WifiInterfaceInfo* p) { OrvWifiDestroyInterfaceInfoObject(p); }
+inline void ReleaseNetworks(WifiNetworkInfo* p) { OrvWifiDestroyNetworkInfoListObject(p); }
+inline void ReleaseConnections(ConnInfo* p) { OrvWifiDestroyInfoObject(p); }
+inline void ReleaseHosted(HostedNetworkInfo* p) { OrvHostedNetworkDestroyInfoObject(p); }
+inline void ReleaseJson(char* p) { OrvFreeWirelessJsonBuffer(p); }
+
 }  // namespace detail
 
 using Interfaces = Chain<WifiInterfaceInfo, detail::ReleaseInterfaces>;
 using Networks = Chain<WifiNetworkInfo, detail::ReleaseNetworks>;
 using Connections = Chain<ConnInfo, detail::ReleaseConnections>;
-using BluetoothTree = Chain<BTRadioInfo, detail::ReleaseBluetooth>;
+using BluetoothTree = Chain<BTRadioInfo, FreeBluetoothTree>;
 using HostedNetwork = Owner<HostedNetworkInfo, detail::ReleaseHosted>;
 using JsonText = Owner<char, detail::ReleaseJson>;
 
