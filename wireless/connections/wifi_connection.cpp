@@ -78,17 +78,17 @@ int32_t SignalStrengthFromQuality(uint32_t quality) {
     return static_cast<int32_t>(quality / 2) - 100;
 }
 
-std::optional<WifiConnection> QueryWifiConnection(const std::string& adapterName) {
+std::optional<WifiConnection> QueryWifiConnection(const char* adapterName) {
     WlanSession session = WlanSession::Open();
     if (!session) return std::nullopt;
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list = session.EnumInterfaces();
     if (!list) return std::nullopt;
-    WideString name = Utf8ToWide(adapterName.c_str());
+    WideString name = Utf8ToWide(adapterName);
     std::optional<WifiConnection> found;
     // GUIDs are unique, so at most one interface matches; a later match would replace an earlier.
     for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
         const WLAN_INTERFACE_INFO& item = list->InterfaceInfo[i];
-        if (GuidText(item.InterfaceGuid) == name) found = ReadConnection(session, item);
+        if (GuidTextOf(item.InterfaceGuid).view() == name) found = ReadConnection(session, item);
     }
     return found;
 }
