@@ -161,7 +161,10 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetNetworkListJSONInfo(const char* interfac
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInfo* info);
 
 /* Installs an all-user profile named after ssid for a network the interface currently sees.
- * A refused call leaves any stored profile in place. ERROR on any failure; a null ssid is
+ * The new profile overwrites a stored one of that name only once the service accepts it, so a
+ * refused call leaves a stored all-user profile in place; a per-user profile of that name, which
+ * the service does not overwrite, is deleted first and stays deleted if the service then refuses
+ * the new one. ERROR on any failure; a null ssid is
  * INVALID_PARAMETER. The password is written nowhere but into the profile handed to the
  * service. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const char* ssid,

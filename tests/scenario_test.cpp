@@ -45,6 +45,8 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
         {"{\n \"wlan\": {\n  \"service\": true,\n }\n}", "machine.json:4: expected a member name"},
         {"[1, 2", "machine.json:1: unterminated array"},
         {"{ \"gpio\": {}, \"gpio\": {} }", "machine.json:1: duplicate member name"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"profiles\": { \"A\": \"<x/>\" }, \"userProfiles\": [ \"B\" ] } ] } }",
+         "machine.json:1: wlan.interfaces[0].userProfiles[0]: not the name of one of the interface's profiles"},
     };
     for (const auto& [json, message] : cases) EXPECT_EQ(ParseError(json), message);
 }
@@ -93,6 +95,7 @@ TEST(Scenario, BuiltInScenarioParses) {
 
 // A malformed scenario leaves a machine without any service, never a half-read one.
 TEST(Scenario, MalformedScenarioLeavesNoService) {
+    sim::KeepTrace(true);
     std::string error;
     EXPECT_FALSE(sim::LoadScenario(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},"x":1})",
                                    &error, "broken.json"));
@@ -103,6 +106,7 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
 }
 
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {
+    sim::KeepTrace(true);
     Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},
              "faults":[{"call":"WlanEnumInterfaces","result":"0x5","from":2,"count":1}]})");
     WifiInterfaceInfo* list = nullptr;

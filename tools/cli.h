@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "orv_status.h"
+#include "orv.hpp"  // StatusName, FreeBluetoothTree
 
 namespace orv::cli {
 
@@ -24,7 +24,6 @@ bool Register(const Command& command);
 
 // Exit status of a finished call: 0 for SUCCESS, 1 otherwise (with the status on stderr).
 int Exit(OrvStatus status, const char* what);
-const char* StatusName(OrvStatus status);
 // Prints a text argument, "(none)" for null.
 const char* Show(const char* text);
 bool HasFlag(const Args& args, const char* flag);

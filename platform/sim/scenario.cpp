@@ -303,6 +303,11 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
         for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, p + "." + name);
     }
+    o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
+        const std::string& name = Text(x, p);
+        if (!i.profiles.count(name)) Fail(x, p, "not the name of one of the interface's profiles");
+        i.userProfiles.insert(name);
+    });
     return i;
 }
 

@@ -14,14 +14,12 @@ namespace orv::sim {
 
 namespace {
 
-constexpr DWORD kErrorAlreadyExists = 183;
+constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 
-std::string GuidMember(const GUID* guid) { return guid ? GuidToText(*guid) : std::string(); }
-
 std::string WideToUtf8(LPCWSTR text) {
-    return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
+    return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
 }
 
 // True for a well-formed profile whose root has a `name` child; `name` gets its text.
@@ -48,7 +46,7 @@ std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -56,7 +54,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
                                   PVOID pReserved,
                                   PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList) {
     Call call("WlanGetAvailableNetworkList");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid)).Num("dwFlags", dwFlags);
+    call.Guid("InterfaceGuid", pInterfaceGuid).Num("dwFlags", dwFlags);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppAvailableNetworkList || (dwFlags & ~3u))
@@ -99,7 +97,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
                      PVOID pReserved, DWORD* pdwReasonCode) {
     Call call("WlanSetProfile");
     std::string xml = orv::sim::WideToUtf8(strProfileXml);
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Num("dwFlags", dwFlags)
         .Str("strProfileXml", xml)
         .Bool("strAllUserProfileSecurity", strAllUserProfileSecurity != nullptr)
@@ -117,8 +115,14 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
         *pdwReasonCode = orv::sim::kReasonInvalidProfileSchema;
         return call.Return(ERROR_BAD_PROFILE);
     }
-    if (!bOverwrite && i->profiles.count(name)) return call.Return(orv::sim::kErrorAlreadyExists);
+    // A stored profile of the name is replaced only when overwriting is asked for and it is of
+    // the same type (all-user or per-user).
+    const bool user = (dwFlags & orv::sim::kProfileUser) != 0;
+    if (i->profiles.count(name) && (!bOverwrite || i->userProfiles.count(name) != user))
+        return call.Return(ERROR_ALREADY_EXISTS);
     i->profiles[name] = xml;
+    if (user) i->userProfiles.insert(name);
+    else i->userProfiles.erase(name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -126,7 +130,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
 DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
                         PVOID pReserved) {
     Call call("WlanDeleteProfile");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Str("strProfileName", orv::sim::WideToUtf8(strProfileName));
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
@@ -134,14 +138,16 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!i->profiles.erase(orv::sim::WideToUtf8(strProfileName))) return call.Return(ERROR_NOT_FOUND);
+    const std::string name = orv::sim::WideToUtf8(strProfileName);
+    if (!i->profiles.erase(name)) return call.Return(ERROR_NOT_FOUND);
+    i->userProfiles.erase(name);
     return call.Return(ERROR_SUCCESS);
 }
 
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
-                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved) {
+                  const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
     Call call("WlanConnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (const auto* p = pConnectionParameters) {
         call.Num("wlanConnectionMode", p->wlanConnectionMode)
             .Str("strProfile", orv::sim::WideToUtf8(p->strProfile))
@@ -167,7 +173,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
 
 DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
     Call call("WlanDisconnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
@@ -176,4 +182,4 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

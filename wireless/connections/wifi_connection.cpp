@@ -61,13 +61,13 @@ int32_t SignalStrengthFromQuality(uint32_t quality) {
     return static_cast<int32_t>(quality / 2) - 100;
 }
 
-std::optional<WifiConnection> QueryWifiConnection(const std::string& adapterName) {
+std::optional<WifiConnection> QueryWifiConnection(const char* adapterName) {
     WlanSession session = WlanSession::Open();
     if (!session) return std::nullopt;
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list = session.EnumInterfaces();
     if (!list) return std::nullopt;
     // GUIDs are unique, so at most one interface matches.
-    const WLAN_INTERFACE_INFO* item = FindInterface(*list, adapterName.c_str());
+    const WLAN_INTERFACE_INFO* item = FindInterface(*list, adapterName);
     if (!item) return std::nullopt;
     return ReadConnection(session, *item);
 }

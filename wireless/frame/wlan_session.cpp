@@ -23,7 +23,8 @@ WlanPtr<WLAN_INTERFACE_INFO_LIST> WlanSession::EnumInterfaces() const {
 const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, const char* guidText) {
     WideString wanted = Utf8ToWide(guidText);
     for (DWORD i = 0; i < list.dwNumberOfItems; ++i)
-        if (GuidText(list.InterfaceInfo[i].InterfaceGuid) == wanted) return &list.InterfaceInfo[i];
+        if (GuidTextOf(list.InterfaceInfo[i].InterfaceGuid).view() == wanted)
+            return &list.InterfaceInfo[i];
     return nullptr;
 }
 
@@ -34,12 +35,12 @@ WlanPtr<void> QueryInterfaceBlock(const WlanSession& session, const GUID& interf
     });
 }
 
-std::string SsidText(const DOT11_SSID& ssid, SsidBound bound) {
+std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound) {
     ULONG length = bound == SsidBound::Length
                        ? std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH)
                        : (ssid.uSSIDLength != 0 ? DOT11_SSID_MAX_LENGTH : 0);
     const auto* bytes = reinterpret_cast<const char*>(ssid.ucSSID);
-    return std::string(bytes, std::find(bytes, bytes + length, '\0'));
+    return std::string_view(bytes, static_cast<size_t>(std::find(bytes, bytes + length, '\0') - bytes));
 }
 
 }  // namespace orv

@@ -3,7 +3,7 @@
 // helpers that read them.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "common/unique_handle.h"
 #include "platform/win32.h"
@@ -52,6 +52,7 @@ enum class SsidBound {
     Field,   // the whole 32-byte field, uSSIDLength only telling an empty SSID: the hosted
              // network's settings
 };
-std::string SsidText(const DOT11_SSID& ssid, SsidBound bound);
+// The bytes stay in `ssid`.
+std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound);
 
 }  // namespace orv

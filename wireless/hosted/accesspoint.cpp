@@ -72,7 +72,7 @@ std::string HostedNetworkStateName(uint32_t state) {
     case wlan_hosted_network_unavailable: return "unavailable";
     case wlan_hosted_network_idle: return "idle";
     case wlan_hosted_network_active: return "active";
-    default: return FormatShort(32, "Other (0x%x)", state);
+    default: return std::string(OtherValueName(state).view());
     }
 }
 

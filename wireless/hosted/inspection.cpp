@@ -38,7 +38,7 @@ std::string PeerAuthStateName(uint32_t state) {
     switch (state) {
     case wlan_hosted_network_peer_state_invalid: return "invalid";
     case wlan_hosted_network_peer_state_authenticated: return "authenticated";
-    default: return FormatShort(32, "Other (0x%x)", state);
+    default: return std::string(OtherValueName(state).view());
     }
 }
 
@@ -137,7 +137,7 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
             peers.Discard();
             break;
         }
-        node->macAddress = CopyText(e.macAddress);
+        node->macAddress = CopyText(e.macAddress.c_str());
         node->peerAuthState = CopyText(e.peerAuthState);
         peers.Append(node);
     }
