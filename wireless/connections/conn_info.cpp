@@ -5,7 +5,6 @@
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
 #include "common/c_heap.h"
-#include "wireless/wifi/interfaces.h"
 
 namespace orv {
 

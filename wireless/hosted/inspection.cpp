@@ -4,7 +4,7 @@
 
 #include "accesspoint.h"
 #include "platform/win32.h"
-#include "wireless/connections/conn_info.h"
+#include "wireless/frame/operations.h"
 #include "wireless/frame/phy_names.h"
 #include "common/c_heap.h"
 #include "common/unique_handle.h"
