@@ -1,5 +1,7 @@
 #include "convert.h"
 
+#include <cstring>
+
 namespace orv {
 
 UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
@@ -43,7 +45,9 @@ WideString GuidText(const GUID& guid) {
 }
 
 std::optional<GUID> ParseInterfaceGuid(const char* text) {
-    if (!text) return std::nullopt;
+    // A text that does not fit the 100-unit buffer is no GUID; looking no further than that
+    // keeps a huge argument from being formatted in full.
+    if (!text || strnlen(text, 100) == 100) return std::nullopt;
     WCHAR wide[100] = {};
     if (swprintf(wide, 100, ORV_WIDE("%hs"), text) < 0) return std::nullopt;
     GUID guid{};
