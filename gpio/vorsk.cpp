@@ -1,7 +1,7 @@
 // The nine exports of Vorsk. No exception leaves an export: one that escapes an operation
 // (an allocation failure) becomes ORV_STATUS_ERROR.
 #include "gpio.h"
-#include "wireless/frame/guard.h"
+#include "common/export_guard.h"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 
 #include "collect.h"
 #include "platform/win32.h"
-#include "wireless/frame/cheap.h"
+#include "common/c_heap.h"
 #include "wireless/frame/json.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
-#include "wireless/frame/cheap.h"
+#include "common/c_heap.h"
 #include "wireless/wifi/interfaces.h"
 
 namespace orv {

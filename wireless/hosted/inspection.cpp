@@ -6,12 +6,12 @@
 #include "accesspoint.h"
 #include "platform/win32.h"
 #include "wireless/connections/conn_info.h"
-#include "wireless/connections/phy_names.h"
-#include "wireless/frame/cheap.h"
+#include "wireless/frame/phy_names.h"
+#include "common/c_heap.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
-#include "wireless/wifi/algorithms.h"
+#include "wireless/frame/algorithms.h"
 
 namespace orv {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/win32.h"
-#include "wireless/frame/cheap.h"
+#include "common/c_heap.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
-#include "wireless/wifi/algorithms.h"
+#include "wireless/frame/algorithms.h"
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 #include "wireless/frame/convert.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/wifi/networks.h"
-#include "wireless/wifi/secret.h"
+#include "common/secret.h"
 
 namespace orv {
 
