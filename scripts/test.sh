@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev \
-    g++-mingw-w64-x86-64-posix wine wine64 iproute2
+    g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3
 jobs=$(nproc)
 
 suite() {  # name, extra cmake arguments...
