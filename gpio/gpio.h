@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "com_ptr.h"
+#include "platform/gpio_abi.h"
 #include "vorsk.h"
 
 namespace orv {

@@ -124,6 +124,3 @@ typedef DWORD(WINAPI* PFN_WlanHostedNetworkForceStart)(
     HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
 typedef DWORD(WINAPI* PFN_WlanHostedNetworkForceStop)(
     HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
-
-// ---- Windows.Devices.Gpio ABI
-#include "gpio_abi.h"

@@ -76,6 +76,8 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
          "machine.json:1: gpio.pinCount: expected an integer (decimal, or a string \"0x...\")"},
         // A byte-order mark is no error, and names never drive the terminal.
         {"\xEF\xBB\xBF{ \"\\u001b]52;c;AAAA\\u0007\\\\\": 1 }", "machine.json:1: \\x1B]52;c;AAAA\\x07\\x5C: unknown member"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"profiles\": { \"A\": \"<x/>\" }, \"userProfiles\": [ \"B\" ] } ] } }",
+         "machine.json:1: wlan.interfaces[0].userProfiles[0]: not the name of one of the interface's profiles"},
     };
     for (const auto& [json, message] : cases) EXPECT_EQ(ParseError(json), message);
 }
@@ -162,6 +164,7 @@ TEST(Scenario, BuiltInScenarioParses) {
 
 // A malformed scenario leaves a machine without any service, never a half-read one.
 TEST(Scenario, MalformedScenarioLeavesNoService) {
+    sim::KeepTrace(true);
     std::string error;
     EXPECT_FALSE(sim::LoadScenario(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},"x":1})",
                                    &error, "broken.json"));
@@ -172,6 +175,7 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
 }
 
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {
+    sim::KeepTrace(true);
     Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},
              "faults":[{"call":"WlanEnumInterfaces","result":"0x5","from":2,"count":1}]})");
     WifiInterfaceInfo* list = nullptr;

@@ -1,6 +1,10 @@
 // Connect and disconnect requests.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -95,11 +99,20 @@ TEST_F(Connect, RefusedRequests) {
 // anything is refused however long it is.
 TEST_F(Connect, GuidArgumentIsReadNoFurtherThanItCanMatter) {
     Load(kScenario);
+    // A page of text with an inaccessible page behind it.
+#if defined(_WIN32)
+    const size_t page = 0x1000;
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &old));
+#else
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     auto* pages = static_cast<char*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
                                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(::mprotect(pages + page, page, PROT_NONE), 0);
+#endif
     std::memset(pages, 'A', page);
     char* unterminated = pages + page - 100;
     std::memcpy(unterminated, kGuid, 38);
@@ -109,7 +122,11 @@ TEST_F(Connect, GuidArgumentIsReadNoFurtherThanItCanMatter) {
     char* last = pages + page - 39;  // a GUID text whose terminator ends the page
     std::memcpy(last, kGuid, 39);
     EXPECT_EQ(OrvWifiDisConnect(last), ORV_STATUS_SUCCESS);
+#if defined(_WIN32)
+    VirtualFree(pages, 0, MEM_RELEASE);
+#else
     ::munmap(pages, 2 * page);
+#endif
     for (size_t length : {39u, 99u, 100u, 1u << 20, 64u << 20}) {
         std::string text = std::string(kGuid) + std::string(length - 38, '0');
         EXPECT_EQ(OrvWifiDisConnect(text.c_str()), ORV_STATUS_ERROR) << length;

@@ -137,12 +137,13 @@ OrvStatus Install(const char* ssid, const char* user, const char* password, uint
     return OrvWifiSetProfile(kGuid, ssid, user, password, autoConnect);
 }
 
-// A scenario with one interface that sees `networks` and stores `profiles` (JSON members).
+// A scenario with one interface that sees `networks` and stores `profiles` (JSON members);
+// `extra` adds members to the interface.
 std::string WithNetworks(const std::string& networks, const std::string& profiles = "",
-                         const std::string& text = "") {
+                         const std::string& text = "", const std::string& extra = "") {
     return std::string("{") + (text.empty() ? "" : "\"text\":" + text + ",") +
            R"("wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}","networks":[)" +
-           networks + "],\"profiles\":{" + profiles + "}}]}}";
+           networks + "],\"profiles\":{" + profiles + "}" + extra + "}]}}";
 }
 
 const std::string kStub =
@@ -274,32 +275,72 @@ TEST_F(Profiles, UnsupportedCipherWritesTheDiagnosticAndKeepsTheOldProfile) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(Profiles, OldProfileIsReplaced) {
+// The new profile overwrites the old one: nothing is deleted, and a profile the service refuses
+// leaves the old one in place.
+TEST_F(Profiles, OldProfileIsOverwrittenOnlyOnceTheNewOneIsAccepted) {
     Load(ScenarioFile("station-profiles.json"));
     ASSERT_EQ(Install("Saved", nullptr, "new-passphrase", 0), ORV_STATUS_SUCCESS);
     ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "manual", "new-passphrase"));
-    std::vector<std::string> calls;
-    for (const auto& e : sim::Trace())
-        if (e.call == "WlanDeleteProfile" || e.call == "WlanSetProfile") calls.push_back(e.call);
-    EXPECT_EQ(calls, (std::vector<std::string>{"WlanDeleteProfile", "WlanSetProfile"}));
-    auto deletes = sim::Trace("WlanDeleteProfile");
-    EXPECT_EQ(deletes[0].Member("strProfileName"), "\"Saved\"");
-    EXPECT_EQ(deletes[0].Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
-    EXPECT_EQ(deletes[0].result, 0);
+    EXPECT_EQ(sim::Trace("WlanSetProfile").size(), 1u);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+
+    for (int64_t refusal : {1206, 87, 5}) {
+        Load(ScenarioFile("station-profiles.json"));
+        const std::string before = Stored("Saved");
+        sim::AddFault("WlanSetProfile", refusal);
+        EXPECT_EQ(Install("Saved", nullptr, "new-passphrase"), ORV_STATUS_ERROR) << refusal;
+        EXPECT_EQ(Stored("Saved"), before) << refusal;
+        EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+        ExpectNothingHeld();
+    }
 }
 
-// The network's profile has another name: deleting the SSID's name fails, nothing is installed
-// and the other profile stays.
-TEST_F(Profiles, FailedDeletionInstallsNothing) {
+// The network's profile has another name: it stays, and the SSID's profile is added.
+TEST_F(Profiles, ProfileOfAnotherNameStays) {
     Load(ScenarioFile("station-profiles.json"));
     const std::string before = Stored("Another name");
-    EXPECT_EQ(Install("SavedElsewhere", nullptr, "12345678"), ORV_STATUS_ERROR);
-    auto deletes = sim::Trace("WlanDeleteProfile");
-    ASSERT_EQ(deletes.size(), 1u);
-    EXPECT_EQ(deletes[0].result, 1168);
-    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    ASSERT_EQ(Install("SavedElsewhere", nullptr, "12345678"), ORV_STATUS_SUCCESS);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
     EXPECT_EQ(Stored("Another name"), before);
-    EXPECT_EQ(Stored("SavedElsewhere"), "(none)");
+    ExpectProfile(Stored("SavedElsewhere"), Expected(Kind::Wpa2Personal, "SavedElsewhere", "auto", "12345678"));
+}
+
+// The service does not overwrite a per-user profile with an all-user one (183): that one is
+// deleted and the new one set again. If the service then refuses it, the old one is gone.
+TEST_F(Profiles, PerUserProfileOfTheNameIsDeletedFirst) {
+    const std::string machine = WithNetworks(
+        R"({"ssid":"Mine","securityEnabled":true,"auth":7,"cipher":4,"flags":2,"profileName":"Mine"})",
+        R"("Mine":")" + kStub + R"(")", "", R"(,"userProfiles":["Mine"])");
+    Load(machine);
+    ASSERT_EQ(Install("Mine", nullptr, "12345678"), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Mine"), Expected(Kind::Wpa2Personal, "Mine", "auto", "12345678"));
+    std::vector<std::pair<std::string, int64_t>> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call == "WlanDeleteProfile" || e.call == "WlanSetProfile") calls.emplace_back(e.call, e.result);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{
+                         {"WlanSetProfile", 183}, {"WlanDeleteProfile", 0}, {"WlanSetProfile", 0}}));
+    EXPECT_EQ(sim::Trace("WlanDeleteProfile").at(0).Member("strProfileName"), "\"Mine\"");
+    for (const auto& set : sim::Trace("WlanSetProfile")) {
+        EXPECT_EQ(set.Member("bOverwrite"), "1");
+        EXPECT_EQ(set.Member("pdwReasonCode"), "65537");
+    }
+    // Installed again: now an all-user profile, overwritten at once.
+    sim::ClearTrace();
+    ASSERT_EQ(Install("Mine", nullptr, "another-one"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("WlanSetProfile").size(), 1u);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+
+    Load(machine);
+    sim::AddFault("WlanDeleteProfile", 5);
+    EXPECT_EQ(Install("Mine", nullptr, "12345678"), ORV_STATUS_ERROR);
+    EXPECT_TRUE(sim::StoredProfile(kGuid, "Mine").has_value());
+    EXPECT_EQ(sim::Trace("WlanSetProfile").size(), 1u);
+
+    Load(machine);
+    sim::AddFault("WlanSetProfile", 1206, 2, 1);
+    EXPECT_EQ(Install("Mine", nullptr, "12345678"), ORV_STATUS_ERROR);
+    EXPECT_FALSE(sim::StoredProfile(kGuid, "Mine").has_value());
+    ExpectNothingHeld();
 }
 
 // The first entry with the SSID in the service's order decides, not the ranking.
@@ -438,8 +479,8 @@ TEST_F(Profiles, PasswordReachesOnlyTheProfile) {
     }
 }
 
-// Every platform call failing in turn: nothing held, and the old profile is lost only when the
-// service refuses the new one after deleting it.
+// Every platform call failing in turn: nothing held, and the old profile stays unless the new
+// one replaced it.
 TEST_F(Profiles, EveryFailingCallLeavesNothingHeld) {
     const std::string scenario = ScenarioFile("station-profiles.json");
     Load(scenario);
@@ -450,7 +491,7 @@ TEST_F(Profiles, EveryFailingCallLeavesNothingHeld) {
         if (call.rfind("Wlan", 0) == 0 || call == "IIDFromString") { EXPECT_EQ(status, ORV_STATUS_ERROR); }
         if (status == ORV_STATUS_SUCCESS) {
             ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "auto", "12345678"));
-        } else if (call != "WlanSetProfile") {
+        } else {
             EXPECT_EQ(Stored("Saved"), before);
         }
     });

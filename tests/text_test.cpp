@@ -8,7 +8,9 @@
 namespace orv::test {
 namespace {
 
-using namespace orv::win32;
+#if !defined(_WIN32)
+using namespace orv::win32;  // the simulated machine's; on Windows, the system's
+#endif
 
 TEST(Text, StrictConversionRefusesWhatWindowsRefuses) {
     for (const StrictConversionCase& c : kStrictConversions) {
@@ -26,7 +28,7 @@ TEST(Text, StrictConversionRefusesWhatWindowsRefuses) {
         std::u16string expected(c.units);
         EXPECT_EQ(n, static_cast<int>(expected.size()) + 1);
         EXPECT_EQ(size, n);
-        EXPECT_EQ(std::u16string(out), expected);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), expected);
     }
 }
 

@@ -1,6 +1,5 @@
 // orv bluetooth
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli.h"
 #include "orv_wireless.h"
@@ -8,27 +7,6 @@
 namespace orv::cli {
 
 namespace {
-
-// Frees the tree as orv_wireless.h describes: every text, then the record.
-void FreeTree(BTRadioInfo* radio) {
-    while (radio) {
-        BTRadioInfo* nextRadio = radio->next;
-        for (BTDeviceInfo* device = radio->devices; device;) {
-            BTDeviceInfo* nextDevice = device->next;
-            std::free(device->name);
-            std::free(device->address);
-            std::free(device->classOfDevice);
-            std::free(device->lastSeen);
-            std::free(device->lastUsed);
-            std::free(device);
-            device = nextDevice;
-        }
-        std::free(radio->name);
-        std::free(radio->address);
-        std::free(radio);
-        radio = nextRadio;
-    }
-}
 
 const char* Flag(uint8_t value, const char* text) { return value ? text : ""; }
 
@@ -52,7 +30,7 @@ int Bluetooth(const Args& args) {
                         Printable(d->lastUsed).c_str(), Flag(d->authenticated, " authenticated"),
                         Flag(d->remembered, " remembered"), Flag(d->connected, " connected"));
     }
-    FreeTree(tree);
+    FreeBluetoothTree(tree);
     return Exit(status, "Bluetooth radios");
 }
 
@@ -68,7 +46,7 @@ void BluetoothOverview() {
                         Flag(d->authenticated, ", paired"), Flag(d->connected, ", connected"),
                         Flag(d->remembered, ", remembered"));
     }
-    FreeTree(tree);
+    FreeBluetoothTree(tree);
     std::printf("\n");
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orv_status.h"
+#include "orv.hpp"  // StatusName, FreeBluetoothTree
 
 namespace orv::cli {
 
@@ -25,7 +25,6 @@ bool Register(const Command& command);
 
 // Exit status of a finished call: 0 for SUCCESS, 1 otherwise (with the status on stderr).
 int Exit(OrvStatus status, const char* what);
-const char* StatusName(OrvStatus status);
 // A text for the terminal, `absent` for null. Every text the tool prints goes through here, so
 // that a name from the radio (an SSID, a device or adapter name) cannot drive the terminal: its
 // bytes are kept, except backslash and the control characters (C0, DEL, and C1 as UTF-8), which

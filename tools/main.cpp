@@ -52,18 +52,6 @@ bool Register(const Command& command) {
     return true;
 }
 
-const char* StatusName(OrvStatus status) {
-    switch (status) {
-    case ORV_STATUS_SUCCESS: return "SUCCESS";
-    case ORV_STATUS_INVALID_PARAMETER: return "INVALID_PARAMETER";
-    case ORV_STATUS_UNSUPPORTED: return "UNSUPPORTED";
-    case ORV_STATUS_NOT_FOUND: return "NOT_FOUND";
-    case ORV_STATUS_ERROR: return "ERROR";
-    case ORV_STATUS_NOT_INITIALIZED: return "NOT_INITIALIZED";
-    default: return "unknown status";
-    }
-}
-
 int Exit(OrvStatus status, const char* what) {
     if (status == ORV_STATUS_SUCCESS) return 0;
     std::fprintf(stderr, "orv: %s: %s\n", what, StatusName(status));

@@ -1,24 +1,23 @@
 #include "files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #else
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace orv::sim {
 
 bool ReadScenarioFile(const char* path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    struct stat st {};
+    if (::stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {
         error = "is a directory, not a scenario file";
         return false;
     }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "encoding.h"
+
 namespace orv::sim {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
@@ -106,33 +108,13 @@ private:
         out.text.assign(text_.substr(start, pos_ - start));
         return true;
     }
-    static void AppendUtf8(std::string& s, uint32_t cp) {
-        if (cp < 0x80) {
-            s += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            s += static_cast<char>(0xC0 | (cp >> 6));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            s += static_cast<char>(0xE0 | (cp >> 12));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (cp >> 18));
-            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
     bool Hex4(uint32_t& v) {
         if (pos_ + 4 > text_.size()) return Error("malformed \\u escape");
         v = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = text_[pos_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-            else return Error("malformed \\u escape");
+            int d = HexDigit(text_[pos_++]);
+            if (d < 0) return Error("malformed \\u escape");
+            v = v << 4 | static_cast<uint32_t>(d);
         }
         return true;
     }

@@ -58,7 +58,7 @@ DWORD Start(Hosted& h, HostedAnswer answer, PWLAN_HOSTED_NETWORK_REASON reason) 
 }  // namespace
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -248,7 +248,7 @@ DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle,
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END
 
 namespace orv::sim {
 

@@ -208,7 +208,7 @@ void Conversions() {
     CHECK(text == "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "%s", text.c_str());
     const uint8_t mac[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
     CHECK(orv::MacText(mac) == "00-1A-2B-3C-4D-5E");
-    CHECK(orv::FormatShort(32, "Other (0x%x)", 0xFFFFFFFFu) == "Other (0xffffffff)");
+    CHECK(orv::OtherValueName(0xFFFFFFFFu) == "Other (0xffffffff)");
     CHECK(orv::MacTextFromAddress(0x0000A1B2C3D4E5F6ull) == "A1-B2-C3-D4-E5-F6");
 }
 

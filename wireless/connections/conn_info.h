@@ -13,9 +13,11 @@ namespace orv {
 ConnInfo* BuildConnInfo(std::string_view name);
 void DestroyConnInfo(ConnInfo* head);
 // Writes, into the array `w` has open, one connection object for every adapter whose GUID text
-// equals `name` (byte for byte), from a fresh adapter snapshot.
-void WriteConnObjects(JsonWriter& w, std::string_view name);
-// The single-adapter and the all-Wi-Fi-adapters documents; null when the copy fails.
+// equals `name` (byte for byte), from a fresh adapter snapshot. False, with nothing written,
+// when the snapshot cannot be taken.
+bool WriteConnObjects(JsonWriter& w, std::string_view name);
+// The single-adapter and the all-Wi-Fi-adapters documents; null when the adapter snapshot
+// cannot be taken or the copy fails.
 char* GetConnJson(const char* adapterUuid);
 char* GetAllConnJson();
 

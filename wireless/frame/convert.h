@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/win32.h"
 
@@ -19,6 +20,8 @@ UINT FileApiCodePage();
 
 // UTF-16 to narrow text in `codePage`; empty when the conversion fails.
 std::string ToNarrow(const WCHAR* wide, UINT codePage);
+// The same conversion appended to `out` (nothing appended when it fails); returns its length.
+size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
 // Narrow text read as UTF-8 to UTF-16; empty when the conversion fails.
 WideString Utf8ToWide(const char* narrow);
 // Narrow text read in the ANSI code page to UTF-16; none for a null text or a failed conversion.
@@ -30,17 +33,53 @@ std::optional<WideString> AnsiSecretToWide(const char* narrow);
 WideString GuidText(const GUID& guid);
 // The GUID of a braced GUID text of either case; none for a null or malformed text.
 std::optional<GUID> ParseInterfaceGuid(const char* text);
-// Six bytes as 00-1A-2B-3C-4D-5E.
-std::string MacText(const uint8_t bytes[6]);
-// The six low-order bytes of `address`, most significant first, in the same form.
-std::string MacTextFromAddress(uint64_t address);
+// A short text in a buffer of its own, never on the heap: names of values, MAC addresses, formatted
+// numbers. Read up to its NUL.
+template <size_t Size>
+class ShortText {
+public:
+    ShortText() { text_[0] = '\0'; }
+    // A text that fits (the names of values are literals that do).
+    ShortText(const char* text) : ShortText(std::string_view(text)) {}
+    ShortText(std::string_view text) {
+        size_t n = text.size() < Size ? text.size() : Size - 1;
+        std::memcpy(text_, text.data(), n);
+        text_[n] = '\0';
+    }
+    const char* c_str() const { return text_; }
+    std::string_view view() const { return text_; }
+    operator std::string_view() const { return text_; }
+    bool operator==(std::string_view other) const { return view() == other; }
+    char* data() { return text_; }
 
-// sprintf_s into a zero-filled buffer of `size` bytes; the text up to the NUL.
-template <typename... Args>
-std::string FormatShort(size_t size, const char* format, Args... args) {
-    std::vector<char> buffer(size, '\0');
-    sprintf_s(buffer.data(), buffer.size(), format, args...);
-    return std::string(buffer.data());
+private:
+    char text_[Size];
+};
+
+// sprintf_s into a buffer of `Size` bytes: a text that does not fit is empty.
+template <size_t Size, typename... Args>
+ShortText<Size> FormatShort(const char* format, Args... args) {
+    ShortText<Size> text;
+    sprintf_s(text.data(), Size, format, args...);
+    return text;
 }
+
+// "Other (0x%x)" of a value that has no name.
+using ValueName = ShortText<32>;
+ValueName OtherValueName(uint32_t value);
+
+// Six bytes as 00-1A-2B-3C-4D-5E: always 17 characters.
+using MacAddressText = ShortText<18>;
+MacAddressText MacText(const uint8_t bytes[6]);
+// The six low-order bytes of `address`, most significant first, in the same form.
+MacAddressText MacTextFromAddress(uint64_t address);
+
+// The braced upper-case text of a GUID in a buffer of its own, as StringFromGUID2 writes it
+// (empty when it fails).
+struct GuidTextBuffer {
+    WCHAR text[40];
+    std::basic_string_view<WCHAR> view() const { return text; }
+};
+GuidTextBuffer GuidTextOf(const GUID& guid);
 
 }  // namespace orv

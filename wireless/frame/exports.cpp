@@ -115,10 +115,7 @@ OrvStatus ORV_CALL OrvHostedNetworkStart(void) {
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkStop(void) {
-    return Guarded(ORV_STATUS_SUCCESS, [] {
-        StopHostedNetwork();
-        return ORV_STATUS_SUCCESS;
-    });
+    return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StopHostedNetwork()); });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkShareNet(void) { return ORV_STATUS_SUCCESS; }

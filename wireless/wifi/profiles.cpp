@@ -280,21 +280,25 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
         }
     if (!entry) return false;
 
-    // Everything that can refuse the request comes first: the old profile is deleted only when
-    // the new one is ready to be set.
     std::optional<Template> t = ChooseTemplate(*entry, userName, password);
     if (!t) return false;
     SecretWideString profile;
     if (!Compose(*t, ssid, autoConnect ? "auto" : "manual", password, profile)) return false;
 
-    if (entry->hasProfile) {
-        std::optional<WideString> name = AnsiToWide(ssid);
-        if (!name || WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr) != ERROR_SUCCESS)
-            return false;
-    }
-    DWORD reason = WLAN_REASON_CODE_UNKNOWN;
-    return WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr,
-                          &reason) == ERROR_SUCCESS;
+    auto set = [&] {
+        DWORD reason = WLAN_REASON_CODE_UNKNOWN;
+        return WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr,
+                              &reason);
+    };
+    // Overwriting replaces a stored profile of the name only once the new one is accepted. The
+    // service does not overwrite a per-user profile with an all-user one (ERROR_ALREADY_EXISTS):
+    // that one is deleted first.
+    DWORD result = set();
+    if (result != ERROR_ALREADY_EXISTS) return result == ERROR_SUCCESS;
+    std::optional<WideString> name = AnsiToWide(ssid);
+    if (!name || WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr) != ERROR_SUCCESS)
+        return false;
+    return set() == ERROR_SUCCESS;
 }
 
 }  // namespace orv
