@@ -26,6 +26,9 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
 WideString Utf8ToWide(const char* narrow);
 // Narrow text read in the ANSI code page to UTF-16; none for a null text or a failed conversion.
 std::optional<WideString> AnsiToWide(const char* narrow);
+// The same for a secret: none also when a byte is not a character of the code page (invalid
+// UTF-8, for one), which would otherwise become U+FFFD and make different secrets one.
+std::optional<WideString> AnsiSecretToWide(const char* narrow);
 // The braced upper-case GUID text, 38 characters.
 WideString GuidText(const GUID& guid);
 // The GUID of a braced GUID text of either case; none for a null or malformed text.
