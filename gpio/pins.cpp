@@ -7,6 +7,11 @@ using namespace ABI::Windows::Devices::Gpio;
 
 namespace {
 
+// Whether the calling thread holds a runtime initialization the library made. The library keeps
+// one on each thread it initialized, for its own life (the controller and the pins it keeps may
+// live in that apartment), and balances any further one on that thread at once.
+thread_local bool t_runtimeHeld = false;
+
 // Initializes the runtime on the calling thread, in the apartment kind the thread already has
 // (single-threaded when it has none). False when that fails.
 bool InitializeRuntime() {
@@ -21,7 +26,13 @@ bool InitializeRuntime() {
     else
         init = type == APTTYPE_STA || type == APTTYPE_MAINSTA ? RO_INIT_SINGLETHREADED
                                                               : RO_INIT_MULTITHREADED;
-    return SUCCEEDED(RoInitialize(init));
+    HRESULT result = RoInitialize(init);
+    if (FAILED(result)) return false;
+    // S_FALSE: the thread was initialized already. When that was the library's own earlier
+    // call (a fetch after VorskUnInitialize), this one is balanced here, on its own thread.
+    if (result == S_FALSE && t_runtimeHeld) RoUninitialize();
+    t_runtimeHeld = true;
+    return true;
 }
 
 // GpioController.GetDefault; empty when the machine has none or the call fails.

@@ -23,7 +23,11 @@ typedef void (ORV_CALL *VorskValueChangedCallback)(int32_t pinNumber, int32_t ed
 
 /* SUCCESS when a default controller is available, else UNSUPPORTED. Opens no pin. */
 ORV_EXPORT OrvStatus ORV_CALL VorskInitialize(void);
-/* Clears the runtime-initialized flag only; pins, handlers and the controller stay. SUCCESS. */
+/* Clears the runtime-initialized flag only; pins, handlers and the controller stay. SUCCESS.
+ * The next call that needs the controller initializes the Windows Runtime again on its own
+ * thread. On a thread the library has initialized before, that extra initialization is
+ * balanced at once, so the library holds at most one initialization per thread; it keeps those
+ * for its own life (the controller and pins may live in them) and never uninitializes a thread. */
 ORV_EXPORT OrvStatus ORV_CALL VorskUnInitialize(void);
 /* count null: INVALID_PARAMETER. Stores 0 first; NOT_INITIALIZED when no controller has been
  * fetched yet; ERROR when the count cannot be read. */

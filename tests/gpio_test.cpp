@@ -207,6 +207,40 @@ TEST_F(Gpio, UnInitializeKeepsPinsAndInitializesAgainOnTheNextFetch) {
     EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 1u);
 }
 
+// Every fetch after VorskUnInitialize initializes the runtime again on its thread; on a thread the
+// library initialized before, that is balanced at once, on the same thread. The first
+// initialization of each thread is kept.
+TEST_F(Gpio, RepeatedInitializationIsBalancedOnItsThread) {
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    }
+    std::vector<int64_t> results;
+    for (const auto& e : sim::Trace("RoInitialize")) results.push_back(e.result);
+    EXPECT_EQ(results, (std::vector<int64_t>{0, 1, 1, 1}));
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 3u);
+    // Balanced after its own RoInitialize, on the same thread.
+    std::vector<std::string> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call == "RoInitialize" || e.call == "RoUninitialize") calls.push_back(e.call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"RoInitialize", "RoInitialize", "RoUninitialize",
+                                               "RoInitialize", "RoUninitialize", "RoInitialize",
+                                               "RoUninitialize"}));
+
+    // Another thread is initialized once and keeps it; this one still holds its own.
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    OrvStatus other = ORV_STATUS_ERROR;
+    std::thread([&] { other = VorskInitialize(); }).join();
+    EXPECT_EQ(other, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().result, 0);
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 3u);
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().result, 1);
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 4u);
+}
+
 struct ApartmentCase {
     const char* apartment;
     const char* initType;  // of RoInitialize, or null when it is not called
