@@ -839,20 +839,21 @@ TEST_F(Connections, EveryPlatformCallFailing) {
     EXPECT_GT(runs, 20);
     // Only an unreadable adapter list fails a document.
     OrvStatus status = 0;
-    char* json = nullptr;
+    bool array = false, null = false;
     SweepCallFailures(
-        scenario, [&] { status = OrvWifiGetAllConnJSONInfo(&json); },
-        [&](const std::string& call) {
-            OrvStatus expected = call == "GetAdaptersAddresses" ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS;
-            EXPECT_EQ(status, expected);
+        scenario,
+        [&] {
+            char* json = nullptr;
+            status = OrvWifiGetAllConnJSONInfo(&json);
             rapidjson::Document d;
-            if (expected == ORV_STATUS_SUCCESS) {
-                EXPECT_TRUE(json && !d.Parse(json).HasParseError() && d.IsArray());
-            } else {
-                EXPECT_EQ(json, nullptr);
-            }
+            null = json == nullptr;
+            array = json && !d.Parse(json).HasParseError() && d.IsArray();
             OrvFreeWirelessJsonBuffer(json);
-            json = nullptr;
+        },
+        [&](const std::string& call) {
+            bool unreadable = call == "GetAdaptersAddresses";
+            EXPECT_EQ(status, unreadable ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS);
+            EXPECT_TRUE(unreadable ? null : array);
         });
 }
 
