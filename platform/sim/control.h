@@ -89,8 +89,8 @@ struct GpioPinStatus {
 };
 GpioPinStatus GetGpioPinStatus(int32_t pinNumber);
 
-// Waits until the runtime thread has delivered every level change raised so far and has
-// returned from every handler. Returns at once when called on the runtime thread itself.
+// Waits until the runtime's threads have delivered every level change raised so far and have
+// returned from every handler. Returns at once when called on one of those threads.
 void WaitForGpioEvents();
 
 }  // namespace orv::sim
