@@ -76,7 +76,7 @@ std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std
 // ---- GPIO controller (gpio.cpp)
 
 // Sets a pin's level as the outside world would (0 Low, anything else High). A change raises
-// ValueChanged on the runtime thread, like GpioPin.Write. False for a pin the controller lacks.
+// ValueChanged on a runtime thread, like GpioPin.Write. False for a pin the controller lacks.
 bool SetGpioPinLevel(int32_t pinNumber, int32_t level);
 
 // A pin as the machine sees it now.
