@@ -2,6 +2,8 @@
 // registering and unregistering a caller's callback.
 #include <atomic>
 #include <condition_variable>
+#include <set>
+#include <thread>
 
 #include "gpio.h"
 
@@ -9,9 +11,33 @@ namespace orv {
 
 using namespace ABI::Windows::Devices::Gpio;
 
-// How many Vorsk callbacks the calling thread is inside (a callback may call into the library,
-// and the runtime may nest deliveries).
-thread_local int t_callbackDepth = 0;
+// The threads inside a Vorsk callback now, once per callback they are inside. Kept here rather
+// than in thread-local storage, which a library loaded at run time would have to allocate on
+// every runtime thread.
+class CallbackThreads {
+public:
+    void Enter() {
+        std::lock_guard lock(mutex_);
+        threads_.insert(std::this_thread::get_id());
+    }
+    void Leave() {
+        std::lock_guard lock(mutex_);
+        threads_.erase(threads_.find(std::this_thread::get_id()));
+    }
+    bool Inside() {
+        std::lock_guard lock(mutex_);
+        return threads_.count(std::this_thread::get_id()) != 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::multiset<std::thread::id> threads_;
+};
+
+CallbackThreads& InsideCallbacks() {
+    static auto* threads = new CallbackThreads;  // outlives every runtime thread
+    return *threads;
+}
 
 // A caller's callback and context, shared by its handler and its pin record. Cancelling it
 // stops further calls and, outside any callback, waits for the ones in progress.
@@ -27,16 +53,16 @@ public:
             if (cancelled_) return;
             ++running_;
         }
+        InsideCallbacks().Enter();
         struct Done {
             Registration& r;
             ~Done() {
-                --t_callbackDepth;
+                InsideCallbacks().Leave();
                 std::lock_guard lock(r.mutex_);
                 --r.running_;
                 r.idle_.notify_all();
             }
         } done{*this};
-        ++t_callbackDepth;
         callback_(pinNumber, edge, level, context_);
     }
 
@@ -45,9 +71,10 @@ public:
     // callback that is itself waiting for the caller's (two pins' callbacks unregistering each
     // other), or for the caller's own.
     void Cancel() {
+        const bool inside = InsideCallbacks().Inside();
         std::unique_lock lock(mutex_);
         cancelled_ = true;
-        if (t_callbackDepth > 0) return;
+        if (inside) return;
         idle_.wait(lock, [&] { return running_ == 0; });
     }
 

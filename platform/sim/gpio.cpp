@@ -45,6 +45,18 @@ Pin* FindPin(Machine& m, int32_t number) {
 
 void RuntimeThread();
 
+// Threads of the runtime that have started; the first change raised waits for all of them, so
+// that none is still being created when the process ends.
+std::mutex g_startMutex;
+std::condition_variable g_startedCv;
+int g_started = 0;
+
+void StartRuntimeThreads() {
+    for (int i = 0; i < kRuntimeThreads; ++i) std::thread(RuntimeThread).detach();
+    std::unique_lock lock(g_startMutex);
+    g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
+}
+
 // Sets a pin's level and raises ValueChanged for the handlers registered now. Lock() held.
 void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (pin.level == level) return;
@@ -57,9 +69,7 @@ void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (e.tokens.empty()) return;
     m.gpioEvents.push_back(std::move(e));
     static std::once_flag started;
-    std::call_once(started, [] {
-        for (int i = 0; i < kRuntimeThreads; ++i) std::thread(RuntimeThread).detach();
-    });
+    std::call_once(started, StartRuntimeThreads);
     Changed().notify_all();
 }
 
@@ -381,6 +391,11 @@ public:
 // registered, one at a time, without the machine's lock.
 void RuntimeThread() {
     t_onRuntimeThread = true;
+    {
+        std::lock_guard started(g_startMutex);
+        ++g_started;
+        g_startedCv.notify_all();
+    }
     std::unique_lock lock(Lock());
     for (;;) {
         std::deque<GpioEvent>::iterator next;
