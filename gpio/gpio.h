@@ -38,6 +38,9 @@ struct GpioState {
     bool unloading = false;  // the library is going: no pin is opened any more
     ComPtr<gpio_abi::IGpioController> controller;
     std::map<int32_t, PinRecord> pins;
+    // The threads inside a caller's callback now, once per callback, guarded by callbackMutex.
+    std::mutex callbackMutex;
+    std::multiset<std::thread::id> callbackThreads;
 };
 
 // The state of the loaded library.

@@ -2,7 +2,6 @@
 // registering and unregistering a caller's callback.
 #include <atomic>
 #include <condition_variable>
-#include <set>
 #include <thread>
 
 #include "gpio.h"
@@ -11,33 +10,23 @@ namespace orv {
 
 using namespace ABI::Windows::Devices::Gpio;
 
-// The threads inside a Vorsk callback now, once per callback they are inside. Kept here rather
-// than in thread-local storage, which a library loaded at run time would have to allocate on
-// every runtime thread.
-class CallbackThreads {
-public:
-    void Enter() {
-        std::lock_guard lock(mutex_);
-        threads_.insert(std::this_thread::get_id());
-    }
-    void Leave() {
-        std::lock_guard lock(mutex_);
-        threads_.erase(threads_.find(std::this_thread::get_id()));
-    }
-    bool Inside() {
-        std::lock_guard lock(mutex_);
-        return threads_.count(std::this_thread::get_id()) != 0;
-    }
+namespace {
 
-private:
-    std::mutex mutex_;
-    std::multiset<std::thread::id> threads_;
-};
-
-CallbackThreads& InsideCallbacks() {
-    static auto* threads = new CallbackThreads;  // outlives every runtime thread
-    return *threads;
+// The threads inside a Vorsk callback now, once per callback they are inside.
+void EnterCallback(GpioState& s) {
+    std::lock_guard lock(s.callbackMutex);
+    s.callbackThreads.insert(std::this_thread::get_id());
 }
+void LeaveCallback(GpioState& s) {
+    std::lock_guard lock(s.callbackMutex);
+    s.callbackThreads.erase(s.callbackThreads.find(std::this_thread::get_id()));
+}
+bool InsideCallback(GpioState& s) {
+    std::lock_guard lock(s.callbackMutex);
+    return s.callbackThreads.count(std::this_thread::get_id()) != 0;
+}
+
+}  // namespace
 
 // A caller's callback and context, shared by its handler and its pin record. Cancelling it
 // stops further calls and, outside any callback, waits for the ones in progress.
@@ -53,11 +42,11 @@ public:
             if (cancelled_) return;
             ++running_;
         }
-        InsideCallbacks().Enter();
+        EnterCallback(State());
         struct Done {
             Registration& r;
             ~Done() {
-                InsideCallbacks().Leave();
+                LeaveCallback(State());
                 std::lock_guard lock(r.mutex_);
                 --r.running_;
                 r.idle_.notify_all();
@@ -71,7 +60,7 @@ public:
     // callback that is itself waiting for the caller's (two pins' callbacks unregistering each
     // other), or for the caller's own.
     void Cancel() {
-        const bool inside = InsideCallbacks().Inside();
+        const bool inside = InsideCallback(State());
         std::unique_lock lock(mutex_);
         cancelled_ = true;
         if (inside) return;
