@@ -841,7 +841,11 @@ TEST_F(Connections, EveryPlatformCallFailing) {
     OrvStatus status = 0;
     char* json = nullptr;
     SweepCallFailures(
-        scenario, [&] { status = OrvWifiGetAllConnJSONInfo(&json); },
+        scenario,
+        [&] {
+            OrvFreeWirelessJsonBuffer(json);  // the recording run's, which no check releases
+            status = OrvWifiGetAllConnJSONInfo(&json);
+        },
         [&](const std::string& call) {
             OrvStatus expected = call == "GetAdaptersAddresses" ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS;
             EXPECT_EQ(status, expected);

@@ -178,7 +178,7 @@ bool Compose(Template t, const char* ssid, const char* mode, const char* passwor
     std::optional<WideString> name = AnsiToWide(ssid);
     std::optional<WideString> connectionMode = AnsiToWide(mode);
     if (!name || !connectionMode) return false;
-    WipedOnExit<WideString> key{shape.keyType ? AnsiToWide(password) : std::nullopt};
+    WipedOnExit<WideString> key{shape.keyType ? AnsiSecretToWide(password) : std::nullopt};
     if (shape.keyType && !key.text) return false;
 
     out.reserve(kMaxProfileUnits);
