@@ -25,7 +25,10 @@ constexpr const char* kBoard = R"({"gpio": {"controller": true, "pinCount": 8, "
 
 class Gpio : public ::testing::Test {
 protected:
-    void SetUp() override { Load(kBoard); }
+    void SetUp() override {
+        sim::KeepTrace(true);
+        Load(kBoard);
+    }
     // The library holds the controller and one reference per opened pin, nothing more.
     void TearDown() override {
         sim::WaitForGpioEvents();

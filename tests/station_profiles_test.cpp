@@ -499,10 +499,10 @@ TEST_F(Profiles, ControlCharactersAreRefusedBeforeTheOldProfileGoes) {
 // Inserted values are read in the ANSI code page. MB_PRECOMPOSED is passed only when that code
 // page is not UTF-8, which refuses the flag.
 TEST_F(Profiles, AnsiCodePages) {
-    struct Case { const char* codePage; const char* ssidHex; std::string ssid; std::string password; std::string storedSsid; std::string storedKey; const char* flags; } cases[] = {
-        {"1252", "436166E9", "Caf\xE9", "mot de passe \xE9t\xE9", "Caf\xC3\xA9", "mot de passe \xC3\xA9t\xC3\xA9", "1"},
-        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "0"},
-        {"437", "436166E9", "Caf\xE9", "cl\x82_secr\x8Ate", "Caf\xCE\x98", "cl\xC3\xA9_secr\xC3\xA8te", "1"},
+    struct Case { const char* codePage; const char* ssidHex; std::string ssid; std::string password; std::string storedSsid; std::string storedKey; int flags; } cases[] = {
+        {"1252", "436166E9", "Caf\xE9", "mot de passe \xE9t\xE9", "Caf\xC3\xA9", "mot de passe \xC3\xA9t\xC3\xA9", 1},
+        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", 0},
+        {"437", "436166E9", "Caf\xE9", "cl\x82_secr\x8Ate", "Caf\xCE\x98", "cl\xC3\xA9_secr\xC3\xA8te", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
@@ -513,15 +513,38 @@ TEST_F(Profiles, AnsiCodePages) {
         ASSERT_TRUE(stored.has_value());
         ExpectProfile(*stored, Expected(Kind::Wpa2Personal, c.storedSsid, "auto", c.storedKey,
                                         {nullptr, nullptr, c.ssid}));
-        int ansi = 0;
+        // The key alone is converted strictly (MB_ERR_INVALID_CHARS), by a size and a fill call.
+        int ansi = 0, strict = 0;
         for (const auto& e : sim::Trace("MultiByteToWideChar"))
             if (e.Member("CodePage") == "0") {
                 ++ansi;
-                EXPECT_EQ(e.Member("dwFlags"), c.flags);
+                std::string flags = e.Member("dwFlags");
+                if (flags == std::to_string(c.flags | MB_ERR_INVALID_CHARS)) ++strict;
+                else EXPECT_EQ(flags, std::to_string(c.flags));
                 EXPECT_EQ(e.result == 0, false);
             }
         EXPECT_GE(ansi, 6);
+        EXPECT_EQ(strict, 2);
     }
+}
+
+// A key that is not text of the ANSI code page (invalid UTF-8 under 65001) would become U+FFFD
+// and so the same stored key as other keys: it is refused before the old profile goes.
+TEST_F(Profiles, KeysThatDoNotConvertExactlyAreRefused) {
+    const std::string networks = R"({"ssid":"Shop","securityEnabled":true,"auth":7,"cipher":4,"flags":2})";
+    const std::string profiles = R"("Shop":")" + kStub + R"(")";
+    for (const char* key : {"pass\xFFword", "\xC3(12345678", "12345678\xC0\xAF", "1234\xED\xA0\x80""5678",
+                            "12345678\xE2\x82"}) {
+        SCOPED_TRACE(key);
+        Load(WithNetworks(networks, profiles, R"({"ansiCodePage":65001})"));
+        EXPECT_EQ(Install("Shop", nullptr, key), ORV_STATUS_ERROR);
+        EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+        EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    }
+    // U+FFFD typed as such is a character like any other.
+    Load(WithNetworks(networks, profiles, R"({"ansiCodePage":65001})"));
+    ASSERT_EQ(Install("Shop", nullptr, "key \xEF\xBF\xBD 1234"), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Shop"), Expected(Kind::Wpa2Personal, "Shop", "auto", "key \xEF\xBF\xBD 1234"));
 }
 
 TEST_F(Profiles, InterfaceArguments) {

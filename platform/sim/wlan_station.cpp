@@ -19,10 +19,8 @@ constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 
-std::string GuidMember(const GUID* guid) { return guid ? GuidToText(*guid) : std::string(); }
-
 std::string WideToUtf8(LPCWSTR text) {
-    return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
+    return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
 }
 
 // WLAN_REASON_CODE_MSMSEC_PROFILE_INVALID_AUTH_CIPHER: an authentication and encryption pair
@@ -100,7 +98,7 @@ std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -108,7 +106,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
                                   PVOID pReserved,
                                   PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList) {
     Call call("WlanGetAvailableNetworkList");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid)).Num("dwFlags", dwFlags);
+    call.Guid("InterfaceGuid", pInterfaceGuid).Num("dwFlags", dwFlags);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppAvailableNetworkList || (dwFlags & ~3u))
@@ -151,7 +149,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
                      PVOID pReserved, DWORD* pdwReasonCode) {
     Call call("WlanSetProfile");
     std::string xml = orv::sim::WideToUtf8(strProfileXml);
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Num("dwFlags", dwFlags)
         .Str("strProfileXml", xml)
         .Bool("strAllUserProfileSecurity", strAllUserProfileSecurity != nullptr)
@@ -186,7 +184,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
 DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
                         PVOID pReserved) {
     Call call("WlanDeleteProfile");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Str("strProfileName", orv::sim::WideToUtf8(strProfileName));
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
@@ -201,9 +199,9 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
 }
 
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
-                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved) {
+                  const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
     Call call("WlanConnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (const auto* p = pConnectionParameters) {
         call.Num("wlanConnectionMode", p->wlanConnectionMode)
             .Str("strProfile", orv::sim::WideToUtf8(p->strProfile))
@@ -229,7 +227,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
 
 DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
     Call call("WlanDisconnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
@@ -238,4 +236,4 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

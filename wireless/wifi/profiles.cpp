@@ -197,7 +197,7 @@ bool Compose(const ProfileSecurity& security, const char* ssid, const char* mode
     std::optional<WideString> name = AnsiToWide(ssid);
     std::optional<WideString> connectionMode = AnsiToWide(mode);
     if (!name || !connectionMode) return false;
-    WipedOnExit<WideString> key{shape.keyType ? AnsiToWide(password) : std::nullopt};
+    WipedOnExit<WideString> key{shape.keyType ? AnsiSecretToWide(password) : std::nullopt};
     if (shape.keyType && !key.text) return false;
 
     out.reserve(kMaxProfileUnits);
