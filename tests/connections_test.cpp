@@ -839,20 +839,21 @@ TEST_F(Connections, EveryPlatformCallFailing) {
     EXPECT_GT(runs, 20);
     // Only an unreadable adapter list fails a document.
     OrvStatus status = 0;
-    char* json = nullptr;
+    bool array = false, null = false;
     SweepCallFailures(
-        scenario, [&] { status = OrvWifiGetAllConnJSONInfo(&json); },
-        [&](const std::string& call) {
-            OrvStatus expected = call == "GetAdaptersAddresses" ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS;
-            EXPECT_EQ(status, expected);
+        scenario,
+        [&] {
+            char* json = nullptr;
+            status = OrvWifiGetAllConnJSONInfo(&json);
             rapidjson::Document d;
-            if (expected == ORV_STATUS_SUCCESS) {
-                EXPECT_TRUE(json && !d.Parse(json).HasParseError() && d.IsArray());
-            } else {
-                EXPECT_EQ(json, nullptr);
-            }
+            null = json == nullptr;
+            array = json && !d.Parse(json).HasParseError() && d.IsArray();
             OrvFreeWirelessJsonBuffer(json);
-            json = nullptr;
+        },
+        [&](const std::string& call) {
+            bool unreadable = call == "GetAdaptersAddresses";
+            EXPECT_EQ(status, unreadable ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS);
+            EXPECT_TRUE(unreadable ? null : array);
         });
 }
 
@@ -915,21 +916,21 @@ TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
 // ---- The simulated IP Helper and Winsock on their own
 
 // The 64-bit Windows layouts of the structures the snapshot reads (as the Windows SDK has them).
-static_assert(sizeof(win32::IP_ADAPTER_ADDRESSES) == 448);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, IfIndex) == 4);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, AdapterName) == 16);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FirstDnsServerAddress) == 48);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FriendlyName) == 72);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, PhysicalAddress) == 80);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, Ipv6IfIndex) == 108);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FirstGatewayAddress) == 208);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FirstDnsSuffix) == 440);
-static_assert(sizeof(win32::IP_ADAPTER_UNICAST_ADDRESS) == 64);
-static_assert(offsetof(win32::IP_ADAPTER_UNICAST_ADDRESS, OnLinkPrefixLength) == 56);
-static_assert(sizeof(win32::IP_ADAPTER_GATEWAY_ADDRESS) == 32);
-static_assert(sizeof(win32::SOCKADDR_IN) == 16 && sizeof(win32::SOCKADDR_IN6) == 28);
-static_assert(offsetof(win32::SOCKADDR_IN6, sin6_scope_id) == 24);
-static_assert(sizeof(win32::MIB_IPFORWARDROW) == 56 && sizeof(win32::MIB_IPFORWARDTABLE) == 60);
+static_assert(sizeof(IP_ADAPTER_ADDRESSES) == 448);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, IfIndex) == 4);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, AdapterName) == 16);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstDnsServerAddress) == 48);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FriendlyName) == 72);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, PhysicalAddress) == 80);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Ipv6IfIndex) == 108);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstGatewayAddress) == 208);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstDnsSuffix) == 440);
+static_assert(sizeof(IP_ADAPTER_UNICAST_ADDRESS) == 64);
+static_assert(offsetof(IP_ADAPTER_UNICAST_ADDRESS, OnLinkPrefixLength) == 56);
+static_assert(sizeof(IP_ADAPTER_GATEWAY_ADDRESS) == 32);
+static_assert(sizeof(SOCKADDR_IN) == 16 && sizeof(SOCKADDR_IN6) == 28);
+static_assert(offsetof(SOCKADDR_IN6, sin6_scope_id) == 24);
+static_assert(sizeof(MIB_IPFORWARDROW) == 56 && sizeof(MIB_IPFORWARDTABLE) == 60);
 
 TEST_F(Connections, SimulatedAdapterListInTheCallersBuffer) {
     Load(ScenarioFile("connections-machine.json"));

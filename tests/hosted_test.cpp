@@ -1,7 +1,7 @@
 // The hosted network: Create, Start and Stop against the simulated service's state machine, and
 // its inspection as a record tree and as JSON.
 #include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,10 +181,15 @@ TEST_F(HostedControl, CreateAllowFailureWritesTheDiagnostic) {
         << file;
     ASSERT_FALSE(number.empty());
     ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
-    std::ifstream source(file);
+    std::optional<std::string> source = ReadFile(file);
     ASSERT_TRUE(source) << file;
     std::string line;
-    for (int n = std::stoi(number); n > 0 && std::getline(source, line); --n) {}
+    size_t start = 0;
+    for (int n = std::stoi(number); n > 0 && start <= source->size(); --n) {
+        size_t end = std::min(source->find('\n', start), source->size());
+        line = source->substr(start, end - start);
+        start = end + 1;
+    }
     EXPECT_NE(line.find("SetProperty("), std::string::npos) << line;
     EXPECT_TRUE(sim::Trace("WlanHostedNetworkSetSecondaryKey").empty());
 

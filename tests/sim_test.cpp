@@ -1,7 +1,7 @@
 #include "sim_test.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -9,12 +9,21 @@
 
 namespace orv::test {
 
+std::optional<std::string> ReadFile(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    std::fclose(in);
+    return text;
+}
+
 std::string ScenarioFile(const std::string& name) {
-    std::ifstream in(std::string(ORV_TEST_SCENARIOS) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << "missing scenario " << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::optional<std::string> text = ReadFile(std::string(ORV_TEST_SCENARIOS) + "/" + name);
+    EXPECT_TRUE(text) << "missing scenario " << name;
+    return text.value_or("");
 }
 
 bool IsReleaseCall(const std::string& call) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ inline void Load(std::string_view json) {
     std::string error;
     ASSERT_TRUE(sim::LoadScenario(json, &error)) << error;
 }
+
+// The bytes of a file, or none when it cannot be read. (C stdio: the Windows build's file
+// streams do not agree with the MinGW C++ library on mbstate_t.)
+std::optional<std::string> ReadFile(const std::string& path);
 
 // The text of a scenario file under tests/scenarios.
 std::string ScenarioFile(const std::string& name);

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "files.h"
 
 namespace orv::sim {
 
@@ -13,8 +14,11 @@ namespace {
 class TraceFile {
 public:
     TraceFile() {
-        if (const char* path = std::getenv("ORV_SIM_TRACE"); path && *path)
-            file_ = std::fopen(path, "a");
+        const char* path = std::getenv("ORV_SIM_TRACE");
+        if (!path || !*path) return;
+        std::string error;
+        file_ = OpenTraceFile(path, error);
+        if (!file_) std::fprintf(stderr, "ORV_SIM_TRACE: %s: %s; no trace is written\n", path, error.c_str());
     }
     void WriteExitLine() {
         if (!file_) return;
@@ -64,6 +68,11 @@ void Install(Machine& m, Scenario s) {
     fresh.scenario = std::move(s);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
+#if defined(_WIN32)
+    // The file APIs' code page is the process's own on Windows.
+    if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
+    else SetFileApisToOEM();
+#endif
     m = std::move(fresh);
 }
 
@@ -74,13 +83,13 @@ void LoadFromEnvironment(Machine& m) {
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
     } else {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        if (in) text << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: cannot be read\n", path);
+        // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
+        // mbstate_t is not the one the MinGW C++ library was built with.
+        std::string text;
+        if (!ReadScenarioFile(path, text, error)) {
+            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: %s\n", path, error.c_str());
             s = Scenario{};
-        } else if (!ParseScenario(text.str(), path, s, error)) {
+        } else if (!ParseScenario(text, path, s, error)) {
             std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
             s = Scenario{};
         }

@@ -17,10 +17,30 @@
 #include "platform/gpio_abi.h"
 #include "scenario.h"
 
+// The platform functions the machine implements. On Linux they are our own declarations, in
+// orv::win32. On Windows they are the SDK's, defined here with C linkage and exported by
+// OrvSim.dll, which the stand-ins of the system DLLs forward to.
+#if defined(_WIN32)
+#define ORV_SIM_PLATFORM_BEGIN extern "C" {
+#define ORV_SIM_PLATFORM_END }
+#else
+#define ORV_SIM_PLATFORM_BEGIN namespace orv::win32 {
+#define ORV_SIM_PLATFORM_END }
+#endif
+
 namespace orv::sim {
 
+#if defined(_WIN32)
+// The machine's handle values on Windows, far above the system's own.
+inline constexpr uintptr_t kMachineHandles = 0x5EED'0000'0000;
+inline bool IsMachineHandle(const void* h) {
+    auto v = reinterpret_cast<uintptr_t>(h);
+    return v >= kMachineHandles && v < kMachineHandles + (uintptr_t{1} << 32);
+}
+#endif
+
 // The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
-// waiting for the runtime thread: the registrations present when it was raised.
+// waiting for a runtime thread: the registrations present when it was raised.
 struct GpioRegistration {
     int32_t pinNumber = 0;
     ABI::Windows::Devices::Gpio::IGpioPin* pin = nullptr;  // the pin object it was added to
@@ -42,7 +62,11 @@ struct Machine {
     std::map<std::string, uint64_t, std::less<>> callCounts;
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
     std::vector<TraceEntry> trace;  // only while KeepTrace asks for it
+#if defined(_WIN32)
+    uintptr_t nextHandle = kMachineHandles;
+#else
     uintptr_t nextHandle = 0x1000;
+#endif
 
     // ---- WLAN service (wlan*.cpp)
     std::set<uintptr_t> wlanSessions;
@@ -78,8 +102,11 @@ struct Machine {
     std::map<int64_t, GpioRegistration> gpioRegistrations;  // by token
     int64_t gpioNextToken = 0x100000000;
     std::deque<GpioEvent> gpioEvents;  // raised, not delivered yet
-    uint64_t gpioDeliveringEvent = 0;  // the number of the event being delivered, 0: none
-    int64_t gpioDeliveringToken = 0;   // the registration whose handler it is invoking
+    // What the runtime's threads are delivering: one event per thread, at most one per pin, so
+    // that the changes of one pin arrive in order while those of different pins overlap.
+    std::multiset<int32_t> gpioDeliveringPins;
+    std::multiset<int64_t> gpioDeliveringTokens;  // the registrations whose handlers run now
+    std::set<uint64_t> gpioDeliveringEvents;      // the numbers of the events
 };
 
 // The one lock of the machine. Recursive, so that a service may call another.
@@ -154,6 +181,15 @@ FARPROC FindHostedExport(Machine& m, std::string_view name);
 
 // Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);
+
+// The platform's wide text as UTF-16 code units: WCHAR is wchar_t on Windows and char16_t
+// elsewhere, 16 bits either way.
+inline std::u16string_view Utf16Of(const WCHAR* text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text));
+}
+inline std::u16string_view Utf16Of(const WCHAR* text, size_t length) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text), length);
+}
 
 // JSON string text of `utf8` (quoted and escaped).
 std::string JsonString(std::string_view utf8);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sim/control.h"
 #include "platform/win32.h"
 
 namespace orv::sim {
@@ -193,11 +194,11 @@ struct Scenario {
 
 // Parses a scenario. `source` names the file in messages. On failure returns false and sets
 // `error` to "source:line: member: what is wrong".
-bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
+ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
                    std::string& error);
 
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
-std::string_view DefaultScenarioText();
+ORV_SIM_API std::string_view DefaultScenarioText();
 
 }  // namespace orv::sim

@@ -4,7 +4,7 @@
 
 #include "machine.h"
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -64,4 +64,4 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

@@ -11,28 +11,28 @@ namespace orv {
 
 namespace {
 
-void FreeDeviceRecords(BTDeviceInfo* head) {
-    FreeChain(head, [](BTDeviceInfo& d) {
-        FreeText(d.name);
-        FreeText(d.address);
-        FreeText(d.classOfDevice);
-        FreeText(d.lastSeen);
-        FreeText(d.lastUsed);
+void DestroyDeviceRecords(BTDeviceInfo* head) {
+    DestroyChain(head, [](BTDeviceInfo& d) {
+        DestroyText(d.name);
+        DestroyText(d.address);
+        DestroyText(d.classOfDevice);
+        DestroyText(d.lastSeen);
+        DestroyText(d.lastUsed);
     });
 }
 
 // The device list of one radio; null when it has none or a record cannot be allocated (then
 // the devices built so far are released).
 BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& devices) {
-    ChainBuilder<BTDeviceInfo> chain(FreeDeviceRecords);
+    ChainBuilder<BTDeviceInfo> chain(DestroyDeviceRecords);
     for (const BluetoothDeviceEntry& e : devices) {
         auto* node = NewRecord<BTDeviceInfo>();
         if (!node) return nullptr;
         node->name = CopyText(e.name);
-        node->address = CopyText(e.address);
-        node->classOfDevice = CopyText(e.classOfDevice);
-        node->lastSeen = CopyText(e.lastSeen);
-        node->lastUsed = CopyText(e.lastUsed);
+        node->address = CopyText(e.address.c_str());
+        node->classOfDevice = CopyText(e.classOfDevice.c_str());
+        node->lastSeen = CopyText(e.lastSeen.c_str());
+        node->lastUsed = CopyText(e.lastUsed.c_str());
         node->connected = e.connected ? 1 : 0;
         node->remembered = e.remembered ? 1 : 0;
         node->authenticated = e.authenticated ? 1 : 0;
@@ -43,22 +43,22 @@ BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& device
 
 }  // namespace
 
-void FreeBluetoothRecords(BTRadioInfo* head) {
-    FreeChain(head, [](BTRadioInfo& r) {
-        FreeDeviceRecords(r.devices);
-        FreeText(r.name);
-        FreeText(r.address);
+void DestroyBluetoothRecords(BTRadioInfo* head) {
+    DestroyChain(head, [](BTRadioInfo& r) {
+        DestroyDeviceRecords(r.devices);
+        DestroyText(r.name);
+        DestroyText(r.address);
     });
 }
 
 BTRadioInfo* GetBluetoothRecords() {
     std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
-    ChainBuilder<BTRadioInfo> chain(FreeBluetoothRecords);
+    ChainBuilder<BTRadioInfo> chain(DestroyBluetoothRecords);
     for (const BluetoothRadioEntry& r : radios) {
         auto* node = NewRecord<BTRadioInfo>();
         if (!node) return nullptr;
         node->name = CopyText(r.name);
-        node->address = CopyText(r.address);
+        node->address = CopyText(r.address.c_str());
         node->devices = BuildDeviceRecords(r.devices);
         chain.Append(node);
     }

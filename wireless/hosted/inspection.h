@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "orv_wireless.h"
+#include "wireless/frame/convert.h"
 
 namespace orv {
 
 struct HostedNetworkPeerEntry {
-    std::string macAddress;
+    MacAddressText macAddress;
     std::string peerAuthState;
 };
 
-struct HostedNetworkSnapshot {
+struct HostedNetworkEntry {
     bool isAllowed = false;
     std::string state;
     std::string strGuid;  // in the file-API code page
@@ -36,7 +37,7 @@ std::string PeerAuthStateName(uint32_t state);
 
 // None when the service cannot be reached, the hosted network functions are missing, or one of
 // the queries fails. An unavailable hosted network gives a snapshot with only its state set.
-std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot();
+std::optional<HostedNetworkEntry> CollectHostedNetwork();
 
 HostedNetworkInfo* GetHostedNetworkRecord();
 char* GetHostedNetworkJson();
