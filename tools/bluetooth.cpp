@@ -50,8 +50,10 @@ void BluetoothOverview() {
     std::printf("\n");
 }
 
+// 45: before the hosted network (50). Equal places would leave the order to the linker's order of
+// static initialization, which differs between the Linux and Windows builds.
 const bool registered = Register({"bluetooth", "[--json]",
-                                  "list the Bluetooth radios and the devices each knows", 50,
+                                  "list the Bluetooth radios and the devices each knows", 45,
                                   Bluetooth, BluetoothOverview});
 
 }  // namespace

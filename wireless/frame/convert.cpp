@@ -78,8 +78,6 @@ std::optional<GUID> ParseInterfaceGuid(const char* text) {
     return guid;
 }
 
-ValueName OtherValueName(uint32_t value) { return FormatShort<32>("Other (0x%x)", value); }
-
 MacAddressText MacText(const uint8_t b[6]) {
     return FormatShort<18>("%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/secret.h"
 #include "wireless/frame/convert.h"
 
 namespace orv {
@@ -45,10 +46,7 @@ public:
     }
     KeyBuffer(const KeyBuffer&) = delete;
     KeyBuffer& operator=(const KeyBuffer&) = delete;
-    ~KeyBuffer() {
-        volatile UCHAR* p = bytes_;
-        for (size_t i = 0; i < sizeof bytes_; ++i) p[i] = 0;
-    }
+    ~KeyBuffer() { WipeBytes(bytes_, sizeof bytes_); }
     PUCHAR data() { return bytes_; }
     // The key's bytes and its terminating zero.
     DWORD length() const { return static_cast<DWORD>(length_ + 1); }
