@@ -23,11 +23,11 @@ int Bluetooth(const Args& args) {
     BTRadioInfo* tree = nullptr;
     OrvStatus status = OrvGetBTInfo(&tree);
     for (BTRadioInfo* r = tree; r; r = r->next) {
-        std::printf("%s  %s\n", Show(r->address), Show(r->name));
+        std::printf("%s  %s\n", Printable(r->address).c_str(), Printable(r->name).c_str());
         for (BTDeviceInfo* d = r->devices; d; d = d->next)
-            std::printf("  %s  %s  class %s  seen %s  used %s %s%s%s\n", Show(d->address),
-                        Show(d->name), Show(d->classOfDevice), Show(d->lastSeen),
-                        Show(d->lastUsed), Flag(d->authenticated, " authenticated"),
+            std::printf("  %s  %s  class %s  seen %s  used %s %s%s%s\n", Printable(d->address).c_str(),
+                        Printable(d->name).c_str(), Printable(d->classOfDevice).c_str(), Printable(d->lastSeen).c_str(),
+                        Printable(d->lastUsed).c_str(), Flag(d->authenticated, " authenticated"),
                         Flag(d->remembered, " remembered"), Flag(d->connected, " connected"));
     }
     FreeBluetoothTree(tree);
@@ -39,10 +39,10 @@ void BluetoothOverview() {
     BTRadioInfo* tree = nullptr;
     if (OrvGetBTInfo(&tree) != ORV_STATUS_SUCCESS) std::printf("  none\n");
     for (BTRadioInfo* r = tree; r; r = r->next) {
-        std::printf("  %s (%s)\n", Show(r->name), Show(r->address));
+        std::printf("  %s (%s)\n", Printable(r->name).c_str(), Printable(r->address).c_str());
         if (!r->devices) std::printf("      no known device\n");
         for (BTDeviceInfo* d = r->devices; d; d = d->next)
-            std::printf("      %s %s%s%s%s\n", Show(d->address), Show(d->name),
+            std::printf("      %s %s%s%s%s\n", Printable(d->address).c_str(), Printable(d->name).c_str(),
                         Flag(d->authenticated, ", paired"), Flag(d->connected, ", connected"),
                         Flag(d->remembered, ", remembered"));
     }
@@ -50,8 +50,10 @@ void BluetoothOverview() {
     std::printf("\n");
 }
 
+// 45: before the hosted network (50). Equal places would leave the order to the linker's order of
+// static initialization, which differs between the Linux and Windows builds.
 const bool registered = Register({"bluetooth", "[--json]",
-                                  "list the Bluetooth radios and the devices each knows", 50,
+                                  "list the Bluetooth radios and the devices each knows", 45,
                                   Bluetooth, BluetoothOverview});
 
 }  // namespace
