@@ -77,8 +77,6 @@ struct Machine {
     bool hostedKeyIsPassPhrase = false;
     bool hostedKeyPersistent = false;
 
-    // ---- IP Helper (iphelper.cpp)
-
     // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles holds every open search and radio
     // handle until its own close function releases it: CloseHandle for a radio,
     // BluetoothFindRadioClose and BluetoothFindDeviceClose for the searches.
