@@ -5,9 +5,9 @@
 # made once in build/windows), then the fuzz targets for a minute each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev \
-    g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3-pytest python3-setuptools python3-pip \
-    clang lld llvm zip valgrind
+bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev googletest libpugixml-dev \
+    g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3 python3-pytest python3-setuptools \
+    python3-pip clang lld llvm zip valgrind
 jobs=$(nproc)
 
 suite() {  # name, extra cmake arguments...

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "files.h"
+
 namespace orv::sim {
 
 namespace {
@@ -12,8 +14,11 @@ namespace {
 class TraceFile {
 public:
     TraceFile() {
-        if (const char* path = std::getenv("ORV_SIM_TRACE"); path && *path)
-            file_ = std::fopen(path, "a");
+        const char* path = std::getenv("ORV_SIM_TRACE");
+        if (!path || !*path) return;
+        std::string error;
+        file_ = OpenTraceFile(path, error);
+        if (!file_) std::fprintf(stderr, "ORV_SIM_TRACE: %s: %s; no trace is written\n", path, error.c_str());
     }
     void WriteExitLine() {
         if (!file_) return;
@@ -81,16 +86,8 @@ void LoadFromEnvironment(Machine& m) {
         // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
         // mbstate_t is not the one the MinGW C++ library was built with.
         std::string text;
-        bool read = false;
-        if (FILE* in = std::fopen(path, "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-            read = !std::ferror(in);
-            std::fclose(in);
-        }
-        if (!read) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: cannot be read\n", path);
+        if (!ReadScenarioFile(path, text, error)) {
+            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: %s\n", path, error.c_str());
             s = Scenario{};
         } else if (!ParseScenario(text, path, s, error)) {
             std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());

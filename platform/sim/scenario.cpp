@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <set>
 
@@ -21,32 +22,28 @@ struct ScenarioError {
     throw ScenarioError{v.line, path, std::move(message)};
 }
 
-// A number: a JSON integer, or a string "0x..." with hexadecimal digits.
+// A number: a JSON integer, or a string "0x..." with hexadecimal digits. A value out of range
+// is quoted as written.
 int64_t Integer(const JsonValue& v, const std::string& path, int64_t lo, int64_t hi) {
     int64_t value = 0;
-    bool ok = false;
-    if (v.kind == JsonValue::Kind::Number) {
-        const std::string& t = v.text;
-        if (t.find_first_of(".eE") == std::string::npos && t.size() < 20) {
-            value = std::strtoll(t.c_str(), nullptr, 10);
-            ok = true;
-        }
-    } else if (v.kind == JsonValue::Kind::String && v.text.size() > 2 && v.text.size() <= 18 &&
-               v.text[0] == '0' && (v.text[1] == 'x' || v.text[1] == 'X')) {
+    bool integer = false, fits = false;
+    const std::string& t = v.text;
+    if (v.kind == JsonValue::Kind::Number && t.find_first_of(".eE") == std::string::npos) {
+        integer = true;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+        fits = ec == std::errc() && end == t.data() + t.size();
+    } else if (v.kind == JsonValue::Kind::String && t.size() > 2 && t[0] == '0' &&
+               (t[1] == 'x' || t[1] == 'X') && t.find_first_not_of("0123456789abcdefABCDEF", 2) == t.npos) {
+        integer = true;
         uint64_t u = 0;
-        ok = true;
-        for (size_t i = 2; i < v.text.size() && ok; ++i) {
-            int d = HexDigit(v.text[i]);
-            if (d < 0) ok = false;
-            u = (u << 4) | static_cast<uint64_t>(d);
-        }
-        if (ok && v.text.size() == 18 && u > static_cast<uint64_t>(INT64_MAX)) ok = false;
+        auto [end, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), u, 16);
+        fits = ec == std::errc() && end == t.data() + t.size() && u <= static_cast<uint64_t>(INT64_MAX);
         value = static_cast<int64_t>(u);
     }
-    if (!ok) Fail(v, path, "expected an integer (decimal, or a string \"0x...\")");
-    if (value < lo || value > hi)
-        Fail(v, path, "value " + std::to_string(value) + " is out of range " + std::to_string(lo) +
-                          ".." + std::to_string(hi));
+    if (!integer) Fail(v, path, "expected an integer (decimal, or a string \"0x...\")");
+    if (!fits || value < lo || value > hi)
+        Fail(v, path, "value " + QuotedName(t) + " is out of range " + std::to_string(lo) + ".." +
+                          std::to_string(hi));
     return value;
 }
 
@@ -121,7 +118,7 @@ IpAddress Address(const JsonValue& v, const std::string& path, bool withPrefix) 
     if (slash != std::string::npos) {
         std::string p = t.substr(slash + 1);
         if (!withPrefix || p.empty() || p.size() > 3 || p.find_first_not_of("0123456789") != p.npos)
-            Fail(v, path, "malformed prefix length in \"" + t + "\"");
+            Fail(v, path, "malformed prefix length in \"" + QuotedName(t) + "\"");
         prefix = static_cast<uint32_t>(std::atoi(p.c_str()));
         t.resize(slash);
     }
@@ -134,7 +131,7 @@ IpAddress Address(const JsonValue& v, const std::string& path, bool withPrefix) 
         if (prefix && *prefix > 128) Fail(v, path, "IPv6 prefix length above 128");
         a.prefixLength = prefix.value_or(128);
     } else {
-        Fail(v, path, "expected an IPv4 or IPv6 address, not \"" + t + "\"");
+        Fail(v, path, "expected an IPv4 or IPv6 address, not \"" + QuotedName(t) + "\"");
     }
     return a;
 }
@@ -181,18 +178,10 @@ public:
         taken_.insert(key);
         return v_.Find(key);
     }
-    std::string Path(std::string_view key) const {
-        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-    }
+    std::string Path(std::string_view key) const { return MemberPath(path_, key); }
     template <typename T>
     void U32(const char* key, T& out) {
         if (auto* m = Get(key)) out = static_cast<T>(Integer(*m, Path(key), 0, 0xFFFFFFFFll));
-    }
-    void I32(const char* key, int32_t& out) {
-        if (auto* m = Get(key)) {
-            int64_t v = Integer(*m, Path(key), INT32_MIN, 0xFFFFFFFFll);
-            out = static_cast<int32_t>(static_cast<uint32_t>(v));
-        }
     }
     void Bool(const char* key, bool& out) {
         if (auto* m = Get(key)) out = Flag(*m, Path(key));
@@ -301,7 +290,7 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("profiles")) {
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
-        for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, p + "." + name);
+        for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, MemberPath(p, name));
     }
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
         const std::string& name = Text(x, p);
@@ -492,7 +481,9 @@ bool ParseScenario(std::string_view json, std::string_view source, Scenario& out
     JsonValue root;
     JsonError jsonError;
     if (!ParseJson(json, root, jsonError)) {
-        error = std::string(source) + ":" + std::to_string(jsonError.line) + ": " + jsonError.message;
+        error = std::string(source) + ":" + std::to_string(jsonError.line) + ": " +
+                (jsonError.path.empty() ? std::string("(document)") : jsonError.path) + ": " +
+                jsonError.message;
         return false;
     }
     Scenario s;

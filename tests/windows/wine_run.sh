@@ -2,6 +2,10 @@
 # Runs a Windows program under Wine in a prefix of the build folder; the exit status is the
 # program's, so a failed check or a crash fails the test.
 #   wine_run.sh WINE64 PREFIX OUTPUT PROGRAM [ARGS...]    (OUTPUT -: a temporary file)
+#   wine_run.sh WINE64 PREFIX --stdio PROGRAM [ARGS...]   as the program itself would run: the
+#       caller's standard input and working folder, its standard output and error apart, the
+#       carriage return that the C runtime's text mode adds before each line feed taken out, and
+#       its exit status
 #   wine_run.sh WINE64 PREFIX --shutdown      ends the prefix's Wine server and services
 # The prefix is created on first use. Wine's server and services are started here with their
 # standard streams detached: started by the program itself they would inherit its output pipe
@@ -23,9 +27,12 @@ if [ "$output" = --shutdown ]; then
 fi
 program=$4
 shift 4
-if [ "$output" = - ]; then
+stdio=0
+if [ "$output" = - ] || [ "$output" = --stdio ]; then
+    [ "$output" = --stdio ] && stdio=1
     output=$(mktemp)
-    trap 'rm -f "$output"' EXIT
+    errors=$(mktemp)
+    trap 'rm -f "$output" "$errors"' EXIT
 fi
 # No Mono/Gecko installers, and no crash debugger: a crash must end the program with its fault
 # status instead of a debugger that may report 0.
@@ -57,6 +64,15 @@ mkdir -p "$(dirname "$prefix")"
 # Kept running for a minute after the last program ends; starting it again is harmless.
 "$wineserver" -p60 </dev/null >/dev/null 2>&1
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+
+if [ $stdio = 1 ]; then
+    # Files, not pipes: Wine's background processes would keep pipes open.
+    timeout -k 10 "${ORV_WINE_TIMEOUT:-120}" "$wine" "$program" "$@" >"$output" 2>"$errors"
+    status=$?
+    sed 's/\r$//' "$output"
+    sed 's/\r$//' "$errors" >&2
+    exit $status
+fi
 
 cd "$(dirname "$program")"
 timeout -k 10 "${ORV_WINE_TIMEOUT:-120}" "$wine" "$program" "$@" </dev/null >"$output" 2>&1

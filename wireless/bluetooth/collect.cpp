@@ -86,9 +86,9 @@ std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
             entry.devices = CollectDevices(radio.get());
             radios.push_back(std::move(entry));
         }
-        radio.Reset();
+        radio.reset();
         HANDLE next = nullptr;
-        if (BluetoothFindNextRadio(search.get(), &next)) radio.Reset(next);
+        if (BluetoothFindNextRadio(search.get(), &next)) radio.reset(next);
     }
     return radios;
 }

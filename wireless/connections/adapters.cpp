@@ -129,7 +129,7 @@ AddressRange RenderAll(const Entry* first, AdapterSnapshot* into) {
 // `into`'s. An adapter that is not kept (`into` null) is read all the same, its texts converted
 // into `scratch` and dropped.
 void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
-                 AdapterSnapshot* into, std::string& scratch, AdapterRecord& r) {
+                 AdapterSnapshot* into, std::string& scratch, AdapterEntry& r) {
     std::string& texts = into ? into->texts : scratch;
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
@@ -163,7 +163,7 @@ void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultI
 // A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
 struct WifiQuery {
     TextSpan uuid;
-    size_t record;  // the kept record, or SIZE_MAX
+    size_t entry;  // the kept entry, or SIZE_MAX
 };
 
 }  // namespace
@@ -193,26 +193,26 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
         if (only.empty()) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
-            s.records.reserve(count);
+            s.entries.reserve(count);
             s.texts.reserve(count * 128);  // about what an adapter's texts take
         }
-        AdapterRecord dropped;  // an adapter that is read but not kept
+        AdapterEntry dropped;  // an adapter that is read but not kept
         std::string scratch;
         for (const auto* a = first; a; a = a->Next) {
             bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
             scratch.clear();
-            AdapterRecord& r = keep ? s.records.emplace_back() : dropped;
+            AdapterEntry& r = keep ? s.entries.emplace_back() : dropped;
             ReadAdapter(*a, defaultIndex, keep ? &s : nullptr, scratch, r);
             if (r.type != IF_TYPE_IEEE80211) continue;
             // A Wi-Fi adapter's GUID text is kept either way, for its query.
-            if (keep) wifi.push_back({r.uuid, s.records.size() - 1});
+            if (keep) wifi.push_back({r.uuid, s.entries.size() - 1});
             else wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), SIZE_MAX});
         }
     }
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
         std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));
-        if (q.record != SIZE_MAX) s.records[q.record].wifi = std::move(c);
+        if (q.entry != SIZE_MAX) s.entries[q.entry].wifi = std::move(c);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orv {
 
@@ -36,17 +37,27 @@ WideString Utf8ToWide(const char* narrow) {
     return wide;
 }
 
-std::optional<WideString> AnsiToWide(const char* narrow) {
+namespace {
+
+std::optional<WideString> AnsiToWide(const char* narrow, DWORD extraFlags) {
     if (!narrow) return std::nullopt;
     // Windows refuses MB_PRECOMPOSED for UTF-8, which the ANSI code page is on a machine set to
     // "use UTF-8 worldwide".
-    DWORD flags = GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED;
+    DWORD flags = (GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED) | extraFlags;
     int size = MultiByteToWideChar(CP_ACP, flags, narrow, -1, nullptr, 0);
     if (size < 1) return std::nullopt;
     WideString wide(static_cast<size_t>(size), 0);
     if (MultiByteToWideChar(CP_ACP, flags, narrow, -1, wide.data(), size) < 1) return std::nullopt;
     wide.resize(static_cast<size_t>(size) - 1);
     return wide;
+}
+
+}  // namespace
+
+std::optional<WideString> AnsiToWide(const char* narrow) { return AnsiToWide(narrow, 0); }
+
+std::optional<WideString> AnsiSecretToWide(const char* narrow) {
+    return AnsiToWide(narrow, MB_ERR_INVALID_CHARS);
 }
 
 WideString GuidText(const GUID& guid) { return WideString(GuidTextOf(guid).view()); }
@@ -63,15 +74,15 @@ GuidTextBuffer GuidTextOf(const GUID& guid) {
 }
 
 std::optional<GUID> ParseInterfaceGuid(const char* text) {
-    if (!text) return std::nullopt;
+    // A text that does not fit the 100-unit buffer is no GUID; looking no further than that
+    // keeps a huge argument from being formatted in full.
+    if (!text || strnlen(text, 100) == 100) return std::nullopt;
     WCHAR wide[100] = {};
     if (swprintf(wide, 100, ORV_WIDE("%hs"), text) < 0) return std::nullopt;
     GUID guid{};
     if (FAILED(IIDFromString(wide, &guid))) return std::nullopt;
     return guid;
 }
-
-ValueName OtherValueName(uint32_t value) { return FormatShort<32>("Other (0x%x)", value); }
 
 MacAddressText MacText(const uint8_t b[6]) {
     return FormatShort<18>("%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/format.h"
 #include "platform/win32.h"
 
 namespace orv {
@@ -26,45 +26,13 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
 WideString Utf8ToWide(const char* narrow);
 // Narrow text read in the ANSI code page to UTF-16; none for a null text or a failed conversion.
 std::optional<WideString> AnsiToWide(const char* narrow);
+// The same for a secret: none also when a byte is not a character of the code page (invalid
+// UTF-8, for one), which would otherwise become U+FFFD and make different secrets one.
+std::optional<WideString> AnsiSecretToWide(const char* narrow);
 // The braced upper-case GUID text, 38 characters.
 WideString GuidText(const GUID& guid);
 // The GUID of a braced GUID text of either case; none for a null or malformed text.
 std::optional<GUID> ParseInterfaceGuid(const char* text);
-// A short text in a buffer of its own, never on the heap: names of values, MAC addresses, formatted
-// numbers. Read up to its NUL.
-template <size_t Size>
-class ShortText {
-public:
-    ShortText() { text_[0] = '\0'; }
-    // A text that fits (the names of values are literals that do).
-    ShortText(const char* text) : ShortText(std::string_view(text)) {}
-    ShortText(std::string_view text) {
-        size_t n = text.size() < Size ? text.size() : Size - 1;
-        std::memcpy(text_, text.data(), n);
-        text_[n] = '\0';
-    }
-    const char* c_str() const { return text_; }
-    std::string_view view() const { return text_; }
-    operator std::string_view() const { return text_; }
-    bool operator==(std::string_view other) const { return view() == other; }
-    char* data() { return text_; }
-
-private:
-    char text_[Size];
-};
-
-// sprintf_s into a buffer of `Size` bytes: a text that does not fit is empty.
-template <size_t Size, typename... Args>
-ShortText<Size> FormatShort(const char* format, Args... args) {
-    ShortText<Size> text;
-    sprintf_s(text.data(), Size, format, args...);
-    return text;
-}
-
-// "Other (0x%x)" of a value that has no name.
-using ValueName = ShortText<32>;
-ValueName OtherValueName(uint32_t value);
-
 // Six bytes as 00-1A-2B-3C-4D-5E: always 17 characters.
 using MacAddressText = ShortText<18>;
 MacAddressText MacText(const uint8_t bytes[6]);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/secret.h"
 #include "wireless/frame/convert.h"
 
 namespace orv {
@@ -45,10 +46,7 @@ public:
     }
     KeyBuffer(const KeyBuffer&) = delete;
     KeyBuffer& operator=(const KeyBuffer&) = delete;
-    ~KeyBuffer() {
-        volatile UCHAR* p = bytes_;
-        for (size_t i = 0; i < sizeof bytes_; ++i) p[i] = 0;
-    }
+    ~KeyBuffer() { WipeBytes(bytes_, sizeof bytes_); }
     PUCHAR data() { return bytes_; }
     // The key's bytes and its terminating zero.
     DWORD length() const { return static_cast<DWORD>(length_ + 1); }
@@ -79,9 +77,8 @@ std::string HostedNetworkStateName(uint32_t state) {
 bool QueryHostedNetworkState(const WlanSession& session, std::string& name) {
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!session || !api) return false;
-    PWLAN_HOSTED_NETWORK_STATUS raw = nullptr;
-    DWORD result = api->QueryStatus(session.get(), &raw, nullptr);
-    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status(raw);
+    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
+    DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
     if (result != ERROR_SUCCESS || !status) return false;
     name = HostedNetworkStateName(static_cast<uint32_t>(status->HostedNetworkState));
     return true;

@@ -34,17 +34,9 @@ const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
     return copy;
 }
 
-// The SSID bytes (at most 32, cut at the first zero).
-std::string_view SsidOf(const WLAN_AVAILABLE_NETWORK& item) {
-    ULONG length = std::min<ULONG>(item.dot11Ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH);
-    const auto* bytes = reinterpret_cast<const char*>(item.dot11Ssid.ucSSID);
-    const void* zero = std::memchr(bytes, 0, length);
-    return std::string_view(bytes, zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : length);
-}
-
 void ReadEntry(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName, NetworkEntry& e) {
     e.profileName = profileName;
-    e.ssid = SsidOf(item);
+    e.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
     e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
     e.numBssids = item.uNumberOfBssids;
     e.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
@@ -72,16 +64,10 @@ struct AvailableNetworks {
     // The interface whose GUID text equals `interfaceGuid` exactly; nothing when none does.
     explicit AvailableNetworks(const char* interfaceGuid) : session(WlanSession::Open()) {
         if (!session || !(interfaces = session.EnumInterfaces())) return;
-        WideString wanted = Utf8ToWide(interfaceGuid);
-        const WLAN_INTERFACE_INFO* found = nullptr;
-        for (DWORD i = 0; i < interfaces->dwNumberOfItems && !found; ++i)
-            if (GuidTextOf(interfaces->InterfaceInfo[i].InterfaceGuid) == wanted)
-                found = &interfaces->InterfaceInfo[i];
+        const WLAN_INTERFACE_INFO* found = FindInterface(*interfaces, interfaceGuid);
         if (!found) return;
-        PWLAN_AVAILABLE_NETWORK_LIST raw = nullptr;
         DWORD result =
-            WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, &raw);
-        list.reset(raw);
+            WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, list.put());
         if (result != ERROR_SUCCESS) list.reset();
     }
     DWORD size() const { return list ? list->dwNumberOfItems : 0; }
@@ -116,7 +102,7 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         key.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
         key.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
         key.index = k;
-        key.ssid = SsidOf(item);
+        key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
         key.nameStart = static_cast<uint32_t>(names.size());
         key.nameLength =
@@ -178,13 +164,13 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
 }
 
 void DestroyNetworkRecords(WifiNetworkInfo* head) {
-    FreeChain(head, [](WifiNetworkInfo& n) {
-        FreeText(n.ssid);
-        FreeText(n.profileName);
-        FreeText(n.reservedText);
-        FreeText(n.bssType);
-        FreeText(n.authAlgorithm);
-        FreeText(n.cipherAlgorithm);
+    DestroyChain(head, [](WifiNetworkInfo& n) {
+        DestroyText(n.ssid);
+        DestroyText(n.profileName);
+        DestroyText(n.reservedText);
+        DestroyText(n.bssType);
+        DestroyText(n.authAlgorithm);
+        DestroyText(n.cipherAlgorithm);
     });
 }
 
