@@ -1,5 +1,6 @@
-// Platform declarations that mingw-w64's SDK headers lack, written from the public API
-// documentation. Included by win32.h: at global scope on Windows, inside orv::win32 elsewhere,
+// Platform declarations of our own for both builds, written from the public API documentation:
+// what mingw-w64's SDK headers lack, and the hosted network, which the Linux subset leaves to
+// this file. Included by win32.h: at global scope on Windows, inside orv::win32 elsewhere,
 // so nothing here includes a header or names a namespace of the platform.
 #pragma once
 
@@ -15,6 +16,16 @@
 #ifndef WLAN_REASON_CODE_UNKNOWN
 #define WLAN_REASON_CODE_UNKNOWN 0x00010001
 #endif
+#endif
+
+// The WPA3 and OWE authentication algorithms, which MSVC's SDK declares in DOT11_AUTH_ALGORITHM
+// and mingw-w64's wlantypes.h does not.
+#if defined(_WIN32) && !defined(_MSC_VER)
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3 = static_cast<DOT11_AUTH_ALGORITHM>(8);
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT_192 = DOT11_AUTH_ALGO_WPA3;
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_SAE = static_cast<DOT11_AUTH_ALGORITHM>(9);
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_OWE = static_cast<DOT11_AUTH_ALGORITHM>(10);
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT = static_cast<DOT11_AUTH_ALGORITHM>(11);
 #endif
 
 // ---- WLAN hosted network: types, and the functions as pointer types, since they are looked up

@@ -839,24 +839,21 @@ TEST_F(Connections, EveryPlatformCallFailing) {
     EXPECT_GT(runs, 20);
     // Only an unreadable adapter list fails a document.
     OrvStatus status = 0;
-    char* json = nullptr;
+    bool array = false, null = false;
     SweepCallFailures(
         scenario,
         [&] {
-            OrvFreeWirelessJsonBuffer(json);  // the recording run's, which no check releases
+            char* json = nullptr;
             status = OrvWifiGetAllConnJSONInfo(&json);
+            rapidjson::Document d;
+            null = json == nullptr;
+            array = json && !d.Parse(json).HasParseError() && d.IsArray();
+            OrvFreeWirelessJsonBuffer(json);
         },
         [&](const std::string& call) {
-            OrvStatus expected = call == "GetAdaptersAddresses" ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS;
-            EXPECT_EQ(status, expected);
-            rapidjson::Document d;
-            if (expected == ORV_STATUS_SUCCESS) {
-                EXPECT_TRUE(json && !d.Parse(json).HasParseError() && d.IsArray());
-            } else {
-                EXPECT_EQ(json, nullptr);
-            }
-            OrvFreeWirelessJsonBuffer(json);
-            json = nullptr;
+            bool unreadable = call == "GetAdaptersAddresses";
+            EXPECT_EQ(status, unreadable ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS);
+            EXPECT_TRUE(unreadable ? null : array);
         });
 }
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -210,6 +212,40 @@ TEST_F(Gpio, UnInitializeKeepsPinsAndInitializesAgainOnTheNextFetch) {
     EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 1u);
 }
 
+// Every fetch after VorskUnInitialize initializes the runtime again on its thread; on a thread the
+// library initialized before, that is balanced at once, on the same thread. The first
+// initialization of each thread is kept.
+TEST_F(Gpio, RepeatedInitializationIsBalancedOnItsThread) {
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    }
+    std::vector<int64_t> results;
+    for (const auto& e : sim::Trace("RoInitialize")) results.push_back(e.result);
+    EXPECT_EQ(results, (std::vector<int64_t>{0, 1, 1, 1}));
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 3u);
+    // Balanced after its own RoInitialize, on the same thread.
+    std::vector<std::string> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call == "RoInitialize" || e.call == "RoUninitialize") calls.push_back(e.call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"RoInitialize", "RoInitialize", "RoUninitialize",
+                                               "RoInitialize", "RoUninitialize", "RoInitialize",
+                                               "RoUninitialize"}));
+
+    // Another thread is initialized once and keeps it; this one still holds its own.
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    OrvStatus other = ORV_STATUS_ERROR;
+    std::thread([&] { other = VorskInitialize(); }).join();
+    EXPECT_EQ(other, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().result, 0);
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 3u);
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().result, 1);
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 4u);
+}
+
 struct ApartmentCase {
     const char* apartment;
     const char* initType;  // of RoInitialize, or null when it is not called
@@ -297,13 +333,18 @@ TEST_F(Gpio, ANullContextIsPassedBackAsNull) {
 struct Gate {
     std::mutex mutex;
     std::condition_variable cv;
-    bool entered = false, open = false;
+    bool entered = false, open = false, left = false;
     static void ORV_CALL Callback(int32_t, int32_t, int32_t, void* context) {
         Gate& g = *static_cast<Gate*>(context);
         std::unique_lock lock(g.mutex);
         g.entered = true;
         g.cv.notify_all();
         g.cv.wait(lock, [&] { return g.open; });
+        g.left = true;
+    }
+    bool Left() {
+        std::lock_guard lock(mutex);
+        return left;
     }
     void WaitEntered() {
         std::unique_lock lock(mutex);
@@ -316,17 +357,29 @@ struct Gate {
     }
 };
 
-TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
+// A pin's changes arrive in order: while its first callback waits, the pin falls and rises
+// again, and the next two callbacks read the level it has when they are made.
+struct HeldFirstCall {
     Gate gate;
-    Recorder r;
-    ASSERT_EQ(VorskRegValueChangedCallback(1, Gate::Callback, &gate), ORV_STATUS_SUCCESS);
-    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
-    sim::SetGpioPinLevel(1, 1);
-    gate.WaitEntered();  // the runtime thread is busy: the next changes wait
+    Recorder recorder;
+    std::atomic<int> calls{0};
+    static void ORV_CALL Callback(int32_t pin, int32_t edge, int32_t level, void* context) {
+        HeldFirstCall& h = *static_cast<HeldFirstCall*>(context);
+        Recorder::Callback(pin, edge, level, &h.recorder);
+        if (h.calls++ == 0) Gate::Callback(pin, edge, level, &h.gate);
+    }
+};
+
+TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
+    HeldFirstCall held;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, HeldFirstCall::Callback, &held), ORV_STATUS_SUCCESS);
     sim::SetGpioPinLevel(0, 1);
+    held.gate.WaitEntered();
     sim::SetGpioPinLevel(0, 0);
-    gate.Open();
-    EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 1, 0, &r}, {0, 0, 0, &r}}));
+    sim::SetGpioPinLevel(0, 1);
+    held.gate.Open();
+    Recorder* r = &held.recorder;
+    EXPECT_EQ(r->Take(), (std::vector<Change>{{0, 1, 1, r}, {0, 0, 1, r}, {0, 1, 1, r}}));
 }
 
 TEST_F(Gpio, RegisteringTwiceKeepsTheFirstCallback) {
@@ -423,19 +476,74 @@ TEST_F(Gpio, UnregisterWaitsForARunningCallback) {
     ASSERT_EQ(VorskRegValueChangedCallback(0, Gate::Callback, &gate), ORV_STATUS_SUCCESS);
     sim::SetGpioPinLevel(0, 1);
     gate.WaitEntered();
-    std::atomic<bool> returned{false};
+    std::atomic<bool> calling{false};
     std::thread unreg([&] {
+        calling = true;
         EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_SUCCESS);
-        returned = true;
+        EXPECT_TRUE(gate.Left()) << "returned while the callback was running";
     });
+    ASSERT_TRUE(WaitUntil([&] { return calling.load(); }));
     // Other exports go on meanwhile: the library's lock is not held.
     int32_t level = -1;
     EXPECT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
+    // An unregistration that did not wait would return now; the pause only gives it the time
+    // to. The verdict is the unregistering thread's own, and holds whenever that thread runs.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(returned);
     gate.Open();
     unreg.join();
-    EXPECT_TRUE(returned);
+}
+
+// The callbacks of pins 1 and 2 unregister each other while both run, on two runtime threads.
+struct Crossed {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int started = 0, returned = 0;
+    OrvStatus status[3] = {0, ORV_STATUS_ERROR, ORV_STATUS_ERROR};
+    std::chrono::steady_clock::time_point guard;  // a hang guard only, far beyond any run
+    static void ORV_CALL Callback(int32_t pin, int32_t, int32_t, void* context) {
+        auto& c = *static_cast<Crossed*>(context);
+        {
+            std::unique_lock lock(c.mutex);
+            ++c.started;
+            c.cv.notify_all();
+            c.cv.wait_until(lock, c.guard, [&] { return c.started == 2; });
+        }
+        OrvStatus status = VorskUnRegValueChangedCallback(pin == 1 ? 2 : 1);
+        std::lock_guard lock(c.mutex);
+        c.status[pin] = status;
+        ++c.returned;
+        c.cv.notify_all();
+    }
+};
+
+TEST_F(Gpio, CallbacksThatUnregisterEachOtherDoNotWaitForEachOther) {
+    Crossed c;
+    c.guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ASSERT_EQ(VorskRegValueChangedCallback(1, Crossed::Callback, &c), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskRegValueChangedCallback(2, Crossed::Callback, &c), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(1, 1);
+    sim::SetGpioPinLevel(2, 1);
+    {
+        std::unique_lock lock(c.mutex);
+        if (!c.cv.wait_until(lock, c.guard + std::chrono::seconds(30), [&] { return c.returned == 2; })) {
+            // The callbacks wait for each other: nothing can end this process cleanly.
+            std::fprintf(stderr, "%d of 2 callbacks started, %d returned: they wait for each other\n",
+                         c.started, c.returned);
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+    EXPECT_EQ(c.status[1], ORV_STATUS_SUCCESS);
+    EXPECT_EQ(c.status[2], ORV_STATUS_SUCCESS);
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(sim::GetGpioPinStatus(1).registrations, 0);
+    EXPECT_EQ(sim::GetGpioPinStatus(2).registrations, 0);
+    // Both pins stay usable; a new registration goes on as before.
+    Recorder r;
+    ASSERT_EQ(VorskRegValueChangedCallback(1, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(1, 0);
+    EXPECT_EQ(r.Take(), (std::vector<Change>{{1, 0, 0, &r}}));
+    EXPECT_EQ(VorskUnRegValueChangedCallback(1), ORV_STATUS_SUCCESS);
 }
 
 // ---- Stress: callbacks on the runtime thread against readers, writers, registrars.
@@ -456,45 +564,56 @@ struct Watched {
 
 TEST_F(Gpio, StressCallbacksAgainstConcurrentCallers) {
     ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
-    std::atomic<bool> stop{false};
-    std::atomic<int> late{0}, calls{0};
+    // Registrations per pin; every kWaitEvery-th stays until a change has been delivered to it,
+    // which the writers make certain: they go on until the last registration is gone.
+    constexpr int kRounds = 600, kWaitEvery = 10;
+    std::atomic<int> registrars{3};
+    std::atomic<int> late{0}, calls{0}, delivered{0};
     std::vector<std::thread> threads;
     for (int32_t pin = 0; pin < 3; ++pin) {
         threads.emplace_back([&, pin] {  // registers and unregisters, freeing each context
-            while (!stop) {
+            for (int round = 0; round < kRounds; ++round) {
                 auto* w = new Watched;
-                if (VorskRegValueChangedCallback(pin, Watched::Callback, w) == ORV_STATUS_SUCCESS) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                    EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
-                    w->unregistered = true;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                EXPECT_EQ(VorskRegValueChangedCallback(pin, Watched::Callback, w), ORV_STATUS_SUCCESS);
+                if (round % kWaitEvery == 0)
+                    delivered += WaitUntil([&] { return w->calls > 0; });
+                else
+                    std::this_thread::yield();
+                EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
+                w->unregistered = true;
                 late += w->late;
                 calls += w->calls;
                 delete w;
             }
+            --registrars;
         });
         threads.emplace_back([&, pin] {  // writes through Vorsk
-            for (int32_t i = 0; !stop; ++i) VorskSetLevel(pin, i & 1);
+            for (int32_t i = 0; registrars > 0; ++i) {
+                VorskSetLevel(pin, i & 1);
+                if (i % 32 == 31) sim::WaitForGpioEvents();  // keeps the backlog short
+            }
         });
     }
     threads.emplace_back([&] {  // reads
         int32_t value = 0;
-        while (!stop) {
+        while (registrars > 0) {
             for (int32_t pin = 0; pin < 4; ++pin) VorskGetLevel(pin, &value);
             VorskGetPinCount(&value);
         }
     });
     threads.emplace_back([&] {  // the outside world toggles pin 2
-        for (int32_t i = 0; !stop; ++i) sim::SetGpioPinLevel(2, i & 1);
+        for (int32_t i = 0; registrars > 0; ++i) {
+            sim::SetGpioPinLevel(2, i & 1);
+            if (i % 32 == 31) sim::WaitForGpioEvents();
+        }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    stop = true;
     for (auto& t : threads) t.join();
     sim::WaitForGpioEvents();
     EXPECT_EQ(late, 0);
-    EXPECT_GT(calls, 0);
+    EXPECT_EQ(delivered, 3 * kRounds / kWaitEvery);
+    EXPECT_GE(calls, delivered);
     for (int32_t pin = 0; pin < 3; ++pin) EXPECT_EQ(sim::GetGpioPinStatus(pin).registrations, 0);
+    std::printf("%d callbacks, %d of them awaited\n", calls.load(), delivered.load());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ ORV_SIM_API std::optional<std::string> StoredProfile(std::string_view interfaceG
 // ---- GPIO controller (gpio.cpp)
 
 // Sets a pin's level as the outside world would (0 Low, anything else High). A change raises
-// ValueChanged on the runtime thread, like GpioPin.Write. False for a pin the controller lacks.
+// ValueChanged on a runtime thread, like GpioPin.Write. False for a pin the controller lacks.
 ORV_SIM_API bool SetGpioPinLevel(int32_t pinNumber, int32_t level);
 
 // A pin as the machine sees it now.
@@ -114,8 +114,8 @@ struct GpioPinStatus {
 };
 ORV_SIM_API GpioPinStatus GetGpioPinStatus(int32_t pinNumber);
 
-// Waits until the runtime thread has delivered every level change raised so far and has
-// returned from every handler. Returns at once when called on the runtime thread itself.
+// Waits until the runtime's threads have delivered every level change raised so far and have
+// returned from every handler. Returns at once when called on one of those threads.
 ORV_SIM_API void WaitForGpioEvents();
 
 }  // namespace orv::sim

@@ -40,7 +40,7 @@ inline bool IsMachineHandle(const void* h) {
 #endif
 
 // The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
-// waiting for the runtime thread: the registrations present when it was raised.
+// waiting for a runtime thread: the registrations present when it was raised.
 struct GpioRegistration {
     int32_t pinNumber = 0;
     ABI::Windows::Devices::Gpio::IGpioPin* pin = nullptr;  // the pin object it was added to
@@ -50,6 +50,7 @@ struct GpioEvent {
     int32_t pinNumber = 0;
     int32_t edge = 0;
     std::vector<int64_t> tokens;
+    uint64_t number = 0;  // in the order raised, from 1, never reused
 };
 uint64_t NextRuntimeGeneration();
 
@@ -76,8 +77,6 @@ struct Machine {
     bool hostedKeyIsPassPhrase = false;
     bool hostedKeyPersistent = false;
 
-    // ---- IP Helper (iphelper.cpp)
-
     // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles holds every open search and radio
     // handle until its own close function releases it: CloseHandle for a radio,
     // BluetoothFindRadioClose and BluetoothFindDeviceClose for the searches.
@@ -101,8 +100,11 @@ struct Machine {
     std::map<int64_t, GpioRegistration> gpioRegistrations;  // by token
     int64_t gpioNextToken = 0x100000000;
     std::deque<GpioEvent> gpioEvents;  // raised, not delivered yet
-    bool gpioDelivering = false;       // the runtime thread is delivering an event
-    int64_t gpioDeliveringToken = 0;   // the registration whose handler it is invoking
+    // What the runtime's threads are delivering: one event per thread, at most one per pin, so
+    // that the changes of one pin arrive in order while those of different pins overlap.
+    std::multiset<int32_t> gpioDeliveringPins;
+    std::multiset<int64_t> gpioDeliveringTokens;  // the registrations whose handlers run now
+    std::set<uint64_t> gpioDeliveringEvents;      // the numbers of the events
 };
 
 // The one lock of the machine. Recursive, so that a service may call another.

@@ -1,5 +1,6 @@
 // The simulated WLAN service of a Wi-Fi station: available network lists, the profile store,
 // connect and disconnect requests.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -22,13 +23,64 @@ std::string WideToUtf8(LPCWSTR text) {
     return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
 }
 
-// True for a well-formed profile whose root has a `name` child; `name` gets its text.
-bool ProfileWellFormed(std::string_view xml, std::string* name) {
-    std::string n;
-    bool hasName = false;
-    bool ok = ReadXml(xml, n, hasName) && hasName;
-    if (ok && name) *name = n;
-    return ok;
+// WLAN_REASON_CODE_MSMSEC_PROFILE_INVALID_AUTH_CIPHER: an authentication and encryption pair
+// the service does not allow.
+constexpr DWORD kReasonInvalidAuthCipher = 0x40009;
+
+// The encryptions the profile schema allows with an authentication; none for an unknown one.
+std::vector<std::string_view> EncryptionsFor(std::string_view authentication) {
+    if (authentication == "open") return {"none", "WEP"};
+    if (authentication == "shared") return {"WEP"};
+    if (authentication == "WPA" || authentication == "WPAPSK" || authentication == "WPA2" ||
+        authentication == "WPA2PSK")
+        return {"TKIP", "AES"};
+    if (authentication == "WPA3SAE" || authentication == "OWE") return {"AES"};
+    if (authentication == "WPA3ENT") return {"AES", "GCMP256"};
+    if (authentication == "WPA3ENT192" || authentication == "WPA3") return {"GCMP256"};
+    return {};
+}
+
+bool IsHex(std::string_view text) {
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// What the service checks of a profile: well-formed, with a non-empty `name`; an SSID's `hex`
+// of 1 to 32 bytes; and, when it names its security, an authentication and encryption pair of
+// the schema, 802.1X for the enterprise authentications only, and a key for the personal ones.
+// Returns the profile's name, or sets the reason code.
+std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
+    XmlTexts texts;
+    reason = kReasonInvalidProfileSchema;
+    auto text = [&](std::string_view path) -> const std::string* {
+        auto it = texts.find(path);
+        return it == texts.end() ? nullptr : &it->second;
+    };
+    if (!ReadXml(xml, texts)) return std::nullopt;
+    const std::string* name = text("name");
+    if (!name || name->empty()) return std::nullopt;
+    if (const std::string* hex = text("SSIDConfig/SSID/hex"))
+        if (hex->empty() || hex->size() > 64 || hex->size() % 2 || !IsHex(*hex)) return std::nullopt;
+    const std::string* authentication = text("MSM/security/authEncryption/authentication");
+    const std::string* encryption = text("MSM/security/authEncryption/encryption");
+    if (!authentication && !encryption) return *name;
+    if (!authentication || !encryption) return std::nullopt;
+    std::vector<std::string_view> allowed = EncryptionsFor(*authentication);
+    if (allowed.empty()) return std::nullopt;
+    reason = kReasonInvalidAuthCipher;
+    if (std::find(allowed.begin(), allowed.end(), *encryption) == allowed.end()) return std::nullopt;
+    reason = kReasonInvalidProfileSchema;
+    const std::string_view a = *authentication;
+    const bool enterprise = a == "WPA" || a == "WPA2" || a == "WPA3ENT" || a == "WPA3ENT192" || a == "WPA3";
+    const std::string* oneX = text("MSM/security/authEncryption/useOneX");
+    if ((oneX && *oneX == "true") != enterprise) return std::nullopt;
+    if (a == "WPAPSK" || a == "WPA2PSK" || a == "WPA3SAE") {
+        const std::string* key = text("MSM/security/sharedKey/keyMaterial");
+        if (!key || key->empty()) return std::nullopt;
+    }
+    reason = 0;
+    return *name;
 }
 
 }  // namespace
@@ -110,11 +162,13 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
-    std::string name;
-    if (!orv::sim::ProfileWellFormed(xml, &name) || name.empty()) {
-        *pdwReasonCode = orv::sim::kReasonInvalidProfileSchema;
+    DWORD reason = 0;
+    std::optional<std::string> checked = orv::sim::CheckProfile(xml, reason);
+    if (!checked) {
+        *pdwReasonCode = reason;
         return call.Return(ERROR_BAD_PROFILE);
     }
+    const std::string& name = *checked;
     // A stored profile of the name is replaced only when overwriting is asked for and it is of
     // the same type (all-user or per-user).
     const bool user = (dwFlags & orv::sim::kProfileUser) != 0;

@@ -16,9 +16,9 @@ class XmlReader {
 public:
     explicit XmlReader(std::string_view text) : s_(text) {}
 
-    // True when the text is well-formed; `name` is then the text of the root's first child
-    // element named "name" (empty when it has none).
-    bool Read(std::string& name, bool& hasName) {
+    // True when the text is well-formed; `texts` then holds the character data of the first
+    // element at each path below the root.
+    bool Read(XmlTexts& texts) {
         if (!CharactersAllowed()) return false;
         if (Starts("<?xml")) {
             size_t end = s_.find("?>");
@@ -28,10 +28,9 @@ public:
         if (!Misc()) return false;
         if (!Starts("<")) return false;
         std::string root;
-        if (!Element(0, root)) return false;
+        if (!Element(0, "", root)) return false;
         if (!Misc()) return false;
-        name = name_;
-        hasName = hasName_;
+        texts = std::move(texts_);
         return p_ == s_.size();
     }
 
@@ -137,8 +136,9 @@ private:
         return false;
     }
 
-    // One element from its '<'; `tag` is its qualified name.
-    bool Element(int depth, std::string& tag) {
+    // One element from its '<', at `path` below the root (empty for the root); `tag` is its
+    // qualified name.
+    bool Element(int depth, const std::string& path, std::string& tag) {
         if (depth > 256) return false;
         ++p_;  // '<'
         if (!ReadName(tag)) return false;
@@ -200,11 +200,7 @@ private:
                     p_ = end + 2;
                 } else if (s_[p_] == '<') {
                     std::string child;
-                    if (!Element(depth + 1, child)) return false;
-                    if (depth == 0 && !hasName_ && child == "name") {
-                        hasName_ = true;
-                        name_ = lastText_;
-                    }
+                    if (!Element(depth + 1, depth == 0 ? "" : path + tag + "/", child)) return false;
                 } else if (s_[p_] == '&') {
                     if (!Reference(text)) return false;
                 } else {
@@ -218,9 +214,9 @@ private:
             SkipSpace();
             if (p_ >= s_.size() || s_[p_] != '>') return false;
             ++p_;
-            lastText_ = text;
-        } else {
-            lastText_.clear();
+            if (depth > 0) texts_.try_emplace(path + tag, text);
+        } else if (depth > 0) {
+            texts_.try_emplace(path + tag, std::string());
         }
         scopes_.pop_back();
         return true;
@@ -229,15 +225,13 @@ private:
     std::string_view s_;
     size_t p_ = 0;
     std::vector<std::vector<std::string>> scopes_;
-    std::string lastText_;  // character data of the element read last
-    std::string name_;      // the text of the root's first `name` child
-    bool hasName_ = false;
+    XmlTexts texts_;
 };
 
 }  // namespace
 
-bool ReadXml(std::string_view text, std::string& name, bool& hasName) {
-    return XmlReader(text).Read(name, hasName);
+bool ReadXml(std::string_view text, XmlTexts& texts) {
+    return XmlReader(text).Read(texts);
 }
 
 }  // namespace orv::sim

@@ -17,13 +17,12 @@ struct HostedNetworkPeerEntry {
     std::string peerAuthState;
 };
 
-struct HostedNetworkSnapshot {
+struct HostedNetworkEntry {
     bool isAllowed = false;
     std::string state;
     std::string strGuid;  // in the file-API code page
     std::string ssid;     // the broadcast bytes
     std::string bssid;
-    std::string key;  // never set
     std::string phyType;
     uint32_t channelFrequency = 0;
     int32_t numPeers = 0;
@@ -37,7 +36,7 @@ std::string PeerAuthStateName(uint32_t state);
 
 // None when the service cannot be reached, the hosted network functions are missing, or one of
 // the queries fails. An unavailable hosted network gives a snapshot with only its state set.
-std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot();
+std::optional<HostedNetworkEntry> CollectHostedNetwork();
 
 HostedNetworkInfo* GetHostedNetworkRecord();
 char* GetHostedNetworkJson();

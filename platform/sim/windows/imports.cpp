@@ -195,6 +195,11 @@ HRESULT WINAPI HookRoInitialize(RO_INIT_TYPE initType) {
     return call.Return(RoInitialize(initType));
 }
 
+void WINAPI HookRoUninitialize() {
+    Call call("RoUninitialize");
+    RoUninitialize();
+}
+
 HRESULT WINAPI HookRoGetActivationFactory(HSTRING classId, REFIID iid, void** factory) {
     Call call("RoGetActivationFactory");
     UINT32 length = 0;
@@ -238,6 +243,7 @@ const Hook kHooks[] = {
     {"IIDFromString", Address(HookIIDFromString)},
     {"CoGetApartmentType", Address(HookCoGetApartmentType)},
     {"RoInitialize", Address(HookRoInitialize)},
+    {"RoUninitialize", Address(HookRoUninitialize)},
     {"RoGetActivationFactory", Address(HookRoGetActivationFactory)},
     {"WindowsCreateStringReference", Address(HookWindowsCreateStringReference)},
 };
