@@ -38,6 +38,7 @@ void Help() {
         std::printf("  %-38s %s\n", synopsis.c_str(), c.summary);
     }
     std::printf("  %-38s %s\n", "--help", "this text");
+    std::printf("  %-38s %s\n", "--version", "the version of orv and the libraries it ships with");
     std::printf("\nThe exit status is 0 when the call succeeded, 1 when it did not, 2 for a usage error.\n");
 }
 
@@ -326,6 +327,10 @@ int RunCommand(int argc, char** argv) {
         return 0;
     }
     std::string name = argv[1];
+    if (name == "--version") {
+        std::printf("orv %s\n", ORV_VERSION);
+        return 0;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         Help();
         return 0;
