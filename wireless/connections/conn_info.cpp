@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "common/c_heap.h"
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
-#include "common/c_heap.h"
 
 namespace orv {
 
