@@ -157,19 +157,19 @@ char* GetHostedNetworkJson() {
     JsonWriter& w = doc.writer();
     w.StartArray();
     w.StartObject();
-    w.Key("is_allowed");
+    WriteKey(w, "is_allowed");
     w.Bool(s.isAllowed);
     WriteKeyText(w, "state", s.state);
     WriteKeyText(w, "strGuid", s.strGuid);
     WriteKeyText(w, "ssid", s.ssid);
     WriteKeyText(w, "bssid", s.bssid);
     WriteKeyText(w, "phy_type", s.phyType);
-    w.Key("channel_frequency");
+    WriteKey(w, "channel_frequency");
     w.Uint(s.channelFrequency);
-    w.Key("num_peers");
+    WriteKey(w, "num_peers");
     w.Int(s.numPeers);
     if (!s.peerList.empty()) {
-        w.Key("peer_list");
+        WriteKey(w, "peer_list");
         w.StartArray();
         for (const HostedNetworkPeerEntry& e : s.peerList) {
             w.StartObject();
@@ -181,7 +181,7 @@ char* GetHostedNetworkJson() {
     }
     WriteKeyText(w, "auth_algorithm", s.authAlgorithm);
     WriteKeyText(w, "cipher_algorithm", s.cipherAlgorithm);
-    w.Key("ConnInfo");
+    WriteKey(w, "ConnInfo");
     w.StartArray();
     WriteConnObjects(w, s.strGuid);  // an adapter list that cannot be read leaves it empty
     w.EndArray();
