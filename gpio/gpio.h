@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "com_ptr.h"
-#include "platform/gpio_abi.h"
 #include "vorsk.h"
+#include "platform/gpio_abi.h"
 
 namespace orv {
 
