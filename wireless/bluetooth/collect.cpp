@@ -57,6 +57,7 @@ std::vector<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
     info.dwSize = sizeof info;
     DeviceSearch search(BluetoothFindFirstDevice(&params, &info));
     if (!search) return devices;
+    devices.reserve(16);  // the count is known only at the end; most radios know a few
     do {
         ReadDevice(info, devices.emplace_back());
     } while (BluetoothFindNextDevice(search.get(), &info));

@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv {
@@ -63,7 +64,12 @@ WideString GuidText(const GUID& guid) { return WideString(GuidTextOf(guid).view(
 
 GuidTextBuffer GuidTextOf(const GUID& guid) {
     GuidTextBuffer b;
-    if (StringFromGUID2(guid, b.text, 40) < 1) b.text[0] = 0;
+    int written = StringFromGUID2(guid, b.text, 40);  // the characters with the NUL
+    if (written < 1 || written > 40) return b;
+    // The text ends at the NUL the count names, or at an earlier one.
+    b.length = b.text[written - 1] == 0 && written == 39
+                   ? 38
+                   : static_cast<size_t>(std::find(b.text, b.text + 40, WCHAR{0}) - b.text);
     return b;
 }
 
