@@ -5,7 +5,10 @@
  * operations do not need VorskInitialize: the first one initializes the Windows Runtime on the
  * calling thread (in the apartment kind the thread already has, single-threaded when it has
  * none) and fetches the controller itself. Unloading the library removes every callback and
- * closes every pin.
+ * closes every pin. On Windows, FreeLibrary runs that under the loader lock, so it does not wait
+ * for a callback still running on another thread (which may be waiting for that lock): no
+ * callback starts once unloading has begun, and if one is still running, the library's module
+ * and the pins stay for the rest of the process so that it returns into code that is there.
  *
  * Statuses (orv_status.h): SUCCESS; INVALID_PARAMETER for a null out-argument or callback and a
  * drive mode above 7; ERROR when a pin cannot be opened or the runtime refuses the operation;

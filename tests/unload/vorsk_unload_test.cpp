@@ -2,6 +2,7 @@
 // runtime reference held, and process exit calls nothing into the runtime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -119,6 +120,41 @@ TEST(VorskUnload, ProcessExitCallsNothingIntoTheRuntime) {
     }
 }
 
+
+#if defined(_WIN32)
+// FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
+// needs the loader lock that FreeLibrary holds while the library's DllMain runs: FreeLibrary
+// does not wait for the callback (that would deadlock), the callback returns into the library's
+// code, which then stays loaded (or, had the callback ended first, the library was unloaded as
+// usual), and no callback starts afterwards.
+std::atomic<int> g_phase{0};
+std::atomic<int> g_calls{0};
+void ORV_CALL AsksForAModule(int32_t, int32_t, int32_t, void*) {
+    ++g_calls;
+    g_phase = 1;
+    while (g_phase.load() < 2) Sleep(1);
+    Sleep(100);  // lets FreeLibrary reach DllMain; the verdict does not depend on it
+    GetModuleHandleW(L"kernel32.dll");
+    g_phase = 3;
+}
+
+TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
+    ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
+    Vorsk v;
+    ASSERT_TRUE(v.loaded());
+    auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    ASSERT_EQ(reg(0, AsksForAModule, nullptr), ORV_STATUS_SUCCESS);
+    orv::sim::SetGpioPinLevel(0, 1);
+    while (g_phase.load() < 1) Sleep(1);
+    g_phase = 2;
+    v.Close();  // returns: the wrapper's time bound fails the test on a deadlock
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(g_phase.load(), 3);  // it returned into the library's code, kept for it
+    orv::sim::SetGpioPinLevel(0, 0);
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(g_calls.load(), 1);
+}
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {

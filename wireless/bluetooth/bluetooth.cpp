@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "collect.h"
-#include "platform/win32.h"
 #include "common/c_heap.h"
+#include "platform/win32.h"
 #include "wireless/frame/json.h"
 
 namespace orv {

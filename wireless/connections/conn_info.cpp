@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/c_heap.h"
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
-#include "common/c_heap.h"
 
 namespace orv {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "orv_wireless.h"
-#include "wireless/bluetooth/bluetooth.h"
-#include "wireless/connections/conn_info.h"
 #include "common/c_heap.h"
 #include "common/export_guard.h"
+#include "wireless/bluetooth/bluetooth.h"
+#include "wireless/connections/conn_info.h"
 #include "wireless/hosted/accesspoint.h"
 #include "wireless/hosted/inspection.h"
 #include "wireless/wifi/connect.h"

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "accesspoint.h"
-#include "platform/win32.h"
-#include "wireless/frame/operations.h"
-#include "wireless/frame/phy_names.h"
 #include "common/c_heap.h"
 #include "common/unique_handle.h"
+#include "platform/win32.h"
+#include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
+#include "wireless/frame/operations.h"
+#include "wireless/frame/phy_names.h"
 #include "wireless/frame/wlan_session.h"
-#include "wireless/frame/algorithms.h"
 
 namespace orv {
 

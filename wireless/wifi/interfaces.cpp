@@ -1,7 +1,7 @@
 #include "interfaces.h"
 
-#include "platform/win32.h"
 #include "common/c_heap.h"
+#include "platform/win32.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"

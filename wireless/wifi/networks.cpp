@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win32.h"
 #include "common/c_heap.h"
+#include "platform/win32.h"
+#include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
-#include "wireless/frame/algorithms.h"
 
 namespace orv {
 
