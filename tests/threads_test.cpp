@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -76,6 +77,18 @@ std::vector<std::function<bool()>> Actions() {
         [] { int32_t v = 0; return VorskGetDirection(17, &v) == ORV_STATUS_SUCCESS && v == 1; },
         [] { return VorskSetDirection(6, 2) == ORV_STATUS_SUCCESS; },
         [] { return VorskInitialize() == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnectAndWait(kWifi, "Home", 60000) == ORV_STATUS_SUCCESS; },
+        [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },
+        // Never stored, so never deleted: the outcome and the last error are this thread's own.
+        [] {
+            if (OrvWifiDeleteProfile(kWifi, "Never stored") != ORV_STATUS_NOT_FOUND) return false;
+            char* j = nullptr;
+            OrvGetLastErrorJSONInfo(&j);
+            bool own = j && std::strstr(j, "\"export\": \"OrvWifiDeleteProfile\"");
+            OrvFreeWirelessJsonBuffer(j);
+            return own;
+        },
     };
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/win32.h"
+#include "wireless/frame/last_error.h"
 
 namespace orv {
 
@@ -25,7 +26,9 @@ public:
         WlanSession s;
         DWORD negotiated = 0;
         HANDLE h = nullptr;
-        if (WlanOpenHandle(2, nullptr, &negotiated, &h) == ERROR_SUCCESS) s.handle_ = h;
+        DWORD rc = WlanOpenHandle(2, nullptr, &negotiated, &h);
+        if (rc == ERROR_SUCCESS) s.handle_ = h;
+        else NoteFailure("WlanOpenHandle", rc);
         return s;
     }
     WlanSession() = default;
@@ -46,7 +49,8 @@ public:
     // The interface list, or null when it cannot be read.
     WlanPtr<WLAN_INTERFACE_INFO_LIST> EnumInterfaces() const {
         PWLAN_INTERFACE_INFO_LIST list = nullptr;
-        if (WlanEnumInterfaces(handle_, nullptr, &list) != ERROR_SUCCESS) {
+        if (DWORD rc = WlanEnumInterfaces(handle_, nullptr, &list); rc != ERROR_SUCCESS) {
+            NoteFailure("WlanEnumInterfaces", rc);
             WlanMemoryFree{}(list);
             return nullptr;
         }

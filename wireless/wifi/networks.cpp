@@ -6,6 +6,7 @@
 #include "common/c_heap.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
+#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/frame/algorithms.h"
 
@@ -82,10 +83,14 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     for (DWORD i = 0; i < interfaces->dwNumberOfItems && !found; ++i)
         if (GuidText(interfaces->InterfaceInfo[i].InterfaceGuid) == wanted)
             found = &interfaces->InterfaceInfo[i];
-    if (!found) return entries;
+    if (!found) {
+        NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
+        return entries;
+    }
     PWLAN_AVAILABLE_NETWORK_LIST raw = nullptr;
     DWORD result = WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, &raw);
     WlanPtr<WLAN_AVAILABLE_NETWORK_LIST> networks(raw);
+    if (result != ERROR_SUCCESS) NoteFailure("WlanGetAvailableNetworkList", result);
     if (result != ERROR_SUCCESS || !networks) return entries;
     entries.reserve(networks->dwNumberOfItems);
     for (DWORD k = 0; k < networks->dwNumberOfItems; ++k) entries.push_back(EntryOf(networks->Network[k]));

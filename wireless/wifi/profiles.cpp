@@ -8,6 +8,7 @@
 
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
+#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/wifi/networks.h"
 #include "common/secret.h"
@@ -269,7 +270,10 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
     WlanSession session = WlanSession::Open();
     if (!session) return false;
     std::optional<GUID> guid = ParseInterfaceGuid(interfaceGuid);
-    if (!guid || !ssid) return false;
+    if (!guid || !ssid) {
+        NoteCheck("The interface GUID is not a braced GUID text.");
+        return false;
+    }
 
     std::vector<NetworkEntry> networks = CollectNetworks(interfaceGuid);
     const NetworkEntry* entry = nullptr;
@@ -278,23 +282,36 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
             entry = &e;
             break;
         }
-    if (!entry) return false;
+    if (!entry) {
+        NoteCheck("The interface sees no network with this SSID.");
+        return false;
+    }
 
     // Everything that can refuse the request comes first: the old profile is deleted only when
     // the new one is ready to be set.
     std::optional<Template> t = ChooseTemplate(*entry, userName, password);
-    if (!t) return false;
+    if (!t) {
+        NoteCheck("The network's security has no profile template, or the credentials do not fit it.");
+        return false;
+    }
     SecretWideString profile;
-    if (!Compose(*t, ssid, autoConnect ? "auto" : "manual", password, profile)) return false;
+    if (!Compose(*t, ssid, autoConnect ? "auto" : "manual", password, profile)) {
+        NoteCheck("A value cannot be written into the profile.");
+        return false;
+    }
 
     if (entry->hasProfile) {
         std::optional<WideString> name = AnsiToWide(ssid);
-        if (!name || WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr) != ERROR_SUCCESS)
+        if (!name) return false;
+        if (DWORD rc = WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr); rc != ERROR_SUCCESS) {
+            NoteFailure("WlanDeleteProfile", rc);
             return false;
+        }
     }
     DWORD reason = WLAN_REASON_CODE_UNKNOWN;
-    return WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr,
-                          &reason) == ERROR_SUCCESS;
+    DWORD rc = WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr, &reason);
+    if (rc != ERROR_SUCCESS) NoteFailure("WlanSetProfile", rc, reason == WLAN_REASON_CODE_UNKNOWN ? 0 : reason);
+    return rc == ERROR_SUCCESS;
 }
 
 }  // namespace orv
