@@ -52,8 +52,8 @@ void Exports() {
             else std::printf("FAIL %ls has no export %s\n", dll.name, dll.exports[i]), ++failures;
         }
     }
-    CHECK(std::size(kWirelessExports) == 28 && std::size(kVorskExports) == 9);
-    CHECK(resolved == 28 + 9, "%zu resolved", resolved);
+    CHECK(std::size(kWirelessExports) == 28 && std::size(kVorskExports) == 11);
+    CHECK(resolved == 28 + 11, "%zu resolved", resolved);
 }
 
 // Wine's WLAN service has no interface.
@@ -133,6 +133,10 @@ void Gpio() {
     CHECK(VorskSetLevel(0, 1) == ORV_STATUS_ERROR);
     CHECK(VorskGetDirection(0, &value) == ORV_STATUS_ERROR);
     CHECK(VorskSetDirection(0, 0) == ORV_STATUS_ERROR);
+    uint32_t ms = 7;
+    CHECK(VorskSetDebounceTimeout(0, 10) == ORV_STATUS_ERROR);
+    CHECK(VorskGetDebounceTimeout(0, &ms) == ORV_STATUS_ERROR && ms == 7);
+    CHECK(VorskGetDebounceTimeout(0, nullptr) == ORV_STATUS_INVALID_PARAMETER);
     CHECK(VorskRegValueChangedCallback(0, ValueChanged, nullptr) == ORV_STATUS_ERROR);
     CHECK(VorskUnRegValueChangedCallback(0) == ORV_STATUS_ERROR);
     CHECK(VorskUnInitialize() == ORV_STATUS_SUCCESS);
