@@ -20,9 +20,8 @@ T* NewRecord() {
 
 // A copy of the text up to its first NUL byte, or null for an empty text (or when the copy
 // cannot be made).
-inline char* CopyText(const std::string& text) {
-    return text.empty() || text[0] == '\0' ? nullptr : _strdup(text.c_str());
-}
+inline char* CopyText(const char* text) { return !text || !*text ? nullptr : _strdup(text); }
+inline char* CopyText(const std::string& text) { return CopyText(text.c_str()); }
 
 inline void FreeText(char* text) {
     if (text) free(static_cast<void*>(text));

@@ -6,8 +6,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #include "com_ptr.h"
+#include "platform/gpio_abi.h"
 #include "vorsk.h"
 
 namespace orv {
@@ -29,9 +32,15 @@ struct PinRecord {
 struct GpioState {
     std::mutex mutex;
     bool runtimeInitialized = false;
+    // The threads holding a runtime initialization the library made (thread ids rather than
+    // thread-local storage, which a library loaded at run time allocates per thread).
+    std::set<std::thread::id> runtimeThreads;
     bool unloading = false;  // the library is going: no pin is opened any more
     ComPtr<gpio_abi::IGpioController> controller;
     std::map<int32_t, PinRecord> pins;
+    // The threads inside a caller's callback now, once per callback, guarded by callbackMutex.
+    std::mutex callbackMutex;
+    std::multiset<std::thread::id> callbackThreads;
 };
 
 // The state of the loaded library.

@@ -1,10 +1,8 @@
 // Value-change notifications: the handler registered with a pin's ValueChanged event, and
 // registering and unregistering a caller's callback.
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <thread>
-#include <vector>
 
 #include "gpio.h"
 
@@ -12,8 +10,26 @@ namespace orv {
 
 using namespace ABI::Windows::Devices::Gpio;
 
+namespace {
+
+// The threads inside a Vorsk callback now, once per callback they are inside.
+void EnterCallback(GpioState& s) {
+    std::lock_guard lock(s.callbackMutex);
+    s.callbackThreads.insert(std::this_thread::get_id());
+}
+void LeaveCallback(GpioState& s) {
+    std::lock_guard lock(s.callbackMutex);
+    s.callbackThreads.erase(s.callbackThreads.find(std::this_thread::get_id()));
+}
+bool InsideCallback(GpioState& s) {
+    std::lock_guard lock(s.callbackMutex);
+    return s.callbackThreads.count(std::this_thread::get_id()) != 0;
+}
+
+}  // namespace
+
 // A caller's callback and context, shared by its handler and its pin record. Cancelling it
-// stops further calls and waits for the ones in progress.
+// stops further calls and, outside any callback, waits for the ones in progress.
 class Registration {
 public:
     Registration(VorskValueChangedCallback callback, void* context)
@@ -21,34 +37,34 @@ public:
 
     // Calls the callback unless the registration was cancelled.
     void Deliver(int32_t pinNumber, int32_t edge, int32_t level) {
-        const std::thread::id self = std::this_thread::get_id();
         {
             std::lock_guard lock(mutex_);
             if (cancelled_) return;
-            running_.push_back(self);
+            ++running_;
         }
+        EnterCallback(State());
         struct Done {
             Registration& r;
-            std::thread::id self;
             ~Done() {
+                LeaveCallback(State());
                 std::lock_guard lock(r.mutex_);
-                r.running_.erase(std::find(r.running_.begin(), r.running_.end(), self));
+                --r.running_;
                 r.idle_.notify_all();
             }
-        } done{*this, self};
+        } done{*this};
         callback_(pinNumber, edge, level, context_);
     }
 
-    // From now on the callback is not called; returns once no call of it is running, except one
-    // on the calling thread (a callback that unregisters itself).
+    // From now on the callback is not called. Outside any Vorsk callback, returns once no call
+    // of it is running. Inside one it returns at once: waiting there could wait for ever, for a
+    // callback that is itself waiting for the caller's (two pins' callbacks unregistering each
+    // other), or for the caller's own.
     void Cancel() {
-        const std::thread::id self = std::this_thread::get_id();
+        const bool inside = InsideCallback(State());
         std::unique_lock lock(mutex_);
         cancelled_ = true;
-        idle_.wait(lock, [&] {
-            return std::all_of(running_.begin(), running_.end(),
-                                [&](std::thread::id t) { return t == self; });
-        });
+        if (inside) return;
+        idle_.wait(lock, [&] { return running_ == 0; });
     }
 
 private:
@@ -57,7 +73,7 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     bool cancelled_ = false;
-    std::vector<std::thread::id> running_;  // threads inside the callback
+    int running_ = 0;  // calls of the callback in progress
 };
 
 namespace {

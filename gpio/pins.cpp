@@ -8,8 +8,10 @@ using namespace ABI::Windows::Devices::Gpio;
 namespace {
 
 // Initializes the runtime on the calling thread, in the apartment kind the thread already has
-// (single-threaded when it has none). False when that fails.
-bool InitializeRuntime() {
+// (single-threaded when it has none). False when that fails. The library keeps one
+// initialization on each thread it initialized, for its own life (the controller and the pins
+// may live in that apartment), and balances any further one on that thread at once.
+bool InitializeRuntime(GpioState& s) {
     APTTYPE type = APTTYPE_CURRENT;
     APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
     HRESULT hr = CoGetApartmentType(&type, &qualifier);
@@ -21,7 +23,14 @@ bool InitializeRuntime() {
     else
         init = type == APTTYPE_STA || type == APTTYPE_MAINSTA ? RO_INIT_SINGLETHREADED
                                                               : RO_INIT_MULTITHREADED;
-    return SUCCEEDED(RoInitialize(init));
+    HRESULT result = RoInitialize(init);
+    if (FAILED(result)) return false;
+    // S_FALSE: the thread was initialized already. When that was the library's own earlier
+    // call (a fetch after VorskUnInitialize), this one is balanced here, on its own thread.
+    const std::thread::id self = std::this_thread::get_id();
+    if (result == S_FALSE && s.runtimeThreads.count(self)) RoUninitialize();
+    s.runtimeThreads.insert(self);
+    return true;
 }
 
 // GpioController.GetDefault; empty when the machine has none or the call fails.
@@ -46,7 +55,7 @@ ComPtr<IGpioController> DefaultController() {
 ComPtr<IGpioController> FetchController(GpioState& s) {
     if (s.unloading) return {};
     if (!s.runtimeInitialized) {
-        if (!InitializeRuntime()) return {};
+        if (!InitializeRuntime(s)) return {};
         s.runtimeInitialized = true;
     }
     if (!s.controller) s.controller = DefaultController();

@@ -161,7 +161,10 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetNetworkListJSONInfo(const char* interfac
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInfo* info);
 
 /* Installs an all-user profile named after ssid for a network the interface currently sees.
- * A refused call leaves any stored profile in place. ERROR on any failure; a null ssid is
+ * The new profile overwrites a stored one of that name only once the service accepts it, so a
+ * refused call leaves a stored all-user profile in place; a per-user profile of that name, which
+ * the service does not overwrite, is deleted first and stays deleted if the service then refuses
+ * the new one. ERROR on any failure; a null ssid is
  * INVALID_PARAMETER. The password is written nowhere but into the profile handed to the
  * service. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const char* ssid,
@@ -201,8 +204,9 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, co
  * OrvWifiDestroyInfoObject, which frees the whole chain. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnInfo(const char* adapterUuid, ConnInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info);
-/* Connection documents: SUCCESS also for an empty array. A null adapterUuid is
- * INVALID_PARAMETER. */
+/* Connection documents: SUCCESS also for an empty array (no adapter, none matching, no WLAN
+ * interface). NOT_FOUND (null stored) when the adapter list cannot be read or the text cannot be
+ * allocated. A null adapterUuid is INVALID_PARAMETER. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
 
@@ -210,7 +214,9 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
  * bytes (else INVALID_PARAMETER); allows and configures the network without starting it. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
-/* Always SUCCESS. */
+/* Stops an active hosted network. SUCCESS when none is running afterwards: it stopped, none was
+ * running, or the WLAN service has no hosted network functions. ERROR when the service cannot be
+ * reached, cannot tell the network's state, or refuses to stop it (it then keeps running). */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);

@@ -4,7 +4,7 @@
  * the library. Pin operations do not need VorskInitialize: the first one initializes the
  * Windows Runtime on the calling thread and fetches the controller itself. The library's state
  * is guarded by one lock, never held while a caller's callback runs, so callbacks may call any
- * export. */
+ * export. Callbacks may run at the same time on different threads of the runtime. */
 #ifndef VORSK_H
 #define VORSK_H
 
@@ -23,7 +23,11 @@ typedef void (ORV_CALL *VorskValueChangedCallback)(int32_t pinNumber, int32_t ed
 
 /* SUCCESS when a default controller is available, else UNSUPPORTED. Opens no pin. */
 ORV_EXPORT OrvStatus ORV_CALL VorskInitialize(void);
-/* Clears the runtime-initialized flag only; pins, handlers and the controller stay. SUCCESS. */
+/* Clears the runtime-initialized flag only; pins, handlers and the controller stay. SUCCESS.
+ * The next call that needs the controller initializes the Windows Runtime again on its own
+ * thread. On a thread the library has initialized before, that extra initialization is
+ * balanced at once, so the library holds at most one initialization per thread; it keeps those
+ * for its own life (the controller and pins may live in them) and never uninitializes a thread. */
 ORV_EXPORT OrvStatus ORV_CALL VorskUnInitialize(void);
 /* count null: INVALID_PARAMETER. Stores 0 first; NOT_INITIALIZED when no controller has been
  * fetched yet; ERROR when the count cannot be read. */
@@ -47,9 +51,14 @@ ORV_EXPORT OrvStatus ORV_CALL VorskGetDebounceTimeout(int32_t pinNumber, uint32_
 ORV_EXPORT OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber,
                                                            VorskValueChangedCallback callback,
                                                            void* context);
-/* ERROR for a pin number never named or one without a callback. When it returns SUCCESS, no
- * callback of that registration is running (unless called from inside that callback) and none
- * will be made again, so its context may be freed. */
+/* ERROR for a pin number never named or one without a callback. On SUCCESS no callback of that
+ * registration will be made again. Called from outside any Vorsk callback, it also waits until
+ * none is running any more, so its context may be freed once it returns. Called from inside a
+ * Vorsk callback (of any pin), it does not wait: callbacks run on several runtime threads at
+ * once, and two callbacks that unregister each other would otherwise wait for each other for
+ * ever. A callback of that registration may then still be running on another thread, so its
+ * context must stay valid until that callback has returned: free it from outside any callback,
+ * or count its users yourself. */
 ORV_EXPORT OrvStatus ORV_CALL VorskUnRegValueChangedCallback(int32_t pinNumber);
 
 #ifdef __cplusplus

@@ -1,15 +1,20 @@
 // The Windows.Devices.Gpio ABI (interfaces, IIDs, enumerations), written from the Windows
-// metadata (interface IIDs, method orders, enumeration values). Shared by the Windows and Linux
-// builds: included by win32_extra.h, at global scope on Windows and inside orv::win32 elsewhere,
-// so it includes nothing and names IUnknown, IInspectable, HRESULT, GUID, INT32, INT64, boolean
-// and EventRegistrationToken as they are already visible there. It only opens namespace ABI.
+// metadata (interface IIDs, method orders, enumeration values), for the GPIO library and the
+// simulated machine that implements it. Shared by the Windows and Linux builds: at global scope
+// on Windows and inside orv::win32 elsewhere, beside the rest of the platform's names.
 //
 // Not for a translation unit that also includes the SDK's windows.devices.gpio.h or
 // windows.foundation.h, which declare the same ABI names.
 #pragma once
 
+#include "platform/win32.h"
+
 #if defined(__windows2Edevices2Egpio_h__) || defined(__windows2Efoundation_h__)
 #error "gpio_abi.h declares the ABI of windows.devices.gpio.h itself; include one or the other"
+#endif
+
+#if !defined(_WIN32)
+namespace orv::win32 {
 #endif
 
 #if defined(_WIN32)
@@ -173,3 +178,7 @@ struct IGpioControllerStatics : IInspectable {
 };
 
 }}}} // namespace ABI::Windows::Devices::Gpio
+
+#if !defined(_WIN32)
+}  // namespace orv::win32
+#endif

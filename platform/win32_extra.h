@@ -29,6 +29,16 @@
 #endif
 #endif
 
+// The WPA3 and OWE authentication algorithms, which MSVC's SDK declares in DOT11_AUTH_ALGORITHM
+// and mingw-w64's wlantypes.h does not.
+#if defined(_WIN32) && !defined(_MSC_VER)
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3 = static_cast<DOT11_AUTH_ALGORITHM>(8);
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT_192 = DOT11_AUTH_ALGO_WPA3;
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_SAE = static_cast<DOT11_AUTH_ALGORITHM>(9);
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_OWE = static_cast<DOT11_AUTH_ALGORITHM>(10);
+constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT = static_cast<DOT11_AUTH_ALGORITHM>(11);
+#endif
+
 // ---- WLAN hosted network: types, and the functions as pointer types, since they are looked up
 // at first use (GetProcAddress) rather than imported.
 
@@ -136,6 +146,3 @@ typedef DWORD(WINAPI* PFN_WlanHostedNetworkForceStart)(
     HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
 typedef DWORD(WINAPI* PFN_WlanHostedNetworkForceStop)(
     HANDLE hClientHandle, PWLAN_HOSTED_NETWORK_REASON pFailReason, PVOID pvReserved);
-
-// ---- Windows.Devices.Gpio ABI
-#include "gpio_abi.h"

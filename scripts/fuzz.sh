@@ -12,11 +12,16 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   mkdir -p "build/fuzz/corpus/$name"
+  # A target may come with a dictionary (tests/fuzz/NAME.dict); the scenario reader also starts
+  # from the test scenarios (new inputs go to the first folder, build/fuzz/corpus/NAME).
+  flags=() seeds=()
+  [ -f "tests/fuzz/$name.dict" ] && flags+=(-dict="tests/fuzz/$name.dict")
+  [ "$name" = fuzz_scenario ] && seeds+=(tests/scenarios)
   echo "== $name for ${seconds}s"
   log=build/fuzz/$name.log
   if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -print_final_stats=1 \
          -artifact_prefix="build/fuzz/$name-" \
-         "build/fuzz/corpus/$name" >"$log" 2>&1; then
+         "${flags[@]}" "build/fuzz/corpus/$name" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$name failed"
     exit 1

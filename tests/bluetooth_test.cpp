@@ -376,7 +376,7 @@ std::string Search(BLUETOOTH_DEVICE_SEARCH_PARAMS p) {
     if (!find) return "error " + std::to_string(GetLastError());
     std::string names;
     do {
-        std::u16string wide(info.szName);
+        std::u16string wide(reinterpret_cast<const char16_t*>(info.szName));
         names += (names.empty() ? "" : ",") + std::string(wide.begin(), wide.end());
     } while (BluetoothFindNextDevice(find, &info));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
@@ -445,7 +445,7 @@ TEST_F(Bluetooth, StackChecksSizesAndHandleKinds) {
     info.dwSize = sizeof info;
     EXPECT_EQ(BluetoothGetRadioInfo(find, &info), ERROR_INVALID_HANDLE);
     EXPECT_EQ(BluetoothGetRadioInfo(radio, &info), ERROR_SUCCESS);
-    EXPECT_EQ(std::u16string(info.szName), u"One");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(info.szName)), u"One");
 
     BLUETOOTH_DEVICE_SEARCH_PARAMS sp{};
     sp.dwSize = 39;

@@ -76,9 +76,9 @@ std::string ConnJson(const char* uuid, OrvStatus expected = ORV_STATUS_SUCCESS) 
     return text;
 }
 
-std::string AllConnJson() {
+std::string AllConnJson(OrvStatus expected = ORV_STATUS_SUCCESS) {
     char* json = nullptr;
-    EXPECT_EQ(OrvWifiGetAllConnJSONInfo(&json), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiGetAllConnJSONInfo(&json), expected);
     std::string text = json ? json : "(null)";
     OrvFreeWirelessJsonBuffer(json);
     return text;
@@ -297,19 +297,32 @@ TEST_F(Connections, ArgumentChecks) {
     EXPECT_EQ(OrvWifiDestroyInfoObject(nullptr), ORV_STATUS_SUCCESS);
 }
 
+// A machine without adapters gives empty documents; an adapter list that cannot be read gives
+// no document at all, as it gives no records.
 TEST_F(Connections, NoAdaptersIsNotFoundAndAnEmptyDocument) {
-    for (const char* scenario : {"{}", R"({"ipHelper":{}})",
-                                 R"({"ipHelper":{"adapters":[{"adapterName":"{X}"}]},
-                                     "faults":[{"call":"GetAdaptersAddresses","result":8}]})"}) {
-        Load(scenario);
+    const struct {
+        const char* scenario;
+        OrvStatus documents;
+    } cases[] = {
+        {"{}", ORV_STATUS_SUCCESS},
+        {R"({"ipHelper":{}})", ORV_STATUS_SUCCESS},
+        {R"({"ipHelper":{"adapters":[{"adapterName":"{X}"}]},
+             "faults":[{"call":"GetAdaptersAddresses","result":8}]})", ORV_STATUS_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Load(c.scenario);
         ConnInfo* list = reinterpret_cast<ConnInfo*>(1);
-        EXPECT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_NOT_FOUND) << scenario;
+        EXPECT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_NOT_FOUND);
         EXPECT_EQ(list, nullptr);
-        EXPECT_EQ(ConnJson("{X}"), "[]");
-        EXPECT_EQ(AllConnJson(), "[]");
+        const char* empty = c.documents == ORV_STATUS_SUCCESS ? "[]" : "(null)";
+        EXPECT_EQ(ConnJson("{X}", c.documents), empty);
+        EXPECT_EQ(ConnJson("", c.documents), empty);
+        EXPECT_EQ(AllConnJson(c.documents), empty);
         // Nothing to look for: the forwarding table and the WLAN service are left alone.
         EXPECT_TRUE(sim::Trace("GetIpForwardTable").empty());
         EXPECT_TRUE(sim::Trace("WlanOpenHandle").empty());
+        ExpectNothingHeld();
     }
 }
 
@@ -426,6 +439,8 @@ TEST_F(Connections, ThreeOverflowAnswersInARowGiveUp) {
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(sim::Trace("GetAdaptersAddresses").size(), 3u);
     EXPECT_TRUE(sim::Trace("GetIpForwardTable").empty());
+    EXPECT_EQ(ConnJson("", ORV_STATUS_NOT_FOUND), "(null)");
+    EXPECT_EQ(AllConnJson(ORV_STATUS_NOT_FOUND), "(null)");
 
     // Two overflow answers, then the list.
     Load(ManyAdapters(3));
@@ -822,14 +837,23 @@ TEST_F(Connections, EveryPlatformCallFailing) {
         },
         checkRecords);
     EXPECT_GT(runs, 20);
+    // Only an unreadable adapter list fails a document.
+    OrvStatus status = 0;
+    bool array = false, null = false;
     SweepCallFailures(
-        scenario, [] { AllConnJson(); },
-        [](const std::string&) {
+        scenario,
+        [&] {
             char* json = nullptr;
-            EXPECT_EQ(OrvWifiGetAllConnJSONInfo(&json), ORV_STATUS_SUCCESS);
+            status = OrvWifiGetAllConnJSONInfo(&json);
             rapidjson::Document d;
-            EXPECT_TRUE(json && !d.Parse(json).HasParseError() && d.IsArray());
+            null = json == nullptr;
+            array = json && !d.Parse(json).HasParseError() && d.IsArray();
             OrvFreeWirelessJsonBuffer(json);
+        },
+        [&](const std::string& call) {
+            bool unreadable = call == "GetAdaptersAddresses";
+            EXPECT_EQ(status, unreadable ? ORV_STATUS_NOT_FOUND : ORV_STATUS_SUCCESS);
+            EXPECT_TRUE(unreadable ? null : array);
         });
 }
 
@@ -892,21 +916,21 @@ TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
 // ---- The simulated IP Helper and Winsock on their own
 
 // The 64-bit Windows layouts of the structures the snapshot reads (as the Windows SDK has them).
-static_assert(sizeof(win32::IP_ADAPTER_ADDRESSES) == 448);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, IfIndex) == 4);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, AdapterName) == 16);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FirstDnsServerAddress) == 48);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FriendlyName) == 72);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, PhysicalAddress) == 80);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, Ipv6IfIndex) == 108);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FirstGatewayAddress) == 208);
-static_assert(offsetof(win32::IP_ADAPTER_ADDRESSES, FirstDnsSuffix) == 440);
-static_assert(sizeof(win32::IP_ADAPTER_UNICAST_ADDRESS) == 64);
-static_assert(offsetof(win32::IP_ADAPTER_UNICAST_ADDRESS, OnLinkPrefixLength) == 56);
-static_assert(sizeof(win32::IP_ADAPTER_GATEWAY_ADDRESS) == 32);
-static_assert(sizeof(win32::SOCKADDR_IN) == 16 && sizeof(win32::SOCKADDR_IN6) == 28);
-static_assert(offsetof(win32::SOCKADDR_IN6, sin6_scope_id) == 24);
-static_assert(sizeof(win32::MIB_IPFORWARDROW) == 56 && sizeof(win32::MIB_IPFORWARDTABLE) == 60);
+static_assert(sizeof(IP_ADAPTER_ADDRESSES) == 448);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, IfIndex) == 4);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, AdapterName) == 16);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstDnsServerAddress) == 48);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FriendlyName) == 72);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, PhysicalAddress) == 80);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, Ipv6IfIndex) == 108);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstGatewayAddress) == 208);
+static_assert(offsetof(IP_ADAPTER_ADDRESSES, FirstDnsSuffix) == 440);
+static_assert(sizeof(IP_ADAPTER_UNICAST_ADDRESS) == 64);
+static_assert(offsetof(IP_ADAPTER_UNICAST_ADDRESS, OnLinkPrefixLength) == 56);
+static_assert(sizeof(IP_ADAPTER_GATEWAY_ADDRESS) == 32);
+static_assert(sizeof(SOCKADDR_IN) == 16 && sizeof(SOCKADDR_IN6) == 28);
+static_assert(offsetof(SOCKADDR_IN6, sin6_scope_id) == 24);
+static_assert(sizeof(MIB_IPFORWARDROW) == 56 && sizeof(MIB_IPFORWARDTABLE) == 60);
 
 TEST_F(Connections, SimulatedAdapterListInTheCallersBuffer) {
     Load(ScenarioFile("connections-machine.json"));

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,7 +25,10 @@ constexpr const char* kBoard = R"({"gpio": {"controller": true, "pinCount": 8, "
 
 class Gpio : public ::testing::Test {
 protected:
-    void SetUp() override { Load(kBoard); }
+    void SetUp() override {
+        sim::KeepTrace(true);
+        Load(kBoard);
+    }
     // The library holds the controller and one reference per opened pin, nothing more.
     void TearDown() override {
         sim::WaitForGpioEvents();
@@ -207,6 +212,40 @@ TEST_F(Gpio, UnInitializeKeepsPinsAndInitializesAgainOnTheNextFetch) {
     EXPECT_EQ(sim::CallCount("GpioController.GetDefault"), 1u);
 }
 
+// Every fetch after VorskUnInitialize initializes the runtime again on its thread; on a thread the
+// library initialized before, that is balanced at once, on the same thread. The first
+// initialization of each thread is kept.
+TEST_F(Gpio, RepeatedInitializationIsBalancedOnItsThread) {
+    ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    }
+    std::vector<int64_t> results;
+    for (const auto& e : sim::Trace("RoInitialize")) results.push_back(e.result);
+    EXPECT_EQ(results, (std::vector<int64_t>{0, 1, 1, 1}));
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 3u);
+    // Balanced after its own RoInitialize, on the same thread.
+    std::vector<std::string> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call == "RoInitialize" || e.call == "RoUninitialize") calls.push_back(e.call);
+    EXPECT_EQ(calls, (std::vector<std::string>{"RoInitialize", "RoInitialize", "RoUninitialize",
+                                               "RoInitialize", "RoUninitialize", "RoInitialize",
+                                               "RoUninitialize"}));
+
+    // Another thread is initialized once and keeps it; this one still holds its own.
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    OrvStatus other = ORV_STATUS_ERROR;
+    std::thread([&] { other = VorskInitialize(); }).join();
+    EXPECT_EQ(other, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().result, 0);
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 3u);
+    EXPECT_EQ(VorskUnInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("RoInitialize").back().result, 1);
+    EXPECT_EQ(sim::CallCount("RoUninitialize"), 4u);
+}
+
 struct ApartmentCase {
     const char* apartment;
     const char* initType;  // of RoInitialize, or null when it is not called
@@ -349,17 +388,29 @@ struct Gate {
     }
 };
 
-TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
+// A pin's changes arrive in order: while its first callback waits, the pin falls and rises
+// again, and the next two callbacks read the level it has when they are made.
+struct HeldFirstCall {
     Gate gate;
-    Recorder r;
-    ASSERT_EQ(VorskRegValueChangedCallback(1, Gate::Callback, &gate), ORV_STATUS_SUCCESS);
-    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
-    sim::SetGpioPinLevel(1, 1);
-    gate.WaitEntered();  // the runtime thread is busy: the next changes wait
+    Recorder recorder;
+    std::atomic<int> calls{0};
+    static void ORV_CALL Callback(int32_t pin, int32_t edge, int32_t level, void* context) {
+        HeldFirstCall& h = *static_cast<HeldFirstCall*>(context);
+        Recorder::Callback(pin, edge, level, &h.recorder);
+        if (h.calls++ == 0) Gate::Callback(pin, edge, level, &h.gate);
+    }
+};
+
+TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
+    HeldFirstCall held;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, HeldFirstCall::Callback, &held), ORV_STATUS_SUCCESS);
     sim::SetGpioPinLevel(0, 1);
+    held.gate.WaitEntered();
     sim::SetGpioPinLevel(0, 0);
-    gate.Open();
-    EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 1, 0, &r}, {0, 0, 0, &r}}));
+    sim::SetGpioPinLevel(0, 1);
+    held.gate.Open();
+    Recorder* r = &held.recorder;
+    EXPECT_EQ(r->Take(), (std::vector<Change>{{0, 1, 1, r}, {0, 0, 1, r}, {0, 1, 1, r}}));
 }
 
 TEST_F(Gpio, RegisteringTwiceKeepsTheFirstCallback) {
@@ -469,6 +520,59 @@ TEST_F(Gpio, UnregisterWaitsForARunningCallback) {
     gate.Open();
     unreg.join();
     EXPECT_TRUE(returned);
+}
+
+// The callbacks of pins 1 and 2 unregister each other while both run, on two runtime threads.
+struct Crossed {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int started = 0, returned = 0;
+    OrvStatus status[3] = {0, ORV_STATUS_ERROR, ORV_STATUS_ERROR};
+    std::chrono::steady_clock::time_point guard;  // a hang guard only, far beyond any run
+    static void ORV_CALL Callback(int32_t pin, int32_t, int32_t, void* context) {
+        auto& c = *static_cast<Crossed*>(context);
+        {
+            std::unique_lock lock(c.mutex);
+            ++c.started;
+            c.cv.notify_all();
+            c.cv.wait_until(lock, c.guard, [&] { return c.started == 2; });
+        }
+        OrvStatus status = VorskUnRegValueChangedCallback(pin == 1 ? 2 : 1);
+        std::lock_guard lock(c.mutex);
+        c.status[pin] = status;
+        ++c.returned;
+        c.cv.notify_all();
+    }
+};
+
+TEST_F(Gpio, CallbacksThatUnregisterEachOtherDoNotWaitForEachOther) {
+    Crossed c;
+    c.guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ASSERT_EQ(VorskRegValueChangedCallback(1, Crossed::Callback, &c), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskRegValueChangedCallback(2, Crossed::Callback, &c), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(1, 1);
+    sim::SetGpioPinLevel(2, 1);
+    {
+        std::unique_lock lock(c.mutex);
+        if (!c.cv.wait_until(lock, c.guard + std::chrono::seconds(30), [&] { return c.returned == 2; })) {
+            // The callbacks wait for each other: nothing can end this process cleanly.
+            std::fprintf(stderr, "%d of 2 callbacks started, %d returned: they wait for each other\n",
+                         c.started, c.returned);
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+    EXPECT_EQ(c.status[1], ORV_STATUS_SUCCESS);
+    EXPECT_EQ(c.status[2], ORV_STATUS_SUCCESS);
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(sim::GetGpioPinStatus(1).registrations, 0);
+    EXPECT_EQ(sim::GetGpioPinStatus(2).registrations, 0);
+    // Both pins stay usable; a new registration goes on as before.
+    Recorder r;
+    ASSERT_EQ(VorskRegValueChangedCallback(1, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(1, 0);
+    EXPECT_EQ(r.Take(), (std::vector<Change>{{1, 0, 0, &r}}));
+    EXPECT_EQ(VorskUnRegValueChangedCallback(1), ORV_STATUS_SUCCESS);
 }
 
 // ---- Stress: callbacks on the runtime thread against readers, writers, registrars.

@@ -1,7 +1,7 @@
 // The hosted network: Create, Start and Stop against the simulated service's state machine, and
 // its inspection as a record tree and as JSON.
 #include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,10 +181,15 @@ TEST_F(HostedControl, CreateAllowFailureWritesTheDiagnostic) {
         << file;
     ASSERT_FALSE(number.empty());
     ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
-    std::ifstream source(file);
+    std::optional<std::string> source = ReadFile(file);
     ASSERT_TRUE(source) << file;
     std::string line;
-    for (int n = std::stoi(number); n > 0 && std::getline(source, line); --n) {}
+    size_t start = 0;
+    for (int n = std::stoi(number); n > 0 && start <= source->size(); --n) {
+        size_t end = std::min(source->find('\n', start), source->size());
+        line = source->substr(start, end - start);
+        start = end + 1;
+    }
     EXPECT_NE(line.find("SetProperty("), std::string::npos) << line;
     EXPECT_TRUE(sim::Trace("WlanHostedNetworkSetSecondaryKey").empty());
 
@@ -218,8 +223,12 @@ TEST_F(HostedControl, EveryFailingCallOfCreateStartStopLeavesNothingHeld) {
                                  }
                              });
     EXPECT_GE(runs, 8);
+    // Stop fails only when the network may still be running.
     SweepCallFailures(Hosted(2), [&] { status = OrvHostedNetworkStop(); },
-                      [&](const std::string&) { EXPECT_EQ(status, ORV_STATUS_SUCCESS); });
+                      [&](const std::string& call) {
+                          bool stopped = sim::CurrentHostedNetwork().state != 2;
+                          EXPECT_EQ(status, stopped ? ORV_STATUS_SUCCESS : ORV_STATUS_ERROR) << call;
+                      });
 }
 
 // ---- Start and Stop
@@ -267,14 +276,36 @@ TEST_F(HostedControl, StopActsOnlyOnAnActiveNetwork) {
     }
     Load(Hosted(2));
     EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
-    EXPECT_EQ(sim::Trace("WlanHostedNetworkForceStop").size(), 1u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                                                 "WlanHostedNetworkForceStop", "WlanCloseHandle"}));
     EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
-    // Unreachable service, refused stop: still SUCCESS.
-    Load(R"({"wlan":{"service":false,"hosted":{"state":2}}})");
-    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+}
+
+// A network that may still be running is not reported as stopped.
+TEST_F(HostedControl, StopReportsWhatItCouldNotStop) {
+    const struct {
+        const char* what;
+        std::string scenario;
+        const char* fault;
+        int64_t result;
+        OrvStatus status;
+    } cases[] = {
+        {"unreachable service", R"({"wlan":{"service":false,"hosted":{"state":2}}})", nullptr, 0, ORV_STATUS_ERROR},
+        {"refused stop", Hosted(2), "WlanHostedNetworkForceStop", 5, ORV_STATUS_ERROR},
+        {"unreadable state", Hosted(2), "WlanHostedNetworkQueryStatus", 5, ORV_STATUS_ERROR},
+        {"refused stop of an idle network", Hosted(1), "WlanHostedNetworkForceStop", 5, ORV_STATUS_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.scenario);
+        if (c.fault) sim::AddFault(c.fault, c.result);
+        EXPECT_EQ(OrvHostedNetworkStop(), c.status);
+        ExpectNothingHeld();
+    }
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
     Load(Hosted(2));
     sim::AddFault("WlanHostedNetworkForceStop", 5);
-    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_ERROR);
     EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
 }
 

@@ -105,9 +105,9 @@ TEST_F(Interfaces, FileApiCodePageIsAskedAtEveryCall) {
         return d;
     };
     EXPECT_EQ(description(), "\xE9??");  // 1252 lacks the box line and a-macron
-    win32::SetFileApisToOEM();
+    SetFileApisToOEM();
     EXPECT_EQ(description(), "\x82\xC4?");  // 437
-    win32::SetFileApisToANSI();
+    SetFileApisToANSI();
     EXPECT_EQ(description(), "\xE9??");
 }
 

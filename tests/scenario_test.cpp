@@ -1,11 +1,19 @@
 // The simulated machine's scenario files: every member optional, unknown ones refused, errors
 // naming the source, the line and the member; the trace file with its closing line.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <string>
+#include <thread>
 
 #include "orv_wireless.h"
 #include "platform/sim/scenario.h"
@@ -42,11 +50,74 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
         {"{ \"wlan\": { \"service\": 2 } }", "machine.json:1: wlan.service: expected true, false, 1 or 0"},
         {"{ \"wlan\": { \"interfaces\": [ { \"state\": -1 } ] } }",
          "machine.json:1: wlan.interfaces[0].state: value -1 is out of range 0..4294967295"},
-        {"{\n \"wlan\": {\n  \"service\": true,\n }\n}", "machine.json:4: expected a member name"},
-        {"[1, 2", "machine.json:1: unterminated array"},
-        {"{ \"gpio\": {}, \"gpio\": {} }", "machine.json:1: duplicate member name"},
+        {"{\n \"wlan\": {\n  \"service\": true,\n }\n}", "machine.json:4: wlan: expected a member name"},
+        {"[1, 2", "machine.json:1: (document): unterminated array"},
+        {"{ \"gpio\": {}, \"gpio\": {} }", "machine.json:1: gpio: duplicate member name"},
+        // Syntax errors name the member they are in, as the other errors do.
+        {"{ \"wlan\": { \"interfaces\": [ {}, { \"state\": 1, } ] } }",
+         "machine.json:1: wlan.interfaces[1]: expected a member name"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"networks\": [ { \"auth\": tru } ] } ] } }",
+         "machine.json:1: wlan.interfaces[0].networks[0].auth: unknown literal"},
+        {"{ \"gpio\": { \"pins\": [ { \"number\": 1 }, { \"number\": 1 } ] } }",
+         "machine.json:1: gpio.pins[1].number: pin listed twice"},
+        // Leading zeros are refused as JSON refuses them.
+        {"{ \"gpio\": { \"pinCount\": 028 } }", "machine.json:1: gpio.pinCount: malformed number (leading zero)"},
+        {"{ \"gpio\": { \"pinCount\": -00 } }", "machine.json:1: gpio.pinCount: malformed number (leading zero)"},
+        // A number out of range is quoted as written.
+        {"{ \"gpio\": { \"pinCount\": 99999999999999999999999 } }",
+         "machine.json:1: gpio.pinCount: value 99999999999999999999999 is out of range 0..2147483647"},
+        {"{ \"gpio\": { \"pinCount\": -9223372036854775809 } }",
+         "machine.json:1: gpio.pinCount: value -9223372036854775809 is out of range 0..2147483647"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"state\": \"0x1FFFFFFFF\" } ] } }",
+         "machine.json:1: wlan.interfaces[0].state: value 0x1FFFFFFFF is out of range 0..4294967295"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"state\": \"0x10000000000000000\" } ] } }",
+         "machine.json:1: wlan.interfaces[0].state: value 0x10000000000000000 is out of range 0..4294967295"},
+        {"{ \"gpio\": { \"pinCount\": 1e3 } }",
+         "machine.json:1: gpio.pinCount: expected an integer (decimal, or a string \"0x...\")"},
+        // A byte-order mark is no error, and names never drive the terminal.
+        {"\xEF\xBB\xBF{ \"\\u001b]52;c;AAAA\\u0007\\\\\": 1 }", "machine.json:1: \\x1B]52;c;AAAA\\x07\\x5C: unknown member"},
+        {"{ \"wlan\": { \"interfaces\": [ { \"profiles\": { \"A\": \"<x/>\" }, \"userProfiles\": [ \"B\" ] } ] } }",
+         "machine.json:1: wlan.interfaces[0].userProfiles[0]: not the name of one of the interface's profiles"},
     };
     for (const auto& [json, message] : cases) EXPECT_EQ(ParseError(json), message);
+}
+
+// A message quotes at most the first 80 bytes of a name or a text, never a cut UTF-8 sequence.
+TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
+    const std::string longKey(79, 'k');
+    EXPECT_EQ(ParseError("{\"" + longKey + "\xC3\xA9" + std::string(1000, 'k') + "\": 1}"),
+              "machine.json:1: " + longKey + "...: unknown member");
+    EXPECT_EQ(ParseError("{\"" + std::string(80, 'k') + "\": 1}"),
+              "machine.json:1: " + std::string(80, 'k') + ": unknown member");
+    EXPECT_EQ(ParseError("{\"wlan\":{\"interfaces\":[{\"profiles\":{\"" + std::string(300, 'p') + "\": 1}}]}}"),
+              "machine.json:1: wlan.interfaces[0].profiles." + std::string(80, 'p') + "...: expected a string");
+    EXPECT_EQ(ParseError("{\"ipHelper\":{\"adapters\":[{\"gateways\":[\"" + std::string(5000, '1') + "\"]}]}}"),
+              "machine.json:1: ipHelper.adapters[0].gateways[0]: expected an IPv4 or IPv6 address, not \"" +
+                  std::string(80, '1') + "...\"");
+    EXPECT_EQ(ParseError("{\"gpio\":{\"pinCount\":" + std::string(500, '9') + "}}"),
+              "machine.json:1: gpio.pinCount: value " + std::string(80, '9') + "... is out of range 0..2147483647");
+    sim::Scenario s;
+    std::string error;
+    EXPECT_TRUE(sim::ParseScenario("\xEF\xBB\xBF{\"gpio\":{\"pinCount\":0}}", "bom.json", s, error)) << error;
+}
+
+// Duplicate members are found in time linear in the object's size: objects of 10,000, 100,000
+// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. The bound is a
+// hang guard only: a quadratic search took minutes for the largest.
+TEST(Scenario, LargeObjectsAreReadInLinearTime) {
+    auto start = std::chrono::steady_clock::now();
+    for (int members : {10000, 100000, 200000}) {
+        SCOPED_TRACE(members);
+        std::string json = R"({"wlan":{"interfaces":[{"profiles":{)";
+        for (int i = 0; i < members; ++i) json += "\"profile-" + std::to_string(i) + "\":\"<x/>\",";
+        sim::Scenario s;
+        std::string error;
+        ASSERT_TRUE(sim::ParseScenario(json.substr(0, json.size() - 1) + "}}]}}", "large.json", s, error)) << error;
+        EXPECT_EQ(s.wlan->interfaces[0].profiles.size(), static_cast<size_t>(members));
+        EXPECT_EQ(ParseError(json + "\"profile-0\":\"<x/>\"}}]}}"),
+                  "machine.json:1: wlan.interfaces[0].profiles.profile-0: duplicate member name");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(Scenario, NumbersFlagsAndAddressForms) {
@@ -93,6 +164,7 @@ TEST(Scenario, BuiltInScenarioParses) {
 
 // A malformed scenario leaves a machine without any service, never a half-read one.
 TEST(Scenario, MalformedScenarioLeavesNoService) {
+    sim::KeepTrace(true);
     std::string error;
     EXPECT_FALSE(sim::LoadScenario(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},"x":1})",
                                    &error, "broken.json"));
@@ -103,6 +175,7 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
 }
 
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {
+    sim::KeepTrace(true);
     Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},
              "faults":[{"call":"WlanEnumInterfaces","result":"0x5","from":2,"count":1}]})");
     WifiInterfaceInfo* list = nullptr;
@@ -151,6 +224,116 @@ TEST(Scenario, EnvironmentScenarioAndTraceFile) {
                               "orv: Wi-Fi interfaces: NOT_FOUND\n");
     std::remove(trace.c_str());
     std::remove(scenario.c_str());
+}
+
+// Runs the tool with `environment` before it; returns its exit status and, in `err`, its
+// standard error.
+int RunTool(const std::string& environment, const std::string& arguments, std::string& err) {
+    std::string errPath = TempPath("stderr.txt");
+    std::string command = environment + " " + ORV_TOOL + " " + arguments + " >/dev/null 2>" + errPath;
+    int status = std::system(command.c_str());
+    err = ReadAll(errPath);
+    std::remove(errPath.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A scenario path that is not a readable file of sensible size says what it is; the machine then
+// has no services.
+TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
+    std::string dir = TempPath("dir");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir, "is a directory, not a scenario file"},
+        {"/dev/zero", "longer than 64 MiB, the most a scenario file may hold"},
+        {dir + "/missing.json", "cannot be read: No such file or directory"},
+    };
+    for (const auto& [path, what] : cases) {
+        std::string err;
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 1);
+        EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what + "\norv: Wi-Fi interfaces: NOT_FOUND\n");
+    }
+    ::rmdir(dir.c_str());
+}
+
+// The trace carries secrets: a new trace file gets mode 0600 whatever the umask; an existing one
+// is appended to only when it is a regular file of this user with mode 0600. Anything else is
+// refused on standard error, with no trace written and the tool working as without one.
+TEST(Scenario, TraceFileIsPrivate) {
+    std::string trace = TempPath("trace.jsonl"), err;
+    ASSERT_EQ(RunTool("umask 022; ORV_SIM_TRACE=" + trace, "interfaces", err), 0);
+    EXPECT_EQ(err, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(trace.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    size_t first = ReadAll(trace).size();
+    EXPECT_GT(first, 0u);
+    ASSERT_EQ(RunTool("ORV_SIM_TRACE=" + trace, "interfaces", err), 0);
+    EXPECT_EQ(ReadAll(trace).size(), 2 * first);  // appended
+
+    const std::string refused = " (the trace carries passphrases and keys: it is written only to a "
+                                "regular file of this user with mode 0600); no trace is written\n";
+    ASSERT_EQ(::chmod(trace.c_str(), 0644), 0);
+    ASSERT_EQ(RunTool("ORV_SIM_TRACE=" + trace, "interfaces", err), 0);
+    EXPECT_EQ(err, "ORV_SIM_TRACE: " + trace + ": has mode 0644, not 0600" + refused);
+    EXPECT_EQ(ReadAll(trace).size(), 2 * first);
+
+    ASSERT_EQ(::chmod(trace.c_str(), 0600), 0);
+    std::string link = TempPath("trace-link.jsonl");
+    ASSERT_EQ(::symlink(trace.c_str(), link.c_str()), 0);
+    ASSERT_EQ(RunTool("ORV_SIM_TRACE=" + link, "interfaces", err), 0);
+    EXPECT_EQ(err, "ORV_SIM_TRACE: " + link + ": is a symbolic link; no trace is written\n");
+    EXPECT_EQ(ReadAll(trace).size(), 2 * first);
+
+    std::string fifo = TempPath("trace.fifo");  // no reader: refused at once, never waited on
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(RunTool("ORV_SIM_TRACE=" + fifo, "interfaces", err), 0);
+    EXPECT_EQ(err, "ORV_SIM_TRACE: " + fifo + ": is not a regular file; no trace is written\n");
+
+    std::string missing = TempPath("no-such-folder") + "/trace.jsonl";
+    ASSERT_EQ(RunTool("ORV_SIM_TRACE=" + missing, "interfaces", err), 0);
+    EXPECT_EQ(err, "ORV_SIM_TRACE: " + missing +
+                       ": cannot be opened for writing: No such file or directory; no trace is written\n");
+    for (const std::string& path : {trace, link, fifo}) std::remove(path.c_str());
+}
+
+// The trace file is not handed on to programs the process starts: the running tool's descriptor
+// of it has O_CLOEXEC and O_APPEND, and no O_NONBLOCK.
+TEST(Scenario, TraceFileIsNotInherited) {
+    std::string trace = TempPath("trace.jsonl");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("ORV_SIM_TRACE", trace.c_str(), 1);
+        ::execl(ORV_TOOL, ORV_TOOL, "gpio", "watch", "3", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait for the file to be open: its first line is written.
+    auto start = std::chrono::steady_clock::now();
+    while (ReadAll(trace).empty() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string flags;
+    std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = ::opendir(fdDir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            char target[4096] = {};
+            ssize_t n = ::readlink((fdDir + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, static_cast<size_t>(n)) == trace) {
+                std::string info = ReadAll("/proc/" + std::to_string(pid) + "/fdinfo/" + e->d_name);
+                size_t at = info.find("flags:");
+                if (at != std::string::npos) flags = info.substr(at + 6, info.find('\n', at) - at - 6);
+            }
+        }
+        ::closedir(d);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::remove(trace.c_str());
+    ASSERT_FALSE(flags.empty()) << "no descriptor of the trace file";
+    unsigned long value = std::stoul(flags, nullptr, 8);
+    EXPECT_TRUE(value & O_CLOEXEC) << flags;
+    EXPECT_TRUE(value & O_APPEND) << flags;
+    EXPECT_FALSE(value & O_NONBLOCK) << flags;
 }
 
 }  // namespace

@@ -1,19 +1,28 @@
 #include "sim_test.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <vector>
 
 namespace orv::test {
 
+std::optional<std::string> ReadFile(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    std::fclose(in);
+    return text;
+}
+
 std::string ScenarioFile(const std::string& name) {
-    std::ifstream in(std::string(ORV_TEST_SCENARIOS) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << "missing scenario " << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::optional<std::string> text = ReadFile(std::string(ORV_TEST_SCENARIOS) + "/" + name);
+    EXPECT_TRUE(text) << "missing scenario " << name;
+    return text.value_or("");
 }
 
 bool IsReleaseCall(const std::string& call) {
@@ -56,8 +65,10 @@ int64_t FailureFor(const std::string& call) {
 int SweepCallFailures(std::string_view scenario, const std::function<void()>& run,
                       const std::function<void(const std::string& call)>& check) {
     Load(scenario);
+    sim::KeepTrace(true);
     run();
     std::vector<sim::TraceEntry> trace = sim::Trace();
+    sim::KeepTrace(false);
     std::map<std::string, uint64_t> seen;
     int runs = 0;
     for (const sim::TraceEntry& e : trace) {

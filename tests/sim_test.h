@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ inline void Load(std::string_view json) {
     ASSERT_TRUE(sim::LoadScenario(json, &error)) << error;
 }
 
+// The bytes of a file, or none when it cannot be read. (C stdio: the Windows build's file
+// streams do not agree with the MinGW C++ library on mbstate_t.)
+std::optional<std::string> ReadFile(const std::string& path);
+
 // The text of a scenario file under tests/scenarios.
 std::string ScenarioFile(const std::string& name);
 
@@ -36,8 +41,10 @@ void FreeBluetoothTree(BTRadioInfo* radio);
 
 inline void ExpectNothingHeld() { EXPECT_EQ(sim::HeldResources(), sim::Held{}); }
 
+// Keeps the trace of platform calls in memory for the test (sim::Trace).
 class SimTest : public ::testing::Test {
 protected:
+    void SetUp() override { sim::KeepTrace(true); }
     void TearDown() override { ExpectNothingHeld(); }
 };
 
@@ -49,8 +56,8 @@ int64_t FailureFor(const std::string& call);
 // does can make up for a release that fails.
 bool IsReleaseCall(const std::string& call);
 
-// Runs `run` on `scenario` once to record the platform calls it makes, then once per call of that
-// trace with that call failing: first that call alone (transient), then it and every later call
+// Runs `run` on `scenario` once to record the platform calls it makes (the trace is kept for that
+// run only), then once per call of that trace with that call failing: first that call alone (transient), then it and every later call
 // of the same name (persistent). The scenario is reloaded before every run. After each failing run
 // `check` is called with the failed call's name, and nothing may be left held. Returns the number
 // of failing runs.

@@ -1,4 +1,12 @@
 // Connect and disconnect requests.
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
 #include <string>
 
 #include "orv_wireless.h"
@@ -84,6 +92,46 @@ TEST_F(Connect, RefusedRequests) {
         EXPECT_EQ(OrvWifiConnect(kGuid, "Home"), ORV_STATUS_ERROR);
         EXPECT_EQ(OrvWifiDisConnect(kGuid), ORV_STATUS_ERROR);
     }
+}
+
+// An interface argument is read no further than a GUID text can reach (the first 100 bytes): a
+// text that runs up to an inaccessible page is refused without touching it, and a GUID followed by
+// anything is refused however long it is.
+TEST_F(Connect, GuidArgumentIsReadNoFurtherThanItCanMatter) {
+    Load(kScenario);
+    // A page of text with an inaccessible page behind it.
+#if defined(_WIN32)
+    const size_t page = 0x1000;
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &old));
+#else
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    auto* pages = static_cast<char*>(::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(::mprotect(pages + page, page, PROT_NONE), 0);
+#endif
+    std::memset(pages, 'A', page);
+    char* unterminated = pages + page - 100;
+    std::memcpy(unterminated, kGuid, 38);
+    EXPECT_EQ(OrvWifiDisConnect(unterminated), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvWifiConnect(unterminated, "Home"), ORV_STATUS_ERROR);
+    EXPECT_EQ(OrvWifiSetProfile(unterminated, "Shop", nullptr, "12345678", 0), ORV_STATUS_ERROR);
+    char* last = pages + page - 39;  // a GUID text whose terminator ends the page
+    std::memcpy(last, kGuid, 39);
+    EXPECT_EQ(OrvWifiDisConnect(last), ORV_STATUS_SUCCESS);
+#if defined(_WIN32)
+    VirtualFree(pages, 0, MEM_RELEASE);
+#else
+    ::munmap(pages, 2 * page);
+#endif
+    for (size_t length : {39u, 99u, 100u, 1u << 20, 64u << 20}) {
+        std::string text = std::string(kGuid) + std::string(length - 38, '0');
+        EXPECT_EQ(OrvWifiDisConnect(text.c_str()), ORV_STATUS_ERROR) << length;
+    }
+    EXPECT_EQ(sim::Trace("WlanDisconnect").size(), 1u);
 }
 
 TEST_F(Connect, Disconnect) {

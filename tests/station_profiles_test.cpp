@@ -2,7 +2,10 @@
 // code pages, each stored profile read back with an independent XML parser.
 #include <pugixml.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,7 +63,26 @@ Node Peap() {
         {{"xmlns", "http://www.microsoft.com/networking/OneX/v1"}});
 }
 
-Node Expected(Kind kind, const std::string& ssid, const std::string& mode, const std::string& key) {
+// What a profile of a template's layout carries besides its values: its own authentication and
+// encryption unless named here, and the SSID's bytes (`ssid` itself unless given).
+struct Security {
+    const char* authentication = nullptr;
+    const char* encryption = nullptr;
+    std::optional<std::string> ssidBytes;
+};
+
+std::string UpperHex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+Node Expected(Kind kind, const std::string& ssid, const std::string& mode, const std::string& key,
+              const Security& security = {}) {
     struct Row { const char* auth; const char* enc; const char* oneX; bool autoSwitch; const char* keyType; bool keyIndex; bool peap; bool mac; };
     Row r{};
     switch (kind) {
@@ -71,18 +93,22 @@ Node Expected(Kind kind, const std::string& ssid, const std::string& mode, const
     case Kind::Wep: r = {"open", "WEP", "false", false, "networkKey", true, false, true}; break;
     case Kind::Open: r = {"open", "none", "false", false, nullptr, false, false, true}; break;
     }
-    std::vector<Node> security = {Parent("authEncryption", {Leaf("authentication", r.auth),
-                                                            Leaf("encryption", r.enc),
-                                                            Leaf("useOneX", r.oneX)})};
+    if (security.authentication) r.auth = security.authentication;
+    if (security.encryption) r.enc = security.encryption;
+    std::vector<Node> msm = {Parent("authEncryption", {Leaf("authentication", r.auth),
+                                                       Leaf("encryption", r.enc),
+                                                       Leaf("useOneX", r.oneX)})};
     if (r.keyType)
-        security.push_back(Parent("sharedKey", {Leaf("keyType", r.keyType), Leaf("protected", "false"),
-                                                Leaf("keyMaterial", key)}));
-    if (r.keyIndex) security.push_back(Leaf("keyIndex", "0"));
-    if (r.peap) security.push_back(Peap());
-    std::vector<Node> root = {Leaf("name", ssid), Parent("SSIDConfig", {Parent("SSID", {Leaf("name", ssid)})}),
+        msm.push_back(Parent("sharedKey", {Leaf("keyType", r.keyType), Leaf("protected", "false"),
+                                           Leaf("keyMaterial", key)}));
+    if (r.keyIndex) msm.push_back(Leaf("keyIndex", "0"));
+    if (r.peap) msm.push_back(Peap());
+    const std::string hex = UpperHex(security.ssidBytes.value_or(ssid));
+    std::vector<Node> root = {Leaf("name", ssid),
+                              Parent("SSIDConfig", {Parent("SSID", {Leaf("hex", hex), Leaf("name", ssid)})}),
                               Leaf("connectionType", "ESS"), Leaf("connectionMode", mode)};
     if (r.autoSwitch) root.push_back(Leaf("autoSwitch", "false"));
-    root.push_back(Parent("MSM", {Parent("security", security)}));
+    root.push_back(Parent("MSM", {Parent("security", msm)}));
     if (r.mac)
         root.push_back(Parent("MacRandomization", {Leaf("enableRandomization", "false")},
                               {{"xmlns", "http://www.microsoft.com/networking/WLAN/profile/v3"}}));
@@ -137,12 +163,13 @@ OrvStatus Install(const char* ssid, const char* user, const char* password, uint
     return OrvWifiSetProfile(kGuid, ssid, user, password, autoConnect);
 }
 
-// A scenario with one interface that sees `networks` and stores `profiles` (JSON members).
+// A scenario with one interface that sees `networks` and stores `profiles` (JSON members);
+// `extra` adds members to the interface.
 std::string WithNetworks(const std::string& networks, const std::string& profiles = "",
-                         const std::string& text = "") {
+                         const std::string& text = "", const std::string& extra = "") {
     return std::string("{") + (text.empty() ? "" : "\"text\":" + text + ",") +
            R"("wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}","networks":[)" +
-           networks + "],\"profiles\":{" + profiles + "}}]}}";
+           networks + "],\"profiles\":{" + profiles + "}" + extra + "}]}}";
 }
 
 const std::string kStub =
@@ -153,6 +180,8 @@ class Profiles : public SimTest {};
 TEST_F(Profiles, EveryTemplate) {
     const std::string hex40 = "0123456789ABCDEF0123456789ABCDEF01234567";
     const std::string long63(63, 'x');
+    // The authentication follows the network's and the encryption its cipher; each template
+    // stands as written for the authentication it was made for.
     struct Case {
         const char* ssid;
         const char* user;
@@ -160,19 +189,20 @@ TEST_F(Profiles, EveryTemplate) {
         uint32_t autoConnect;
         Kind kind;
         const char* mode;
+        Security security;
     } cases[] = {
-        {"Wpa2Psk", nullptr, "12345678", 1, Kind::Wpa2Personal, "auto"},
-        {"WpaPsk", nullptr, long63.c_str(), 0, Kind::WpaPersonal, "manual"},
-        {"Wpa2Corp", "alice", "corporate-secret", 2, Kind::Wpa2Enterprise, "auto"},
-        {"WpaCorp", "bob", "another-secret", 0xFFFFFFFF, Kind::WpaEnterprise, "auto"},
-        // WPA (3) authentication is not RSNA: the personal template of its cipher.
-        {"WpaAes", "carol", "wpa-aes-pass", 0, Kind::Wpa2Personal, "manual"},
+        {"Wpa2Psk", nullptr, "12345678", 1, Kind::Wpa2Personal, "auto", {}},
+        {"WpaPsk", nullptr, long63.c_str(), 0, Kind::WpaPersonal, "manual", {}},
+        {"Wpa2Corp", "alice", "corporate-secret", 2, Kind::Wpa2Enterprise, "auto", {}},
+        // RSNA (WPA2) with TKIP, and WPA (802.1X) with CCMP: 802.1X profiles of their own kind.
+        {"WpaCorp", "bob", "another-secret", 0xFFFFFFFF, Kind::WpaEnterprise, "auto", {"WPA2", "TKIP", std::nullopt}},
+        {"WpaAes", "carol", "wpa-aes-pass", 0, Kind::Wpa2Enterprise, "manual", {"WPA", "AES", std::nullopt}},
         // WEP networks report 802.11 open or shared authentication: security enabled is enough.
-        {"Wep40", nullptr, "0123456789", 1, Kind::Wep, "auto"},
-        {"Wep104", nullptr, "0123456789ABCDEF0123456789", 1, Kind::Wep, "auto"},
-        {"WepShared", nullptr, hex40.c_str(), 0, Kind::Wep, "manual"},
-        {"Open", nullptr, nullptr, 0, Kind::Open, "manual"},
-        {"Open", "ignored-user", "ignored-pass", 1, Kind::Open, "auto"},
+        {"Wep40", nullptr, "0123456789", 1, Kind::Wep, "auto", {}},
+        {"Wep104", nullptr, "0123456789ABCDEF0123456789", 1, Kind::Wep, "auto", {}},
+        {"WepShared", nullptr, hex40.c_str(), 0, Kind::Wep, "manual", {"shared", "WEP", std::nullopt}},
+        {"Open", nullptr, nullptr, 0, Kind::Open, "manual", {}},
+        {"Open", "ignored-user", "ignored-pass", 1, Kind::Open, "auto", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
@@ -180,7 +210,7 @@ TEST_F(Profiles, EveryTemplate) {
         ASSERT_EQ(Install(c.ssid, c.user, c.password, c.autoConnect), ORV_STATUS_SUCCESS);
         bool keyed = c.kind == Kind::Wpa2Personal || c.kind == Kind::WpaPersonal || c.kind == Kind::Wep;
         std::string xml = Stored(c.ssid);
-        ExpectProfile(xml, Expected(c.kind, c.ssid, c.mode, keyed ? c.password : ""));
+        ExpectProfile(xml, Expected(c.kind, c.ssid, c.mode, keyed ? c.password : "", c.security));
         // Neither the user name nor, outside keyMaterial, the password is written.
         if (c.user) { EXPECT_EQ(xml.find(c.user), std::string::npos); }
         if (!keyed && c.password) { EXPECT_EQ(xml.find(c.password), std::string::npos); }
@@ -195,6 +225,84 @@ TEST_F(Profiles, EveryTemplate) {
         EXPECT_EQ(sets[0].Member("pdwReasonCode"), "65537");
         EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
     }
+}
+
+// Networks of the newer kinds, and pairs of authentication and cipher the six templates were not
+// written for: the profile names the network's own, and the simulated service accepts it.
+TEST_F(Profiles, AuthenticationAndEncryptionFollowTheNetwork) {
+    struct Case {
+        const char* ssid;
+        const char* user;
+        const char* password;
+        Kind kind;
+        Security security;
+    } cases[] = {
+        {"Sae", nullptr, "sae-passphrase", Kind::Wpa2Personal, {"WPA3SAE", "AES", std::nullopt}},
+        {"WpaPskAes", nullptr, "12345678", Kind::Wpa2Personal, {"WPAPSK", "AES", std::nullopt}},
+        {"Wpa2PskTkip", nullptr, "12345678", Kind::WpaPersonal, {"WPA2PSK", "TKIP", std::nullopt}},
+        // No credential: OWE encrypts without one.
+        {"Owe", nullptr, nullptr, Kind::Open, {"OWE", "AES", std::nullopt}},
+        {"Owe", "ignored-user", "ignored-pass", Kind::Open, {"OWE", "AES", std::nullopt}},
+        // 802.1X: the passphrase checks stand; no user name is asked for beyond WPA and RSNA.
+        {"Wpa3Ent", nullptr, "corporate-secret", Kind::Wpa2Enterprise, {"WPA3ENT", "AES", std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        Load(ScenarioFile("station-security.json"));
+        ASSERT_EQ(Install(c.ssid, c.user, c.password), ORV_STATUS_SUCCESS);
+        bool keyed = c.kind == Kind::Wpa2Personal || c.kind == Kind::WpaPersonal;
+        ExpectProfile(Stored(c.ssid), Expected(c.kind, c.ssid, "auto", keyed ? c.password : "", c.security));
+        ExpectNothingHeld();
+    }
+    // The passphrase checks hold for SAE and WPA3-Enterprise as for the others.
+    for (const char* ssid : {"Sae", "Wpa3Ent"}) {
+        Load(ScenarioFile("station-security.json"));
+        EXPECT_EQ(Install(ssid, nullptr, "1234567"), ORV_STATUS_ERROR) << ssid;
+        EXPECT_EQ(Install(ssid, nullptr, nullptr), ORV_STATUS_ERROR) << ssid;
+        EXPECT_TRUE(sim::Trace("WlanSetProfile").empty()) << ssid;
+    }
+    // WPA3-Enterprise 192-bit takes GCMP-256, for which there is no template; with CCMP the
+    // service refuses the pair.
+    Load(ScenarioFile("station-security.json"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Install("Wpa3Gcmp256", nullptr, "corporate-secret"), ORV_STATUS_ERROR);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Profile for selected cipher algorithm is not implemented");
+    EXPECT_EQ(Install("Wpa3Ent192", nullptr, "corporate-secret"), ORV_STATUS_ERROR);
+    auto sets = sim::Trace("WlanSetProfile");
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].result, 1206);
+    EXPECT_NE(sets[0].line.find("<authentication>WPA3ENT192</authentication>"), std::string::npos);
+}
+
+// orv profile on a WPA3-SAE network, as a user runs it: the simulated service accepts the
+// WPA3SAE profile.
+TEST(ProfileTool, InstallsAWpa3SaeProfile) {
+    const std::string trace = ::testing::TempDir() + "orv-profile-trace.jsonl";
+    std::remove(trace.c_str());
+    const std::string command = std::string("printf 'sae-passphrase\\n' | ORV_SIM_SCENARIO=") +
+                                ORV_TEST_SCENARIOS + "/station-security.json ORV_SIM_TRACE=" + trace + " " +
+                                ORV_TOOL + " profile " + kGuid + " Sae >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(trace);
+    std::string line, set;
+    while (std::getline(in, line))
+        if (line.rfind(R"({"call":"WlanSetProfile",)", 0) == 0) set = line;
+    std::remove(trace.c_str());
+    EXPECT_EQ(set.rfind(R"({"call":"WlanSetProfile","result":0,)", 0), 0u) << set;
+    EXPECT_NE(set.find("<authentication>WPA3SAE</authentication>"), std::string::npos) << set;
+    EXPECT_NE(set.find("<encryption>AES</encryption>"), std::string::npos) << set;
+    EXPECT_NE(set.find("<hex>536165</hex>"), std::string::npos) << set;
+}
+
+// The profile names the network by its bytes: a UTF-8 SSID read in code page 1252 gets another
+// name, but the same bytes.
+TEST_F(Profiles, SsidBytesNameTheNetwork) {
+    Load(ScenarioFile("station-security.json"));
+    ASSERT_EQ(Install("Caf\xC3\xA9", nullptr, "12345678"), ORV_STATUS_SUCCESS);
+    const std::string name = "Caf\xC3\x83\xC2\xA9";  // "CafÃ©"
+    ExpectProfile(Stored(name.c_str()), Expected(Kind::Wpa2Personal, name, "auto", "12345678",
+                                                 {nullptr, nullptr, std::string("Caf\xC3\xA9")}));
+    EXPECT_NE(Stored(name.c_str()).find("<hex>436166C3A9</hex>"), std::string::npos);
 }
 
 // Every refusal comes before the service is asked to delete or set anything: a stored profile
@@ -213,7 +321,7 @@ TEST_F(Profiles, RefusedCredentialsChangeNothing) {
         {"Wpa2Corp", "", "corporate-secret"},
         {"Wpa2Corp", nullptr, "corporate-secret"},
         {"WpaCorp", "bob", "short"},
-        {"WpaAes", nullptr, "wpa-aes-pass"},        // WPA needs a user name too
+        {"WpaAes", nullptr, "wpa-aes-pass"},        // WPA (802.1X) needs a user name too
         {"Unsecured", nullptr, "12345678"},         // CCMP without security: no password required
         {"Wep40", nullptr, "0123456789abcdef0123456789"},  // lower-case hexadecimal
         {"Wep104", nullptr, "0123456789abcdef0123456789"},
@@ -274,32 +382,72 @@ TEST_F(Profiles, UnsupportedCipherWritesTheDiagnosticAndKeepsTheOldProfile) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(Profiles, OldProfileIsReplaced) {
+// The new profile overwrites the old one: nothing is deleted, and a profile the service refuses
+// leaves the old one in place.
+TEST_F(Profiles, OldProfileIsOverwrittenOnlyOnceTheNewOneIsAccepted) {
     Load(ScenarioFile("station-profiles.json"));
     ASSERT_EQ(Install("Saved", nullptr, "new-passphrase", 0), ORV_STATUS_SUCCESS);
     ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "manual", "new-passphrase"));
-    std::vector<std::string> calls;
-    for (const auto& e : sim::Trace())
-        if (e.call == "WlanDeleteProfile" || e.call == "WlanSetProfile") calls.push_back(e.call);
-    EXPECT_EQ(calls, (std::vector<std::string>{"WlanDeleteProfile", "WlanSetProfile"}));
-    auto deletes = sim::Trace("WlanDeleteProfile");
-    EXPECT_EQ(deletes[0].Member("strProfileName"), "\"Saved\"");
-    EXPECT_EQ(deletes[0].Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
-    EXPECT_EQ(deletes[0].result, 0);
+    EXPECT_EQ(sim::Trace("WlanSetProfile").size(), 1u);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+
+    for (int64_t refusal : {1206, 87, 5}) {
+        Load(ScenarioFile("station-profiles.json"));
+        const std::string before = Stored("Saved");
+        sim::AddFault("WlanSetProfile", refusal);
+        EXPECT_EQ(Install("Saved", nullptr, "new-passphrase"), ORV_STATUS_ERROR) << refusal;
+        EXPECT_EQ(Stored("Saved"), before) << refusal;
+        EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+        ExpectNothingHeld();
+    }
 }
 
-// The network's profile has another name: deleting the SSID's name fails, nothing is installed
-// and the other profile stays.
-TEST_F(Profiles, FailedDeletionInstallsNothing) {
+// The network's profile has another name: it stays, and the SSID's profile is added.
+TEST_F(Profiles, ProfileOfAnotherNameStays) {
     Load(ScenarioFile("station-profiles.json"));
     const std::string before = Stored("Another name");
-    EXPECT_EQ(Install("SavedElsewhere", nullptr, "12345678"), ORV_STATUS_ERROR);
-    auto deletes = sim::Trace("WlanDeleteProfile");
-    ASSERT_EQ(deletes.size(), 1u);
-    EXPECT_EQ(deletes[0].result, 1168);
-    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    ASSERT_EQ(Install("SavedElsewhere", nullptr, "12345678"), ORV_STATUS_SUCCESS);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
     EXPECT_EQ(Stored("Another name"), before);
-    EXPECT_EQ(Stored("SavedElsewhere"), "(none)");
+    ExpectProfile(Stored("SavedElsewhere"), Expected(Kind::Wpa2Personal, "SavedElsewhere", "auto", "12345678"));
+}
+
+// The service does not overwrite a per-user profile with an all-user one (183): that one is
+// deleted and the new one set again. If the service then refuses it, the old one is gone.
+TEST_F(Profiles, PerUserProfileOfTheNameIsDeletedFirst) {
+    const std::string machine = WithNetworks(
+        R"({"ssid":"Mine","securityEnabled":true,"auth":7,"cipher":4,"flags":2,"profileName":"Mine"})",
+        R"("Mine":")" + kStub + R"(")", "", R"(,"userProfiles":["Mine"])");
+    Load(machine);
+    ASSERT_EQ(Install("Mine", nullptr, "12345678"), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Mine"), Expected(Kind::Wpa2Personal, "Mine", "auto", "12345678"));
+    std::vector<std::pair<std::string, int64_t>> calls;
+    for (const auto& e : sim::Trace())
+        if (e.call == "WlanDeleteProfile" || e.call == "WlanSetProfile") calls.emplace_back(e.call, e.result);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, int64_t>>{
+                         {"WlanSetProfile", 183}, {"WlanDeleteProfile", 0}, {"WlanSetProfile", 0}}));
+    EXPECT_EQ(sim::Trace("WlanDeleteProfile").at(0).Member("strProfileName"), "\"Mine\"");
+    for (const auto& set : sim::Trace("WlanSetProfile")) {
+        EXPECT_EQ(set.Member("bOverwrite"), "1");
+        EXPECT_EQ(set.Member("pdwReasonCode"), "65537");
+    }
+    // Installed again: now an all-user profile, overwritten at once.
+    sim::ClearTrace();
+    ASSERT_EQ(Install("Mine", nullptr, "another-one"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::Trace("WlanSetProfile").size(), 1u);
+    EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+
+    Load(machine);
+    sim::AddFault("WlanDeleteProfile", 5);
+    EXPECT_EQ(Install("Mine", nullptr, "12345678"), ORV_STATUS_ERROR);
+    EXPECT_TRUE(sim::StoredProfile(kGuid, "Mine").has_value());
+    EXPECT_EQ(sim::Trace("WlanSetProfile").size(), 1u);
+
+    Load(machine);
+    sim::AddFault("WlanSetProfile", 1206, 2, 1);
+    EXPECT_EQ(Install("Mine", nullptr, "12345678"), ORV_STATUS_ERROR);
+    EXPECT_FALSE(sim::StoredProfile(kGuid, "Mine").has_value());
+    ExpectNothingHeld();
 }
 
 // The first entry with the SSID in the service's order decides, not the ranking.
@@ -351,10 +499,10 @@ TEST_F(Profiles, ControlCharactersAreRefusedBeforeTheOldProfileGoes) {
 // Inserted values are read in the ANSI code page. MB_PRECOMPOSED is passed only when that code
 // page is not UTF-8, which refuses the flag.
 TEST_F(Profiles, AnsiCodePages) {
-    struct Case { const char* codePage; const char* ssidHex; std::string ssid; std::string password; std::string storedSsid; std::string storedKey; const char* flags; } cases[] = {
-        {"1252", "436166E9", "Caf\xE9", "mot de passe \xE9t\xE9", "Caf\xC3\xA9", "mot de passe \xC3\xA9t\xC3\xA9", "1"},
-        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "0"},
-        {"437", "436166E9", "Caf\xE9", "cl\x82_secr\x8Ate", "Caf\xCE\x98", "cl\xC3\xA9_secr\xC3\xA8te", "1"},
+    struct Case { const char* codePage; const char* ssidHex; std::string ssid; std::string password; std::string storedSsid; std::string storedKey; int flags; } cases[] = {
+        {"1252", "436166E9", "Caf\xE9", "mot de passe \xE9t\xE9", "Caf\xC3\xA9", "mot de passe \xC3\xA9t\xC3\xA9", 1},
+        {"65001", "436166C3A9", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", "Caf\xC3\xA9", "p\xC3\xA4sswort\xE2\x82\xAC\xF0\x9F\x98\x80", 0},
+        {"437", "436166E9", "Caf\xE9", "cl\x82_secr\x8Ate", "Caf\xCE\x98", "cl\xC3\xA9_secr\xC3\xA8te", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
@@ -363,16 +511,40 @@ TEST_F(Profiles, AnsiCodePages) {
         ASSERT_EQ(Install(c.ssid.c_str(), nullptr, c.password.c_str()), ORV_STATUS_SUCCESS);
         auto stored = sim::StoredProfile(kGuid, c.storedSsid);
         ASSERT_TRUE(stored.has_value());
-        ExpectProfile(*stored, Expected(Kind::Wpa2Personal, c.storedSsid, "auto", c.storedKey));
-        int ansi = 0;
+        ExpectProfile(*stored, Expected(Kind::Wpa2Personal, c.storedSsid, "auto", c.storedKey,
+                                        {nullptr, nullptr, c.ssid}));
+        // The key alone is converted strictly (MB_ERR_INVALID_CHARS), by a size and a fill call.
+        int ansi = 0, strict = 0;
         for (const auto& e : sim::Trace("MultiByteToWideChar"))
             if (e.Member("CodePage") == "0") {
                 ++ansi;
-                EXPECT_EQ(e.Member("dwFlags"), c.flags);
+                std::string flags = e.Member("dwFlags");
+                if (flags == std::to_string(c.flags | MB_ERR_INVALID_CHARS)) ++strict;
+                else EXPECT_EQ(flags, std::to_string(c.flags));
                 EXPECT_EQ(e.result == 0, false);
             }
         EXPECT_GE(ansi, 6);
+        EXPECT_EQ(strict, 2);
     }
+}
+
+// A key that is not text of the ANSI code page (invalid UTF-8 under 65001) would become U+FFFD
+// and so the same stored key as other keys: it is refused before the old profile goes.
+TEST_F(Profiles, KeysThatDoNotConvertExactlyAreRefused) {
+    const std::string networks = R"({"ssid":"Shop","securityEnabled":true,"auth":7,"cipher":4,"flags":2})";
+    const std::string profiles = R"("Shop":")" + kStub + R"(")";
+    for (const char* key : {"pass\xFFword", "\xC3(12345678", "12345678\xC0\xAF", "1234\xED\xA0\x80""5678",
+                            "12345678\xE2\x82"}) {
+        SCOPED_TRACE(key);
+        Load(WithNetworks(networks, profiles, R"({"ansiCodePage":65001})"));
+        EXPECT_EQ(Install("Shop", nullptr, key), ORV_STATUS_ERROR);
+        EXPECT_TRUE(sim::Trace("WlanDeleteProfile").empty());
+        EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    }
+    // U+FFFD typed as such is a character like any other.
+    Load(WithNetworks(networks, profiles, R"({"ansiCodePage":65001})"));
+    ASSERT_EQ(Install("Shop", nullptr, "key \xEF\xBF\xBD 1234"), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Shop"), Expected(Kind::Wpa2Personal, "Shop", "auto", "key \xEF\xBF\xBD 1234"));
 }
 
 TEST_F(Profiles, InterfaceArguments) {
@@ -415,8 +587,8 @@ TEST_F(Profiles, PasswordReachesOnlyTheProfile) {
     }
 }
 
-// Every platform call failing in turn: nothing held, and the old profile is lost only when the
-// service refuses the new one after deleting it.
+// Every platform call failing in turn: nothing held, and the old profile stays unless the new
+// one replaced it.
 TEST_F(Profiles, EveryFailingCallLeavesNothingHeld) {
     const std::string scenario = ScenarioFile("station-profiles.json");
     Load(scenario);
@@ -427,7 +599,7 @@ TEST_F(Profiles, EveryFailingCallLeavesNothingHeld) {
         if (call.rfind("Wlan", 0) == 0 || call == "IIDFromString") { EXPECT_EQ(status, ORV_STATUS_ERROR); }
         if (status == ORV_STATUS_SUCCESS) {
             ExpectProfile(Stored("Saved"), Expected(Kind::Wpa2Personal, "Saved", "auto", "12345678"));
-        } else if (call != "WlanSetProfile") {
+        } else {
             EXPECT_EQ(Stored("Saved"), before);
         }
     });
@@ -471,6 +643,40 @@ TEST_F(Profiles, ServiceKeepsOnlyWellFormedProfiles) {
         DWORD reason = 0;
         EXPECT_EQ(set(xml, TRUE, &reason), 1206u) << xml;
         EXPECT_EQ(reason, 0x80001u) << xml;
+    }
+    // The security it names: a pair of the schema, 802.1X exactly for the enterprise kinds, a key
+    // for the personal ones, and an SSID's bytes of 1 to 32.
+    auto secured = [](const char* ssid, const char* auth, const char* enc, const char* oneX, const char* key) {
+        return std::string("<WLANProfile><name>S</name><SSIDConfig><SSID>") + ssid +
+               "</SSID></SSIDConfig><MSM><security><authEncryption><authentication>" + auth +
+               "</authentication><encryption>" + enc + "</encryption><useOneX>" + oneX +
+               "</useOneX></authEncryption>" + key + "</security></MSM></WLANProfile>";
+    };
+    const char* passPhrase = "<sharedKey><keyType>passPhrase</keyType><keyMaterial>12345678</keyMaterial></sharedKey>";
+    const struct {
+        std::string xml;
+        DWORD result, reason;
+    } checks[] = {
+        {secured("<hex>536165</hex>", "WPA3SAE", "AES", "false", passPhrase), 0, 0},
+        {secured("<hex>536165</hex>", "OWE", "AES", "false", ""), 0, 0},
+        {secured("<name>S</name>", "WPA3ENT", "GCMP256", "true", ""), 0, 0},
+        {secured("", "shared", "WEP", "false", ""), 0, 0},
+        {secured("", "WPA3SAE", "TKIP", "false", passPhrase), 1206, 0x40009},
+        {secured("", "open", "AES", "false", ""), 1206, 0x40009},
+        {secured("", "WPA3ENT192", "AES", "true", ""), 1206, 0x40009},
+        {secured("", "WPA4", "AES", "false", ""), 1206, 0x80001},
+        {secured("", "WPA2", "AES", "false", ""), 1206, 0x80001},
+        {secured("", "WPA2PSK", "AES", "true", passPhrase), 1206, 0x80001},
+        {secured("", "WPA2PSK", "AES", "false", ""), 1206, 0x80001},
+        {secured("<hex>53616</hex>", "open", "none", "false", ""), 1206, 0x80001},
+        {secured("<hex>5X</hex>", "open", "none", "false", ""), 1206, 0x80001},
+        {secured("<hex></hex>", "open", "none", "false", ""), 1206, 0x80001},
+        {secured(("<hex>" + std::string(66, 'A') + "</hex>").c_str(), "open", "none", "false", ""), 1206, 0x80001},
+    };
+    for (const auto& c : checks) {
+        DWORD reason = 1;
+        EXPECT_EQ(set(c.xml.c_str(), TRUE, &reason), c.result) << c.xml;
+        EXPECT_EQ(reason, c.reason) << c.xml;
     }
     EXPECT_EQ(set("<WLANProfile><name>outer</name></WLANProfile>", FALSE), 183u);
     EXPECT_EQ(win32::WlanDeleteProfile(h, &guid, u"outer", nullptr), 0u);

@@ -69,7 +69,7 @@ TEST_F(StoredProfiles, ListedInTheServicesOrderWithoutKeys) {
         "authentication": "WPA2",
         "encryption": "AES",
         "connectionMode": "manual",
-        "flags": 1
+        "flags": 2
     },
     {
         "name": "Wrong key",

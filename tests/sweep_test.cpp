@@ -125,7 +125,7 @@ std::vector<ExportCase> Cases() {
         {"OrvHostedNetworkCreate", machine, successOrError, create, nullptr},
         {"OrvHostedNetworkCreate_active", hostedActive, successOrError, create, nullptr},
         {"OrvHostedNetworkStart", machine, successOrError, action(&OrvHostedNetworkStart), nullptr},
-        {"OrvHostedNetworkStop_active", hostedActive, success, action(&OrvHostedNetworkStop), nullptr},
+        {"OrvHostedNetworkStop_active", hostedActive, successOrError, action(&OrvHostedNetworkStop), nullptr},
         {"OrvHostedNetworkShareNet", machine, success, action(&OrvHostedNetworkShareNet), nullptr},
         {"OrvHostedNetworkGetInfo", machine, found, Out(&OrvHostedNetworkGetInfo),
          Destroy(&OrvHostedNetworkDestroyInfoObject)},

@@ -1,6 +1,5 @@
 // orv bluetooth
 #include <cstdio>
-#include <cstdlib>
 
 #include "cli.h"
 #include "orv_wireless.h"
@@ -8,27 +7,6 @@
 namespace orv::cli {
 
 namespace {
-
-// Frees the tree as orv_wireless.h describes: every text, then the record.
-void FreeTree(BTRadioInfo* radio) {
-    while (radio) {
-        BTRadioInfo* nextRadio = radio->next;
-        for (BTDeviceInfo* device = radio->devices; device;) {
-            BTDeviceInfo* nextDevice = device->next;
-            std::free(device->name);
-            std::free(device->address);
-            std::free(device->classOfDevice);
-            std::free(device->lastSeen);
-            std::free(device->lastUsed);
-            std::free(device);
-            device = nextDevice;
-        }
-        std::free(radio->name);
-        std::free(radio->address);
-        std::free(radio);
-        radio = nextRadio;
-    }
-}
 
 const char* Flag(uint8_t value, const char* text) { return value ? text : ""; }
 
@@ -45,14 +23,14 @@ int Bluetooth(const Args& args) {
     BTRadioInfo* tree = nullptr;
     OrvStatus status = OrvGetBTInfo(&tree);
     for (BTRadioInfo* r = tree; r; r = r->next) {
-        std::printf("%s  %s\n", Show(r->address), Show(r->name));
+        std::printf("%s  %s\n", Printable(r->address).c_str(), Printable(r->name).c_str());
         for (BTDeviceInfo* d = r->devices; d; d = d->next)
-            std::printf("  %s  %s  class %s  seen %s  used %s %s%s%s\n", Show(d->address),
-                        Show(d->name), Show(d->classOfDevice), Show(d->lastSeen),
-                        Show(d->lastUsed), Flag(d->authenticated, " authenticated"),
+            std::printf("  %s  %s  class %s  seen %s  used %s %s%s%s\n", Printable(d->address).c_str(),
+                        Printable(d->name).c_str(), Printable(d->classOfDevice).c_str(), Printable(d->lastSeen).c_str(),
+                        Printable(d->lastUsed).c_str(), Flag(d->authenticated, " authenticated"),
                         Flag(d->remembered, " remembered"), Flag(d->connected, " connected"));
     }
-    FreeTree(tree);
+    FreeBluetoothTree(tree);
     return Exit(status, "Bluetooth radios");
 }
 
@@ -61,19 +39,21 @@ void BluetoothOverview() {
     BTRadioInfo* tree = nullptr;
     if (OrvGetBTInfo(&tree) != ORV_STATUS_SUCCESS) std::printf("  none\n");
     for (BTRadioInfo* r = tree; r; r = r->next) {
-        std::printf("  %s (%s)\n", Show(r->name), Show(r->address));
+        std::printf("  %s (%s)\n", Printable(r->name).c_str(), Printable(r->address).c_str());
         if (!r->devices) std::printf("      no known device\n");
         for (BTDeviceInfo* d = r->devices; d; d = d->next)
-            std::printf("      %s %s%s%s%s\n", Show(d->address), Show(d->name),
+            std::printf("      %s %s%s%s%s\n", Printable(d->address).c_str(), Printable(d->name).c_str(),
                         Flag(d->authenticated, ", paired"), Flag(d->connected, ", connected"),
                         Flag(d->remembered, ", remembered"));
     }
-    FreeTree(tree);
+    FreeBluetoothTree(tree);
     std::printf("\n");
 }
 
+// 45: before the hosted network (50). Equal places would leave the order to the linker's order of
+// static initialization, which differs between the Linux and Windows builds.
 const bool registered = Register({"bluetooth", "[--json]",
-                                  "list the Bluetooth radios and the devices each knows", 50,
+                                  "list the Bluetooth radios and the devices each knows", 45,
                                   Bluetooth, BluetoothOverview});
 
 }  // namespace

@@ -2,10 +2,11 @@
 // every command's overview part, in order.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "orv_status.h"
+#include "orv.hpp"  // StatusName, FreeBluetoothTree
 
 namespace orv::cli {
 
@@ -24,12 +25,18 @@ bool Register(const Command& command);
 
 // Exit status of a finished call: 0 for SUCCESS, 1 otherwise (with the status on stderr).
 int Exit(OrvStatus status, const char* what);
-const char* StatusName(OrvStatus status);
-// Prints a text argument, "(none)" for null.
-const char* Show(const char* text);
+// A text for the terminal, `absent` for null. Every text the tool prints goes through here, so
+// that a name from the radio (an SSID, a device or adapter name) cannot drive the terminal: its
+// bytes are kept, except backslash and the control characters (C0, DEL, and C1 as UTF-8), which
+// are written as \xNN escapes.
+std::string Printable(const char* text, const char* absent = "(none)");
 bool HasFlag(const Args& args, const char* flag);
 // Reads a secret from standard input (one line) or, on a terminal, from a prompt without echo.
-std::string ReadSecret(const char* prompt);
+// None when it was cancelled or refused (why is on standard error); then nothing may be called.
+// The bytes are read unbuffered, so no copy stays behind in the C library's buffers.
+std::optional<std::string> ReadSecret(const char* prompt, const char* what);
+// Overwrites a secret, its spare capacity included, before its storage is released.
+void WipeSecret(std::string& secret);
 // Exit status 2 with the usage of `name` on stderr.
 int Usage(const char* name);
 

@@ -26,18 +26,18 @@ std::string Join(const ConnAddress* list) {
     std::string out;
     for (const ConnAddress* a = list; a; a = a->next) {
         if (!out.empty()) out += ", ";
-        out += Show(a->text);
+        out += Printable(a->text).c_str();
     }
     return out;
 }
 
 void PrintRecord(const ConnInfo& c) {
-    std::printf("[%u] %s  %s\n", c.index, Show(c.friendlyName), Show(c.uuid));
-    std::printf("    %s\n", Show(c.description));
+    std::printf("[%u] %s  %s\n", c.index, Printable(c.friendlyName).c_str(), Printable(c.uuid).c_str());
+    std::printf("    %s\n", Printable(c.description).c_str());
     std::printf("    type %u, MTU %u, flags 0x%X, %s (%u)%s%s\n", c.type, c.mtu, c.flags,
                 OperStatusText(c.operStatus), c.operStatus, c.dhcpEnabled ? ", DHCP" : "",
                 c.isDefault ? ", default route" : "");
-    std::printf("    MAC %s\n", Show(c.macAddress));
+    std::printf("    MAC %s\n", Printable(c.macAddress).c_str());
     if (c.unicastAddresses) std::printf("    IP %s\n", Join(c.unicastAddresses).c_str());
     if (c.netmask) std::printf("    netmask %s\n", Join(c.netmask).c_str());
     if (c.gatewayAddresses) std::printf("    gateway %s\n", Join(c.gatewayAddresses).c_str());
@@ -47,12 +47,12 @@ void PrintRecord(const ConnInfo& c) {
             std::printf("    Wi-Fi: not connected\n");
             return;
         }
-        std::printf("    Wi-Fi: profile %s, SSID %s, BSSID %s, BSS type %u\n", Show(w->profileName),
-                    Show(w->ssid), Show(w->bssid), w->bssType);
+        std::printf("    Wi-Fi: profile %s, SSID %s, BSSID %s, BSS type %u\n", Printable(w->profileName).c_str(),
+                    Printable(w->ssid).c_str(), Printable(w->bssid).c_str(), w->bssType);
         std::printf("           %s, %s, channel %u, %d dBm (%u%%), rx %u kbit/s, tx %u kbit/s\n",
-                    Show(w->phyType), Show(w->frequencyBand), w->channel, w->signalStrength,
+                    Printable(w->phyType).c_str(), Printable(w->frequencyBand).c_str(), w->channel, w->signalStrength,
                     w->signalQuality, w->rxRate, w->txRate);
-        std::printf("           %s, %s%s%s\n", Show(w->authAlgorithm), Show(w->cipherAlgorithm),
+        std::printf("           %s, %s%s%s\n", Printable(w->authAlgorithm).c_str(), Printable(w->cipherAlgorithm).c_str(),
                     w->securityEnabled ? ", security enabled" : "", w->oneXEnabled ? ", 802.1X" : "");
     }
 }
@@ -100,12 +100,12 @@ void ConnectionsOverview() {
     ConnInfo* list = nullptr;
     if (OrvWifiGetConnInfo("", &list) != ORV_STATUS_SUCCESS) std::printf("  none\n");
     for (const ConnInfo* c = list; c; c = c->next) {
-        std::printf("  [%u] %s, %s%s\n", c->index, Show(c->friendlyName), OperStatusText(c->operStatus),
+        std::printf("  [%u] %s, %s%s\n", c->index, Printable(c->friendlyName).c_str(), OperStatusText(c->operStatus),
                     c->isDefault ? ", default route" : "");
         if (c->unicastAddresses) std::printf("      %s\n", Join(c->unicastAddresses).c_str());
         if (c->wifi && c->wifi->connected)
-            std::printf("      Wi-Fi %s, %s, channel %u, %d dBm\n", Show(c->wifi->ssid),
-                        Show(c->wifi->phyType), c->wifi->channel, c->wifi->signalStrength);
+            std::printf("      Wi-Fi %s, %s, channel %u, %d dBm\n", Printable(c->wifi->ssid).c_str(),
+                        Printable(c->wifi->phyType).c_str(), c->wifi->channel, c->wifi->signalStrength);
     }
     OrvWifiDestroyInfoObject(list);
     std::printf("\n");

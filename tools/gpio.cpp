@@ -37,8 +37,8 @@ bool PinArg(const std::string& text, int32_t& pin) {
 bool ModeArg(const std::string& text, uint32_t& mode) {
     long long n;
     if (Number(text, n)) {
-        if (n < 0 || n > 0xFFFFFFFFll) return false;
-        mode = static_cast<uint32_t>(n);  // the library rejects values above 7
+        if (n < 0 || n > 7) return false;
+        mode = static_cast<uint32_t>(n);
         return true;
     }
     for (uint32_t i = 0; i < 8; ++i)

@@ -9,24 +9,17 @@ namespace orv::cli {
 
 namespace {
 
-// Overwrites a secret before its storage is released.
-void Wipe(std::string& secret) {
-    volatile char* p = secret.data();
-    for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
-
 void PrintInfo(const HostedNetworkInfo& h, const char* indent) {
-    std::printf("%sstate %s, %s\n", indent, Show(h.state), h.isAllowed ? "allowed" : "not allowed");
-    std::printf("%sSSID %s, BSSID %s\n", indent, Show(h.ssid), Show(h.bssid));
-    std::printf("%sdevice %s\n", indent, Show(h.strGuid));
-    std::printf("%sPHY %s, channel frequency %u\n", indent, Show(h.phyType), h.channelFrequency);
-    std::printf("%ssecurity %s / %s\n", indent, Show(h.authAlgorithm), Show(h.cipherAlgorithm));
+    std::printf("%sstate %s, %s\n", indent, Printable(h.state).c_str(), h.isAllowed ? "allowed" : "not allowed");
+    std::printf("%sSSID %s, BSSID %s\n", indent, Printable(h.ssid).c_str(), Printable(h.bssid).c_str());
+    std::printf("%sdevice %s\n", indent, Printable(h.strGuid).c_str());
+    std::printf("%sPHY %s, channel frequency %u\n", indent, Printable(h.phyType).c_str(), h.channelFrequency);
+    std::printf("%ssecurity %s / %s\n", indent, Printable(h.authAlgorithm).c_str(), Printable(h.cipherAlgorithm).c_str());
     std::printf("%speers %d\n", indent, h.numPeers);
     for (const HostedNetworkPeer* p = h.peerList; p; p = p->next)
-        std::printf("%s  %s  %s\n", indent, Show(p->macAddress), Show(p->peerAuthState));
+        std::printf("%s  %s  %s\n", indent, Printable(p->macAddress).c_str(), Printable(p->peerAuthState).c_str());
     for (const ConnInfo* c = h.connInfo; c; c = c->next)
-        std::printf("%sadapter %s (%s)\n", indent, Show(c->friendlyName), Show(c->uuid));
+        std::printf("%sadapter %s (%s)\n", indent, Printable(c->friendlyName).c_str(), Printable(c->uuid).c_str());
 }
 
 int Info(const Args& args) {
@@ -52,10 +45,12 @@ int Hosted(const Args& args) {
     if (verb == "create") {
         if (args.size() != 2) return Usage("hosted");
         // The passphrase comes from standard input or a prompt, never from the command line.
-        std::string key = ReadSecret("Passphrase (8 to 63 characters): ");
-        OrvStatus status = OrvHostedNetworkCreate(args[1].c_str(), key.c_str());
-        Wipe(key);
-        if (status == ORV_STATUS_SUCCESS) std::printf("hosted network %s allowed and configured\n", args[1].c_str());
+        std::optional<std::string> key = ReadSecret("Passphrase (8 to 63 characters): ", "passphrase");
+        if (!key) return 1;
+        OrvStatus status = OrvHostedNetworkCreate(args[1].c_str(), key->c_str());
+        WipeSecret(*key);
+        if (status == ORV_STATUS_SUCCESS)
+            std::printf("hosted network %s allowed and configured\n", Printable(args[1].c_str()).c_str());
         return Exit(status, "hosted network create");
     }
     if (verb == "start" && args.size() == 1) return Exit(OrvHostedNetworkStart(), "hosted network start");

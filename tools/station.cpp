@@ -9,31 +9,11 @@ namespace orv::cli {
 
 namespace {
 
-// An SSID as printable text: its bytes unchanged, except backslash and control bytes, which
-// are written as escapes so that a broadcast name cannot drive the terminal.
-std::string Printable(const char* bytes) {
-    if (!bytes) return "(hidden)";
-    std::string out;
-    for (const char* p = bytes; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 void PrintNetworks(const WifiNetworkInfo* list, const char* indent) {
     for (const WifiNetworkInfo* n = list; n; n = n->next) {
-        std::printf("%s%-32s %3d%% %4d dBm  %s / %s%s%s%s\n", indent, Printable(n->ssid).c_str(),
-                    n->signalQuality, n->signalStrength, Show(n->authAlgorithm),
-                    Show(n->cipherAlgorithm), n->isConnected ? "  connected" : "",
+        std::printf("%s%-32s %3d%% %4d dBm  %s / %s%s%s%s\n", indent, Printable(n->ssid, "(hidden)").c_str(),
+                    n->signalQuality, n->signalStrength, Printable(n->authAlgorithm).c_str(),
+                    Printable(n->cipherAlgorithm).c_str(), n->isConnected ? "  connected" : "",
                     n->hasProfile ? "  profile: " : "",
                     n->hasProfile ? Printable(n->profileName).c_str() : "");
     }
@@ -69,7 +49,7 @@ void NetworksOverview() {
         OrvWifiDestroyInterfaceInfoObject(interfaces);
         return;
     }
-    std::printf("Networks seen by %s\n", Show(interfaces->description));
+    std::printf("Networks seen by %s\n", Printable(interfaces->description).c_str());
     WifiNetworkInfo* list = nullptr;
     if (OrvWifiGetNetworkListInfo(interfaces->guid ? interfaces->guid : "", &list) != ORV_STATUS_SUCCESS)
         std::printf("  none\n");
@@ -77,12 +57,6 @@ void NetworksOverview() {
     OrvWifiDestroyNetworkInfoListObject(list);
     OrvWifiDestroyInterfaceInfoObject(interfaces);
     std::printf("\n");
-}
-
-void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-    s.clear();
 }
 
 int Profile(const Args& args) {
@@ -104,12 +78,13 @@ int Profile(const Args& args) {
     }
     if (positional.size() != 2) return Usage("profile");
     // Never from the command line, where other users of the machine could read it.
-    std::string password = ReadSecret("Password or key (empty for none): ");
+    std::optional<std::string> password = ReadSecret("Password or key (empty for none): ", "password");
+    if (!password) return 1;
     OrvStatus status = OrvWifiSetProfile(positional[0].c_str(), positional[1].c_str(),
                                          hasUser ? user.c_str() : nullptr,
-                                         password.empty() ? nullptr : password.c_str(),
+                                         password->empty() ? nullptr : password->c_str(),
                                          autoConnect ? 1u : 0u);
-    Wipe(password);
+    WipeSecret(*password);
     if (status == ORV_STATUS_SUCCESS) std::printf("profile %s installed\n", Printable(positional[1].c_str()).c_str());
     return Exit(status, "profile");
 }

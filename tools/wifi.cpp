@@ -21,7 +21,7 @@ int Interfaces(const Args& args) {
     WifiInterfaceInfo* list = nullptr;
     OrvStatus status = OrvGetWifiInterfaceInfo(&list);
     for (WifiInterfaceInfo* i = list; i; i = i->next)
-        std::printf("%u  %s  %s  (%s)\n", i->index, Show(i->guid), Show(i->description), Show(i->state));
+        std::printf("%u  %s  %s  (%s)\n", i->index, Printable(i->guid).c_str(), Printable(i->description).c_str(), Printable(i->state).c_str());
     OrvWifiDestroyInterfaceInfoObject(list);
     return Exit(status, "Wi-Fi interfaces");
 }
@@ -31,7 +31,7 @@ void InterfacesOverview() {
     WifiInterfaceInfo* list = nullptr;
     if (OrvGetWifiInterfaceInfo(&list) != ORV_STATUS_SUCCESS) std::printf("  none\n");
     for (WifiInterfaceInfo* i = list; i; i = i->next)
-        std::printf("  [%u] %s\n      %s, %s\n", i->index, Show(i->description), Show(i->guid), Show(i->state));
+        std::printf("  [%u] %s\n      %s, %s\n", i->index, Printable(i->description).c_str(), Printable(i->guid).c_str(), Printable(i->state).c_str());
     OrvWifiDestroyInterfaceInfoObject(list);
     std::printf("\n");
 }

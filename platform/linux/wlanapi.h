@@ -100,6 +100,11 @@ enum DOT11_AUTH_ALGORITHM : uint32_t {
     DOT11_AUTH_ALGO_WPA_NONE = 5,
     DOT11_AUTH_ALGO_RSNA = 6,
     DOT11_AUTH_ALGO_RSNA_PSK = 7,
+    DOT11_AUTH_ALGO_WPA3 = 8,  // WPA3-Enterprise 192-bit
+    DOT11_AUTH_ALGO_WPA3_ENT_192 = 8,
+    DOT11_AUTH_ALGO_WPA3_SAE = 9,
+    DOT11_AUTH_ALGO_OWE = 10,
+    DOT11_AUTH_ALGO_WPA3_ENT = 11,
     DOT11_AUTH_ALGO_IHV_START = 0x80000000u,
     DOT11_AUTH_ALGO_IHV_END = 0xffffffffu,
 };
@@ -301,8 +306,9 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
                      PVOID pReserved, DWORD* pdwReasonCode);
 DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
                         PVOID pReserved);
+// As the SDK declares it: the pointer is const, the parameters it points to are not.
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
-                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved);
+                  const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved);
 DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved);
 DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
                          PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,

@@ -112,14 +112,22 @@ bool CloseBluetoothRadio(Machine& m, HANDLE h) {
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 using orv::sim::Fail;
 using Kind = orv::sim::Machine::BluetoothHandle::Kind;
 
-HBLUETOOTH_RADIO_FIND BluetoothFindFirstRadio(const BLUETOOTH_FIND_RADIO_PARAMS* pbtfrp,
-                                              HANDLE* phRadio) {
+// mingw-w64 declares the search parameters of the two FindFirst functions without the const that
+// the Windows SDK gives them.
+#if defined(__MINGW32__)
+#define ORV_BT_SEARCH_CONST
+#else
+#define ORV_BT_SEARCH_CONST const
+#endif
+
+HBLUETOOTH_RADIO_FIND BluetoothFindFirstRadio(
+    ORV_BT_SEARCH_CONST BLUETOOTH_FIND_RADIO_PARAMS* pbtfrp, HANDLE* phRadio) {
     Call call("BluetoothFindFirstRadio");
     if (pbtfrp) call.Num("dwSize", pbtfrp->dwSize);
     if (auto f = call.Fault()) return Fail<HBLUETOOTH_RADIO_FIND>(call, static_cast<DWORD>(*f), nullptr);
@@ -181,8 +189,8 @@ DWORD BluetoothGetRadioInfo(HANDLE hRadio, PBLUETOOTH_RADIO_INFO pRadioInfo) {
     return call.Return(ERROR_SUCCESS);
 }
 
-HBLUETOOTH_DEVICE_FIND BluetoothFindFirstDevice(const BLUETOOTH_DEVICE_SEARCH_PARAMS* pbtsp,
-                                                BLUETOOTH_DEVICE_INFO* pbtdi) {
+HBLUETOOTH_DEVICE_FIND BluetoothFindFirstDevice(
+    ORV_BT_SEARCH_CONST BLUETOOTH_DEVICE_SEARCH_PARAMS* pbtsp, BLUETOOTH_DEVICE_INFO* pbtdi) {
     Call call("BluetoothFindFirstDevice");
     if (pbtsp) {
         call.Num("dwSize", pbtsp->dwSize)
@@ -252,4 +260,4 @@ BOOL BluetoothFindDeviceClose(HBLUETOOTH_DEVICE_FIND hFind) {
     return TRUE;
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

@@ -8,15 +8,25 @@
 #include <string_view>
 #include <vector>
 
+// On Windows the machine is OrvSim.dll, shared by the stand-ins of the system DLLs and the
+// programs that drive it.
+#if defined(_WIN32) && defined(ORV_SIM_BUILDING)
+#define ORV_SIM_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define ORV_SIM_API __declspec(dllimport)
+#else
+#define ORV_SIM_API
+#endif
+
 namespace orv::sim {
 
 // Replaces the machine with the scenario in `json`: every session, handle and held resource of
 // the old machine is forgotten, call counts and the trace start again. `source` names the text
 // in messages. On a malformed scenario returns false with the message in `error` and leaves a
 // machine without any service.
-bool LoadScenario(std::string_view json, std::string* error = nullptr,
+ORV_SIM_API bool LoadScenario(std::string_view json, std::string* error = nullptr,
                   std::string_view source = "<scenario>");
-void LoadDefaultScenario();
+ORV_SIM_API void LoadDefaultScenario();
 
 // What callers still hold.
 struct Held {
@@ -26,32 +36,46 @@ struct Held {
     int64_t runtimeReferences = 0;
     bool operator==(const Held&) const = default;
 };
-Held HeldResources();
+ORV_SIM_API Held HeldResources();
 
 // One platform call as the trace file records it.
-struct TraceEntry {
+struct ORV_SIM_API TraceEntry {
     std::string call;
     int64_t result = 0;
     std::string line;  // the whole JSON object, as written to the trace file
     // The raw JSON text of a member ("150", "true", "\"{...}\""), empty when absent.
     std::string Member(std::string_view key) const;
 };
-std::vector<TraceEntry> Trace();
-std::vector<TraceEntry> Trace(std::string_view call);  // only the entries of one call
-void ClearTrace();
+// The trace in memory is kept only while a test asks for it: from KeepTrace(true) on, every
+// traced call is kept until ClearTrace or a new scenario; KeepTrace(false) stops keeping it and
+// forgets it. Not kept, a call builds no trace line unless the trace file is written. The
+// setting outlives LoadScenario; it starts off.
+ORV_SIM_API void KeepTrace(bool keep);
+ORV_SIM_API std::vector<TraceEntry> Trace();
+// Only the entries of one call.
+ORV_SIM_API std::vector<TraceEntry> Trace(std::string_view call);
+ORV_SIM_API void ClearTrace();
 
 // From the `from`-th call of `call` counted from now (1 = the next one), for `count` calls, the
 // call fails with `result` (an HRESULT for runtime calls, a Win32 error otherwise; calls that
 // return a handle, a pointer or a BOOL fail in their own form and set the error). The C runtime
 // heap helpers "malloc", "calloc" and "_strdup" can be failed the same way (they return null).
-void AddFault(std::string call, int64_t result, uint64_t from = 1, uint64_t count = UINT64_MAX);
-void ClearFaults();
+ORV_SIM_API void AddFault(std::string call, int64_t result, uint64_t from = 1,
+                          uint64_t count = UINT64_MAX);
+ORV_SIM_API void ClearFaults();
 // True while the calling thread is inside a platform call of the machine (the machine's own
 // allocations are not the caller's).
-bool InPlatformCall();
+ORV_SIM_API bool InPlatformCall();
+
+#if defined(_WIN32)
+// Windows: CloseHandle called by `module` (an HMODULE) closes the machine's Bluetooth radio
+// handles on the machine, as the libraries' calls do; for a test program that closes radio
+// handles itself. (The machine observes the libraries' system calls by itself.)
+ORV_SIM_API void ObserveCloseHandle(void* module);
+#endif
 
 // How many times `call` has been made since the scenario was loaded.
-uint64_t CallCount(std::string_view call);
+ORV_SIM_API uint64_t CallCount(std::string_view call);
 
 // ---- Hosted network
 
@@ -65,13 +89,14 @@ struct HostedNetworkNow {
     bool keyIsPassPhrase = false;
     bool keyPersistent = false;
 };
-HostedNetworkNow CurrentHostedNetwork();
+ORV_SIM_API HostedNetworkNow CurrentHostedNetwork();
 
 // ---- WLAN station (wlan_station.cpp)
 
 // The XML (UTF-8) of the profile stored under `name` on the interface with the GUID text
 // `interfaceGuidText` (either case), or none.
-std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name);
+ORV_SIM_API std::optional<std::string> StoredProfile(std::string_view interfaceGuidText,
+                                                 std::string_view name);
 
 // Waits until a scan of the interface is in progress (WlanScan accepted it and it has not
 // completed), at most `timeoutMs`; false when none started in that time.
@@ -87,8 +112,8 @@ void WaitForWlanNotifications();
 // ---- GPIO controller (gpio.cpp)
 
 // Sets a pin's level as the outside world would (0 Low, anything else High). A change raises
-// ValueChanged on the runtime thread, like GpioPin.Write. False for a pin the controller lacks.
-bool SetGpioPinLevel(int32_t pinNumber, int32_t level);
+// ValueChanged on a runtime thread, like GpioPin.Write. False for a pin the controller lacks.
+ORV_SIM_API bool SetGpioPinLevel(int32_t pinNumber, int32_t level);
 
 // A pin as the machine sees it now.
 struct GpioPinStatus {
@@ -99,10 +124,10 @@ struct GpioPinStatus {
     bool open = false;        // opened and not closed
     int registrations = 0;    // ValueChanged handlers added and not removed
 };
-GpioPinStatus GetGpioPinStatus(int32_t pinNumber);
+ORV_SIM_API GpioPinStatus GetGpioPinStatus(int32_t pinNumber);
 
-// Waits until the runtime thread has delivered every level change raised so far and has
-// returned from every handler. Returns at once when called on the runtime thread itself.
-void WaitForGpioEvents();
+// Waits until the runtime's threads have delivered every level change raised so far and have
+// returned from every handler. Returns at once when called on one of those threads.
+ORV_SIM_API void WaitForGpioEvents();
 
 }  // namespace orv::sim

@@ -1,6 +1,8 @@
 // The simulated GPIO controller of the Windows Runtime: the GpioController statics, the
 // controller, its pins with their levels and drive modes, and ValueChanged, raised on the
-// runtime thread of the machine.
+// runtime's threads, as the Windows thread pool delivers them: the changes of one pin in order,
+// those of different pins at the same time.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,6 +29,7 @@ std::condition_variable_any& Changed() {
 }
 
 thread_local bool t_onRuntimeThread = false;
+constexpr int kRuntimeThreads = 4;
 
 // The pin's state, or null when the controller lacks it. Call with Lock() held.
 Pin* FindPin(Machine& m, int32_t number) {
@@ -42,6 +45,18 @@ Pin* FindPin(Machine& m, int32_t number) {
 
 void RuntimeThread();
 
+// Threads of the runtime that have started; the first change raised waits for all of them, so
+// that none is still being created when the process ends.
+std::mutex g_startMutex;
+std::condition_variable g_startedCv;
+int g_started = 0;
+
+void StartRuntimeThreads() {
+    for (int i = 0; i < kRuntimeThreads; ++i) std::thread(RuntimeThread).detach();
+    std::unique_lock lock(g_startMutex);
+    g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
+}
+
 // Sets a pin's level and raises ValueChanged for the handlers registered now. Lock() held.
 void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (pin.level == level) return;
@@ -54,7 +69,7 @@ void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (e.tokens.empty()) return;
     m.gpioEvents.push_back(std::move(e));
     static std::once_flag started;
-    std::call_once(started, [] { std::thread(RuntimeThread).detach(); });
+    std::call_once(started, StartRuntimeThreads);
     Changed().notify_all();
 }
 
@@ -78,11 +93,12 @@ void ReleaseAll(const std::vector<IGpioPinValueChangedHandler*>& handlers) {
     for (auto* h : handlers) h->Release();
 }
 
-// Waits until the runtime thread is not invoking the handler of `token` (not on that thread).
+// Waits until no runtime thread is invoking the handler of `token` (not on one of those threads:
+// a handler that removes another's does not wait for it).
 void WaitForDelivery(int64_t token) {
     if (t_onRuntimeThread) return;
     std::unique_lock lock(Lock());
-    Changed().wait(lock, [&] { return TheMachine().gpioDeliveringToken != token; });
+    Changed().wait(lock, [&] { return TheMachine().gpioDeliveringTokens.count(token) == 0; });
 }
 
 #define ORV_INSPECTABLE_BASICS                                                                 \
@@ -169,7 +185,7 @@ public:
             call.Return(hr);
         }
         ReleaseAll(handlers);
-        // Once removed, the handler is not running on the runtime thread any more.
+        // Once removed, the handler is not running on a runtime thread any more.
         WaitForDelivery(token.value);
         return hr;
     }
@@ -383,17 +399,30 @@ public:
     }
 };
 
-// The runtime thread: delivers each raised change to the handlers registered when it was
-// raised and still registered, one at a time, without the machine's lock.
+// One of the runtime's threads: takes the first raised change of a pin that no other thread is
+// delivering and delivers it to the handlers registered when it was raised and still
+// registered, one at a time, without the machine's lock.
 void RuntimeThread() {
     t_onRuntimeThread = true;
+    {
+        std::lock_guard started(g_startMutex);
+        ++g_started;
+        g_startedCv.notify_all();
+    }
     std::unique_lock lock(Lock());
     for (;;) {
-        Changed().wait(lock, [] { return !TheMachine().gpioEvents.empty(); });
+        std::deque<GpioEvent>::iterator next;
+        Changed().wait(lock, [&] {
+            Machine& m = TheMachine();
+            next = std::find_if(m.gpioEvents.begin(), m.gpioEvents.end(), [&](const GpioEvent& e) {
+                return m.gpioDeliveringPins.count(e.pinNumber) == 0;
+            });
+            return next != m.gpioEvents.end();
+        });
         Machine& m = TheMachine();
-        GpioEvent e = std::move(m.gpioEvents.front());
-        m.gpioEvents.pop_front();
-        m.gpioDelivering = true;
+        GpioEvent e = std::move(*next);
+        m.gpioEvents.erase(next);
+        m.gpioDeliveringPins.insert(e.pinNumber);
         const uint64_t generation = m.runtimeGeneration;
         lock.unlock();
         auto* args = new EventArgs(e.edge);
@@ -406,19 +435,20 @@ void RuntimeThread() {
             IGpioPin* pin = it->second.pin;
             handler->AddRef();
             pin->AddRef();
-            m.gpioDeliveringToken = token;
+            m.gpioDeliveringTokens.insert(token);
             lock.unlock();
             handler->Invoke(pin, args);
             handler->Release();
             pin->Release();
             lock.lock();
-            m.gpioDeliveringToken = 0;
+            if (m.runtimeGeneration == generation) m.gpioDeliveringTokens.erase(m.gpioDeliveringTokens.find(token));
             Changed().notify_all();
         }
         lock.unlock();
         args->Release();
         lock.lock();
-        if (m.gpioEvents.empty()) m.gpioDelivering = false;
+        // A machine loaded meanwhile starts with nothing in delivery.
+        if (m.runtimeGeneration == generation) m.gpioDeliveringPins.erase(m.gpioDeliveringPins.find(e.pinNumber));
         Changed().notify_all();
     }
 }
@@ -456,7 +486,7 @@ void WaitForGpioEvents() {
     std::unique_lock lock(Lock());
     Changed().wait(lock, [] {
         const Machine& m = TheMachine();
-        return m.gpioEvents.empty() && !m.gpioDelivering;
+        return m.gpioEvents.empty() && m.gpioDeliveringPins.empty();
     });
 }
 

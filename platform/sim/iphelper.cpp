@@ -198,7 +198,8 @@ Packer PackAdapters(const std::vector<Adapter>& adapters, ULONG family, ULONG fl
     return p;
 }
 
-// ---- Address text as the platform writes it.
+// ---- Address text as the platform writes it (inet_ntop; on Windows, Winsock's own).
+#if !defined(_WIN32)
 
 std::string Dotted(const uint8_t* b) {
     return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
@@ -258,12 +259,13 @@ std::string Ipv6Text(const uint8_t* b) {
     if ((w[4] == 0 || w[4] == 0x0200) && w[5] == 0x5EFE) return HexGroups(w, 6) + ":" + Dotted(b + 12);
     return HexGroups(w, 8);
 }
+#endif
 
 }  // namespace
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -347,6 +349,7 @@ NETIO_STATUS ConvertLengthToIpv4Mask(ULONG MaskLength, PULONG Mask) {
     return call.Return(NO_ERROR);
 }
 
+#if !defined(_WIN32)  // Windows: Winsock's own
 PCSTR inet_ntop(INT Family, const VOID* pAddr, PSTR pStringBuf, size_t StringBufSize) {
     Call call("inet_ntop");
     call.Num("Family", Family);
@@ -370,5 +373,6 @@ PCSTR inet_ntop(INT Family, const VOID* pAddr, PSTR pStringBuf, size_t StringBuf
     call.Return(0);
     return pStringBuf;
 }
+#endif
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

@@ -1,5 +1,10 @@
 #include "json_reader.h"
 
+#include <cstdio>
+#include <unordered_set>
+
+#include "encoding.h"
+
 namespace orv::sim {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
@@ -15,6 +20,7 @@ public:
     explicit Reader(std::string_view text) : text_(text) {}
 
     bool Document(JsonValue& out, JsonError& error) {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // a UTF-8 byte-order mark
         if (!Value(out, 0)) return Fail(error);
         Skip();
         if (pos_ != text_.size()) {
@@ -25,13 +31,26 @@ public:
     }
 
 private:
+    // One step of the path to the value being read: a member's key or an element's index.
+    struct Step {
+        const std::string* key;  // null for an array element
+        size_t index;
+    };
+
     bool Fail(JsonError& error) {
         error.line = line_;
+        error.path = std::move(path_);
         error.message = message_;
         return false;
     }
+    // Records the message and where it arose; the path is built only here, on failure.
     bool Error(const char* message) {
         message_ = message;
+        path_.clear();
+        for (const Step& step : steps_) {
+            if (step.key) path_ = MemberPath(path_, *step.key);
+            else path_ += "[" + std::to_string(step.index) + "]";
+        }
         return false;
     }
     void Skip() {
@@ -74,7 +93,9 @@ private:
             while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
             return pos_ > s;
         };
+        size_t first = pos_;
         if (!digits()) return Error("malformed number");
+        if (pos_ - first > 1 && text_[first] == '0') return Error("malformed number (leading zero)");
         if (pos_ < text_.size() && text_[pos_] == '.') {
             ++pos_;
             if (!digits()) return Error("malformed number");
@@ -87,33 +108,13 @@ private:
         out.text.assign(text_.substr(start, pos_ - start));
         return true;
     }
-    static void AppendUtf8(std::string& s, uint32_t cp) {
-        if (cp < 0x80) {
-            s += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            s += static_cast<char>(0xC0 | (cp >> 6));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            s += static_cast<char>(0xE0 | (cp >> 12));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (cp >> 18));
-            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
     bool Hex4(uint32_t& v) {
         if (pos_ + 4 > text_.size()) return Error("malformed \\u escape");
         v = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = text_[pos_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9') v |= c - '0';
-            else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-            else return Error("malformed \\u escape");
+            int d = HexDigit(text_[pos_++]);
+            if (d < 0) return Error("malformed \\u escape");
+            v = v << 4 | static_cast<uint32_t>(d);
         }
         return true;
     }
@@ -141,12 +142,12 @@ private:
             case 'r': s += '\r'; break;
             case 't': s += '\t'; break;
             case 'u': {
-                uint32_t cp;
+                uint32_t cp = 0;
                 if (!Hex4(cp)) return false;
                 if (cp >= 0xD800 && cp < 0xDC00 && text_.substr(pos_, 2) == "\\u") {
                     size_t save = pos_;
                     pos_ += 2;
-                    uint32_t low;
+                    uint32_t low = 0;
                     if (!Hex4(low)) return false;
                     if (low >= 0xDC00 && low < 0xE000)
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
@@ -170,7 +171,9 @@ private:
         }
         while (true) {
             out.items.emplace_back();
+            steps_.push_back({nullptr, out.items.size() - 1});
             if (!Value(out.items.back(), depth + 1)) return false;
+            steps_.pop_back();
             Skip();
             if (pos_ >= text_.size()) return Error("unterminated array");
             char c = text_[pos_++];
@@ -186,17 +189,31 @@ private:
             ++pos_;
             return true;
         }
+        // A small object is searched for a duplicate directly; a large one keeps a set of its keys,
+        // so that reading it stays linear.
+        constexpr size_t kSearched = 16;
+        std::unordered_set<std::string> keys;
         while (true) {
             Skip();
             if (pos_ >= text_.size() || text_[pos_] != '"') return Error("expected a member name");
             std::string key;
             if (!String(key)) return false;
-            if (out.Find(key)) return Error("duplicate member name");
+            steps_.push_back({&key, 0});
+            bool duplicate;
+            if (out.members.size() < kSearched) {
+                duplicate = out.Find(key) != nullptr;
+            } else {
+                if (keys.empty())
+                    for (const JsonMember& m : out.members) keys.insert(m.first);
+                duplicate = !keys.insert(key).second;
+            }
+            if (duplicate) return Error("duplicate member name");
             Skip();
             if (pos_ >= text_.size() || text_[pos_] != ':') return Error("expected ':'");
             ++pos_;
             JsonValue value;
             if (!Value(value, depth + 1)) return false;
+            steps_.pop_back();
             out.members.push_back({std::move(key), std::move(value)});
             Skip();
             if (pos_ >= text_.size()) return Error("unterminated object");
@@ -209,10 +226,37 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     int line_ = 1;
+    std::vector<Step> steps_;
     std::string message_;
+    std::string path_;
 };
 
 }  // namespace
+
+std::string QuotedName(std::string_view name) {
+    constexpr size_t kMost = 80;
+    bool cut = name.size() > kMost;
+    if (cut) {
+        size_t end = kMost;  // not inside a UTF-8 sequence
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name = name.substr(0, end);
+    }
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return cut ? out + "..." : out;
+}
+
+std::string MemberPath(const std::string& path, std::string_view key) {
+    return path.empty() ? QuotedName(key) : path + "." + QuotedName(key);
+}
 
 bool ParseJson(std::string_view text, JsonValue& out, JsonError& error) {
     out = JsonValue{};

@@ -32,10 +32,19 @@ struct JsonMember {
 
 struct JsonError {
     int line = 0;
+    std::string path;  // the member where it went wrong, as "wlan.interfaces[0]"; empty: the root
     std::string message;
 };
 
-// Parses one JSON document. On failure returns false and fills `error`.
+// Parses one JSON document (RFC 8259, after an optional UTF-8 byte-order mark). On failure
+// returns false and fills `error`.
 bool ParseJson(std::string_view text, JsonValue& out, JsonError& error);
+
+// A name as error messages quote it: at most its first 80 bytes (then "..."), control bytes,
+// backslash and DEL written as \xNN escapes.
+std::string QuotedName(std::string_view name);
+
+// A member path with one more step: `path.key`, or `key` at the root.
+std::string MemberPath(const std::string& path, std::string_view key);
 
 }  // namespace orv::sim

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "files.h"
 
 namespace orv::sim {
 
@@ -13,8 +14,11 @@ namespace {
 class TraceFile {
 public:
     TraceFile() {
-        if (const char* path = std::getenv("ORV_SIM_TRACE"); path && *path)
-            file_ = std::fopen(path, "a");
+        const char* path = std::getenv("ORV_SIM_TRACE");
+        if (!path || !*path) return;
+        std::string error;
+        file_ = OpenTraceFile(path, error);
+        if (!file_) std::fprintf(stderr, "ORV_SIM_TRACE: %s: %s; no trace is written\n", path, error.c_str());
     }
     void WriteExitLine() {
         if (!file_) return;
@@ -27,6 +31,7 @@ public:
                      static_cast<long long>(h.runtimeReferences));
         std::fflush(file_);
     }
+    bool IsOpen() const { return file_ != nullptr; }
     void Write(const std::string& line) {
         if (!file_) return;
         std::fputs(line.c_str(), file_);
@@ -40,6 +45,8 @@ private:
 
 // Constructed at first use and destroyed at exit, after the machine's users are done.
 Machine* g_machine = nullptr;
+// Whether the trace is kept in memory (KeepTrace); guarded by Lock().
+bool g_keepTrace = false;
 
 // Writes the exit line when the process ends. The file itself stays open to the very end (the C
 // library closes it), so a call made later in the exit, by a library's finalizer, is still
@@ -61,6 +68,11 @@ void Install(Machine& m, Scenario s) {
     fresh.scenario = std::move(s);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
+#if defined(_WIN32)
+    // The file APIs' code page is the process's own on Windows.
+    if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
+    else SetFileApisToOEM();
+#endif
     m = std::move(fresh);
 }
 
@@ -71,13 +83,13 @@ void LoadFromEnvironment(Machine& m) {
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
     } else {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        if (in) text << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: cannot be read\n", path);
+        // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
+        // mbstate_t is not the one the MinGW C++ library was built with.
+        std::string text;
+        if (!ReadScenarioFile(path, text, error)) {
+            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: %s\n", path, error.c_str());
             s = Scenario{};
-        } else if (!ParseScenario(text.str(), path, s, error)) {
+        } else if (!ParseScenario(text, path, s, error)) {
             std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
             s = Scenario{};
         }
@@ -135,8 +147,13 @@ Call::Scope::~Scope() { --t_platformDepth; }
 bool InPlatformCall() { return t_platformDepth > 0; }
 
 Call::Call(const char* name, bool traced)
-    : lock_(Lock()), machine_(TheMachine()), name_(name), traced_(traced) {
-    uint64_t n = ++machine_.callCounts[name_];
+    : lock_(Lock()),
+      machine_(TheMachine()),
+      name_(name),
+      recording_(traced && (g_keepTrace || TheTraceFile().IsOpen())) {
+    auto count = machine_.callCounts.find(std::string_view(name_));
+    if (count == machine_.callCounts.end()) count = machine_.callCounts.emplace(name_, 0).first;
+    uint64_t n = ++count->second;
     for (const auto& f : machine_.faults)
         if (f.call == name_ && n >= f.from && n - f.from < f.count) {
             fault_ = f.result;
@@ -149,16 +166,25 @@ Call::~Call() {
 }
 
 Call& Call::Raw(std::string_view key, std::string_view json) {
+    if (!recording_) return *this;
     members_ += ",";
     members_ += JsonString(key);
     members_ += ":";
     members_ += json;
     return *this;
 }
-Call& Call::Num(std::string_view key, int64_t value) { return Raw(key, std::to_string(value)); }
+Call& Call::Num(std::string_view key, int64_t value) {
+    return recording_ ? Raw(key, std::to_string(value)) : *this;
+}
 Call& Call::Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
-Call& Call::Str(std::string_view key, std::string_view utf8) { return Raw(key, JsonString(utf8)); }
+Call& Call::Str(std::string_view key, std::string_view utf8) {
+    return recording_ ? Raw(key, JsonString(utf8)) : *this;
+}
+Call& Call::Guid(std::string_view key, const GUID* guid) {
+    return recording_ ? Str(key, guid ? GuidToText(*guid) : std::string()) : *this;
+}
 Call& Call::Hex(std::string_view key, const void* bytes, size_t size) {
+    if (!recording_) return *this;
     static const char digits[] = "0123456789ABCDEF";
     std::string hex;
     const auto* p = static_cast<const unsigned char*>(bytes);
@@ -172,13 +198,13 @@ Call& Call::Hex(std::string_view key, const void* bytes, size_t size) {
 int64_t Call::Return(int64_t result) {
     if (returned_) return result;
     returned_ = true;
-    if (!traced_) return result;
+    if (!recording_) return result;
     TraceEntry e;
     e.call = name_;
     e.result = result;
     e.line = "{\"call\":" + JsonString(name_) + ",\"result\":" + std::to_string(result) + members_ + "}";
     TheTraceFile().Write(e.line);
-    machine_.trace.push_back(std::move(e));
+    if (g_keepTrace) machine_.trace.push_back(std::move(e));
     return result;
 }
 
@@ -223,6 +249,12 @@ Held HeldResources() {
     h.bluetoothHandles = static_cast<int64_t>(m.bluetoothHandles.size());
     h.runtimeReferences = m.runtimeReferences;
     return h;
+}
+
+void KeepTrace(bool keep) {
+    std::lock_guard lock(Lock());
+    g_keepTrace = keep;
+    if (!keep) std::vector<TraceEntry>().swap(TheMachine().trace);
 }
 
 std::vector<TraceEntry> Trace() {

@@ -13,12 +13,34 @@
 #include <vector>
 
 #include "control.h"
+#include "encoding.h"
+#include "platform/gpio_abi.h"
 #include "scenario.h"
+
+// The platform functions the machine implements. On Linux they are our own declarations, in
+// orv::win32. On Windows they are the SDK's, defined here with C linkage and exported by
+// OrvSim.dll, which the stand-ins of the system DLLs forward to.
+#if defined(_WIN32)
+#define ORV_SIM_PLATFORM_BEGIN extern "C" {
+#define ORV_SIM_PLATFORM_END }
+#else
+#define ORV_SIM_PLATFORM_BEGIN namespace orv::win32 {
+#define ORV_SIM_PLATFORM_END }
+#endif
 
 namespace orv::sim {
 
+#if defined(_WIN32)
+// The machine's handle values on Windows, far above the system's own.
+inline constexpr uintptr_t kMachineHandles = 0x5EED'0000'0000;
+inline bool IsMachineHandle(const void* h) {
+    auto v = reinterpret_cast<uintptr_t>(h);
+    return v >= kMachineHandles && v < kMachineHandles + (uintptr_t{1} << 32);
+}
+#endif
+
 // The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
-// waiting for the runtime thread: the registrations present when it was raised.
+// waiting for a runtime thread: the registrations present when it was raised.
 struct GpioRegistration {
     int32_t pinNumber = 0;
     ABI::Windows::Devices::Gpio::IGpioPin* pin = nullptr;  // the pin object it was added to
@@ -58,8 +80,12 @@ struct Machine {
     bool loaded = false;
     std::map<std::string, uint64_t, std::less<>> callCounts;
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
-    std::vector<TraceEntry> trace;
+    std::vector<TraceEntry> trace;  // only while KeepTrace asks for it
+#if defined(_WIN32)
+    uintptr_t nextHandle = kMachineHandles;
+#else
     uintptr_t nextHandle = 0x1000;
+#endif
 
     // ---- WLAN service (wlan*.cpp)
     std::set<uintptr_t> wlanSessions;
@@ -103,8 +129,10 @@ struct Machine {
     std::map<int64_t, GpioRegistration> gpioRegistrations;  // by token
     int64_t gpioNextToken = 0x100000000;
     std::deque<GpioEvent> gpioEvents;  // raised, not delivered yet
-    bool gpioDelivering = false;       // the runtime thread is delivering an event
-    int64_t gpioDeliveringToken = 0;   // the registration whose handler it is invoking
+    // What the runtime's threads are delivering: one event per thread, at most one per pin, so
+    // that the changes of one pin arrive in order while those of different pins overlap.
+    std::multiset<int32_t> gpioDeliveringPins;
+    std::multiset<int64_t> gpioDeliveringTokens;  // the registrations whose handlers run now
 };
 
 // The one lock of the machine. Recursive, so that a service may call another.
@@ -129,11 +157,16 @@ public:
     // The injected failure for this call, if any.
     std::optional<int64_t> Fault() const { return fault_; }
 
+    // True when the call's trace line will be written or kept. The member functions below do
+    // nothing otherwise; a member whose value costs work to make is made only when this is true.
+    bool Recording() const { return recording_; }
+
     Call& Num(std::string_view key, int64_t value);
     Call& Bool(std::string_view key, bool value);
     Call& Str(std::string_view key, std::string_view utf8);
     Call& Hex(std::string_view key, const void* bytes, size_t size);
     Call& Raw(std::string_view key, std::string_view json);
+    Call& Guid(std::string_view key, const GUID* guid);  // braced GUID text, "" for null
 
     // Records the result and returns it.
     int64_t Return(int64_t result);
@@ -151,10 +184,10 @@ private:
     } scope_;
     std::unique_lock<std::recursive_mutex> lock_;
     Machine& machine_;
-    std::string name_;
+    const char* name_;  // a literal, or a text that outlives the call
     std::string members_;
     std::optional<int64_t> fault_;
-    bool traced_;
+    bool recording_;
     bool returned_ = false;
 };
 
@@ -186,6 +219,15 @@ void WaitForWlanDelivery(uint64_t id);
 
 // Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);
+
+// The platform's wide text as UTF-16 code units: WCHAR is wchar_t on Windows and char16_t
+// elsewhere, 16 bits either way.
+inline std::u16string_view Utf16Of(const WCHAR* text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text));
+}
+inline std::u16string_view Utf16Of(const WCHAR* text, size_t length) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text), length);
+}
 
 // JSON string text of `utf8` (quoted and escaped).
 std::string JsonString(std::string_view utf8);

@@ -16,7 +16,7 @@ struct Message {
     const char* text;
 };
 
-const Message kErrorTexts[] = {
+[[maybe_unused]] const Message kErrorTexts[] = {
     {0, "The operation completed successfully."},
     {1, "Incorrect function."},
     {2, "The system cannot find the file specified."},
@@ -58,10 +58,11 @@ int CopyWide(const std::string& text, WCHAR* buffer, size_t units) {
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
+#if !defined(_WIN32)  // on Windows the system's own
 DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                      LPWSTR lpBuffer, DWORD nSize, va_list* Arguments) {
     Call call("FormatMessageW");
@@ -94,6 +95,7 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
     call.Return(317);
     return 0;
 }
+#endif
 
 DWORD WlanReasonCodeToString(DWORD dwReasonCode, DWORD dwBufferSize, PWCHAR pStringBuffer,
                              PVOID pReserved) {
@@ -113,4 +115,4 @@ DWORD WlanReasonCodeToString(DWORD dwReasonCode, DWORD dwBufferSize, PWCHAR pStr
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

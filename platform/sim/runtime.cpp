@@ -41,6 +41,15 @@ ULONG RuntimeObject::DropReference() {
     return left;
 }
 
+// Apartments, strings and activation are the machine's own on Linux. On Windows they are the
+// system's (combase), which activates the GPIO controller class from OrvGpioRuntime.dll
+// (windows/runtime_component.cpp).
+}  // namespace orv::sim
+
+#if !defined(_WIN32)
+
+namespace orv::sim {
+
 namespace {
 
 // What the calling thread asked of RoInitialize, on which machine.
@@ -221,3 +230,5 @@ PCWSTR WindowsGetStringRawBuffer(HSTRING string, UINT32* length) {
 }
 
 }  // namespace orv::win32
+
+#endif  // !_WIN32

@@ -1,8 +1,11 @@
 #include "scenario.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <set>
 
+#include "encoding.h"
+#include "ip_text.h"
 #include "json_reader.h"
 
 namespace orv::sim {
@@ -19,39 +22,28 @@ struct ScenarioError {
     throw ScenarioError{v.line, path, std::move(message)};
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A number: a JSON integer, or a string "0x..." with hexadecimal digits.
+// A number: a JSON integer, or a string "0x..." with hexadecimal digits. A value out of range
+// is quoted as written.
 int64_t Integer(const JsonValue& v, const std::string& path, int64_t lo, int64_t hi) {
     int64_t value = 0;
-    bool ok = false;
-    if (v.kind == JsonValue::Kind::Number) {
-        const std::string& t = v.text;
-        if (t.find_first_of(".eE") == std::string::npos && t.size() < 20) {
-            value = std::strtoll(t.c_str(), nullptr, 10);
-            ok = true;
-        }
-    } else if (v.kind == JsonValue::Kind::String && v.text.size() > 2 && v.text.size() <= 18 &&
-               v.text[0] == '0' && (v.text[1] == 'x' || v.text[1] == 'X')) {
+    bool integer = false, fits = false;
+    const std::string& t = v.text;
+    if (v.kind == JsonValue::Kind::Number && t.find_first_of(".eE") == std::string::npos) {
+        integer = true;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+        fits = ec == std::errc() && end == t.data() + t.size();
+    } else if (v.kind == JsonValue::Kind::String && t.size() > 2 && t[0] == '0' &&
+               (t[1] == 'x' || t[1] == 'X') && t.find_first_not_of("0123456789abcdefABCDEF", 2) == t.npos) {
+        integer = true;
         uint64_t u = 0;
-        ok = true;
-        for (size_t i = 2; i < v.text.size() && ok; ++i) {
-            int d = HexDigit(v.text[i]);
-            if (d < 0) ok = false;
-            u = (u << 4) | static_cast<uint64_t>(d);
-        }
-        if (ok && v.text.size() == 18 && u > static_cast<uint64_t>(INT64_MAX)) ok = false;
+        auto [end, ec] = std::from_chars(t.data() + 2, t.data() + t.size(), u, 16);
+        fits = ec == std::errc() && end == t.data() + t.size() && u <= static_cast<uint64_t>(INT64_MAX);
         value = static_cast<int64_t>(u);
     }
-    if (!ok) Fail(v, path, "expected an integer (decimal, or a string \"0x...\")");
-    if (value < lo || value > hi)
-        Fail(v, path, "value " + std::to_string(value) + " is out of range " + std::to_string(lo) +
-                          ".." + std::to_string(hi));
+    if (!integer) Fail(v, path, "expected an integer (decimal, or a string \"0x...\")");
+    if (!fits || value < lo || value > hi)
+        Fail(v, path, "value " + QuotedName(t) + " is out of range " + std::to_string(lo) + ".." +
+                          std::to_string(hi));
     return value;
 }
 
@@ -118,86 +110,6 @@ uint64_t Address48(const JsonValue& v, const std::string& path) {
     return a;
 }
 
-bool ParseIpv4(std::string_view t, uint8_t out[4]) {
-    int part = 0;
-    size_t i = 0;
-    while (part < 4) {
-        if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-        int value = 0, digits = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9' && digits < 4) {
-            value = value * 10 + (t[i] - '0');
-            ++i;
-            ++digits;
-        }
-        if (value > 255 || digits > 3) return false;
-        out[part++] = static_cast<uint8_t>(value);
-        if (part < 4) {
-            if (i >= t.size() || t[i] != '.') return false;
-            ++i;
-        }
-    }
-    return i == t.size();
-}
-
-bool ParseIpv6(std::string_view t, uint8_t out[16]) {
-    uint16_t groups[8] = {};
-    int count = 0, gap = -1;
-    size_t i = 0;
-    if (t.substr(0, 2) == "::") {
-        gap = 0;
-        i = 2;
-    } else if (!t.empty() && t[0] == ':') {
-        return false;
-    }
-    while (i < t.size()) {
-        if (count == 8) return false;
-        // An embedded IPv4 address in the last 32 bits.
-        size_t end = t.find(':', i);
-        std::string_view piece = t.substr(i, end == std::string_view::npos ? t.npos : end - i);
-        if (piece.find('.') != std::string_view::npos) {
-            uint8_t v4[4];
-            if (end != std::string_view::npos || count > 6 || !ParseIpv4(piece, v4)) return false;
-            groups[count++] = static_cast<uint16_t>(v4[0] << 8 | v4[1]);
-            groups[count++] = static_cast<uint16_t>(v4[2] << 8 | v4[3]);
-            i = t.size();
-            break;
-        }
-        if (piece.empty() || piece.size() > 4) return false;
-        uint16_t g = 0;
-        for (char c : piece) {
-            int d = HexDigit(c);
-            if (d < 0) return false;
-            g = static_cast<uint16_t>(g << 4 | d);
-        }
-        groups[count++] = g;
-        if (end == std::string_view::npos) {
-            i = t.size();
-        } else if (end + 1 < t.size() && t[end + 1] == ':') {
-            if (gap >= 0) return false;
-            gap = count;
-            i = end + 2;
-        } else {
-            if (end + 1 == t.size()) return false;
-            i = end + 1;
-        }
-    }
-    if (gap < 0 && count != 8) return false;
-    if (gap >= 0 && count > 7) return false;
-    uint16_t full[8] = {};
-    if (gap < 0) {
-        for (int k = 0; k < 8; ++k) full[k] = groups[k];
-    } else {
-        for (int k = 0; k < gap; ++k) full[k] = groups[k];
-        int tail = count - gap;
-        for (int k = 0; k < tail; ++k) full[8 - tail + k] = groups[gap + k];
-    }
-    for (int k = 0; k < 8; ++k) {
-        out[2 * k] = static_cast<uint8_t>(full[k] >> 8);
-        out[2 * k + 1] = static_cast<uint8_t>(full[k] & 0xFF);
-    }
-    return true;
-}
-
 IpAddress Address(const JsonValue& v, const std::string& path, bool withPrefix) {
     std::string t = Text(v, path);
     IpAddress a;
@@ -206,7 +118,7 @@ IpAddress Address(const JsonValue& v, const std::string& path, bool withPrefix) 
     if (slash != std::string::npos) {
         std::string p = t.substr(slash + 1);
         if (!withPrefix || p.empty() || p.size() > 3 || p.find_first_not_of("0123456789") != p.npos)
-            Fail(v, path, "malformed prefix length in \"" + t + "\"");
+            Fail(v, path, "malformed prefix length in \"" + QuotedName(t) + "\"");
         prefix = static_cast<uint32_t>(std::atoi(p.c_str()));
         t.resize(slash);
     }
@@ -219,7 +131,7 @@ IpAddress Address(const JsonValue& v, const std::string& path, bool withPrefix) 
         if (prefix && *prefix > 128) Fail(v, path, "IPv6 prefix length above 128");
         a.prefixLength = prefix.value_or(128);
     } else {
-        Fail(v, path, "expected an IPv4 or IPv6 address, not \"" + t + "\"");
+        Fail(v, path, "expected an IPv4 or IPv6 address, not \"" + QuotedName(t) + "\"");
     }
     return a;
 }
@@ -266,9 +178,7 @@ public:
         taken_.insert(key);
         return v_.Find(key);
     }
-    std::string Path(std::string_view key) const {
-        return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-    }
+    std::string Path(std::string_view key) const { return MemberPath(path_, key); }
     template <typename T>
     void U32(const char* key, T& out) {
         if (auto* m = Get(key)) out = static_cast<T>(Integer(*m, Path(key), 0, 0xFFFFFFFFll));
@@ -386,14 +296,13 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("profiles")) {
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
-        for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, p + "." + name);
+        for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, MemberPath(p, name));
     }
-    if (auto* m = o.Get("profileFlags")) {
-        std::string p = o.Path("profileFlags");
-        if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: flags");
-        for (const auto& [name, flags] : m->members)
-            i.profileFlags[name] = static_cast<uint32_t>(Integer(flags, p + "." + name, 0, 0xFFFFFFFFll));
-    }
+    o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
+        const std::string& name = Text(x, p);
+        if (!i.profiles.count(name)) Fail(x, p, "not the name of one of the interface's profiles");
+        i.userProfiles.insert(name);
+    });
     if (auto* m = o.Get("scan")) {
         Object so(*m, o.Path("scan"));
         if (so.Get("networks")) {
@@ -408,7 +317,7 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         std::string p = o.Path("connectFailures");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of profile name: reason code");
         for (const auto& [name, reason] : m->members) {
-            uint32_t code = static_cast<uint32_t>(Integer(reason, p + "." + name, 1, 0xFFFFFFFFll));
+            uint32_t code = static_cast<uint32_t>(Integer(reason, MemberPath(p, name), 1, 0xFFFFFFFFll));
             i.connectFailures[name] = code;
         }
     }
@@ -597,7 +506,9 @@ bool ParseScenario(std::string_view json, std::string_view source, Scenario& out
     JsonValue root;
     JsonError jsonError;
     if (!ParseJson(json, root, jsonError)) {
-        error = std::string(source) + ":" + std::to_string(jsonError.line) + ": " + jsonError.message;
+        error = std::string(source) + ":" + std::to_string(jsonError.line) + ": " +
+                (jsonError.path.empty() ? std::string("(document)") : jsonError.path) + ": " +
+                jsonError.message;
         return false;
     }
     Scenario s;
@@ -610,108 +521,6 @@ bool ParseScenario(std::string_view json, std::string_view source, Scenario& out
     }
     out = std::move(s);
     return true;
-}
-
-bool ParseGuidText(std::string_view t, GUID& out) {
-    static const int groups[] = {8, 4, 4, 4, 12};
-    if (t.size() != 38 || t.front() != '{' || t.back() != '}') return false;
-    uint8_t bytes[16];
-    size_t pos = 1;
-    int b = 0;
-    for (int g = 0; g < 5; ++g) {
-        for (int k = 0; k < groups[g]; k += 2) {
-            int hi = HexDigit(t[pos]), lo = HexDigit(t[pos + 1]);
-            if (hi < 0 || lo < 0) return false;
-            bytes[b++] = static_cast<uint8_t>(hi * 16 + lo);
-            pos += 2;
-        }
-        if (g < 4 && t[pos++] != '-') return false;
-    }
-    out.Data1 = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-                static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
-    out.Data2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
-    out.Data3 = static_cast<uint16_t>(bytes[6] << 8 | bytes[7]);
-    for (int i = 0; i < 8; ++i) out.Data4[i] = bytes[8 + i];
-    return true;
-}
-
-std::string GuidToText(const GUID& g) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return buf;
-}
-
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        uint32_t cp = 0xFFFD;
-        size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if (c >= 0xC2 && c < 0xE0) {
-            n = 2;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            n = 3;
-        } else if (c >= 0xF0 && c < 0xF5) {
-            n = 4;
-        }
-        if (n > 1) {
-            bool ok = i + n <= s.size();
-            uint32_t v = c & (0x7F >> n);
-            for (size_t k = 1; ok && k < n; ++k) {
-                unsigned char cc = static_cast<unsigned char>(s[i + k]);
-                if ((cc & 0xC0) != 0x80) ok = false;
-                v = v << 6 | (cc & 0x3F);
-            }
-            static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-            if (ok && v >= minimum[n] && v <= 0x10FFFF && !(v >= 0xD800 && v < 0xE000)) {
-                cp = v;
-            } else {
-                n = 1;  // replace one byte and resynchronise
-            }
-        }
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += n;
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
 }
 
 }  // namespace orv::sim

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/sim/control.h"
 #include "platform/win32.h"
 
 namespace orv::sim {
@@ -73,7 +75,7 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
-    std::map<std::string, uint32_t> profileFlags;  // name -> dwFlags of the profile list (0)
+    std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
     Scan scan;
     // Connections by profile that fail, with the reason code the service reports; any other
     // connection by a stored profile succeeds.
@@ -207,17 +209,11 @@ struct Scenario {
 
 // Parses a scenario. `source` names the file in messages. On failure returns false and sets
 // `error` to "source:line: member: what is wrong".
-bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
+ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
                    std::string& error);
 
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
-std::string_view DefaultScenarioText();
-
-// Helpers the scenario format shares with the services.
-bool ParseGuidText(std::string_view text, GUID& out);
-std::string GuidToText(const GUID& guid);
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
+ORV_SIM_API std::string_view DefaultScenarioText();
 
 }  // namespace orv::sim

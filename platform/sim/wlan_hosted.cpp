@@ -58,7 +58,7 @@ DWORD Start(Hosted& h, HostedAnswer answer, PWLAN_HOSTED_NETWORK_REASON reason) 
 }  // namespace
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -169,7 +169,7 @@ DWORD WINAPI WlanHostedNetworkQueryProperty(HANDLE hClientHandle,
         auto* s = static_cast<PWLAN_HOSTED_NETWORK_CONNECTION_SETTINGS>(data);
         size_t n = std::min<size_t>(h.ssid.size(), DOT11_SSID_MAX_LENGTH);
         s->hostedNetworkSSID.uSSIDLength = static_cast<ULONG>(n);
-        std::memcpy(s->hostedNetworkSSID.ucSSID, h.ssid.data(), n);
+        if (n) std::memcpy(s->hostedNetworkSSID.ucSSID, h.ssid.data(), n);  // no SSID: no data
         s->dwMaxNumberOfPeers = h.maxPeers;
         *pWlanOpcodeValueType = wlan_opcode_value_type_set_by_user;
     } else if (OpCode == wlan_hosted_network_opcode_security_settings) {
@@ -248,7 +248,7 @@ DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle,
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END
 
 namespace orv::sim {
 

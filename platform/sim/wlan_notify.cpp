@@ -188,7 +188,7 @@ void WaitForWlanNotifications() {
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -230,7 +230,7 @@ DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL b
 DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SSID pDot11Ssid,
                const PWLAN_RAW_DATA pIeData, PVOID pReserved) {
     Call call("WlanScan");
-    call.Str("InterfaceGuid", pInterfaceGuid ? orv::sim::GuidToText(*pInterfaceGuid) : std::string())
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Bool("pDot11Ssid", pDot11Ssid != nullptr)
         .Bool("pIeData", pIeData != nullptr);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
@@ -242,4 +242,4 @@ DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SS
     return call.Return(ERROR_SUCCESS);  // the outcome is notified when the scan ends
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

@@ -4,7 +4,7 @@
 
 #include "machine.h"
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -12,7 +12,7 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
                          PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
                          PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType) {
     Call call("WlanQueryInterface");
-    call.Str("InterfaceGuid", pInterfaceGuid ? orv::sim::GuidToText(*pInterfaceGuid) : "")
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Num("OpCode", static_cast<int64_t>(OpCode));
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
@@ -64,4 +64,4 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

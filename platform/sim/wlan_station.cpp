@@ -10,254 +10,79 @@
 #include <vector>
 
 #include "machine.h"
+#include "xml_reader.h"
 
 namespace orv::sim {
 
 namespace {
 
-constexpr DWORD kErrorAlreadyExists = 183;
+constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
 
-std::string GuidMember(const GUID* guid) { return guid ? GuidToText(*guid) : std::string(); }
-
 std::string WideToUtf8(LPCWSTR text) {
-    return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
+    return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
 }
 
-// A small, strict XML reader: enough of XML 1.0 with namespaces to tell a well-formed profile
-// from a broken one and to read the text of the root's `name` child. It accepts an XML
-// declaration, comments, processing instructions, CDATA sections, the five predefined entities
-// and character references, and requires matching tags, unique attributes, bound prefixes,
-// one root element and only characters that XML allows.
-class XmlReader {
-public:
-    explicit XmlReader(std::string_view text) : s_(text) {}
+// WLAN_REASON_CODE_MSMSEC_PROFILE_INVALID_AUTH_CIPHER: an authentication and encryption pair
+// the service does not allow.
+constexpr DWORD kReasonInvalidAuthCipher = 0x40009;
 
-    // True when the text is well-formed; `name` is then the text of the root's first child
-    // element named "name" (empty when it has none).
-    bool Read(std::string& name, bool& hasName) {
-        if (!CharactersAllowed()) return false;
-        if (Starts("<?xml")) {
-            size_t end = s_.find("?>");
-            if (end == std::string_view::npos) return false;
-            p_ = end + 2;
-        }
-        if (!Misc()) return false;
-        if (!Starts("<")) return false;
-        std::string root;
-        if (!Element(0, root)) return false;
-        if (!Misc()) return false;
-        name = name_;
-        hasName = hasName_;
-        return p_ == s_.size();
-    }
+// The encryptions the profile schema allows with an authentication; none for an unknown one.
+std::vector<std::string_view> EncryptionsFor(std::string_view authentication) {
+    if (authentication == "open") return {"none", "WEP"};
+    if (authentication == "shared") return {"WEP"};
+    if (authentication == "WPA" || authentication == "WPAPSK" || authentication == "WPA2" ||
+        authentication == "WPA2PSK")
+        return {"TKIP", "AES"};
+    if (authentication == "WPA3SAE" || authentication == "OWE") return {"AES"};
+    if (authentication == "WPA3ENT") return {"AES", "GCMP256"};
+    if (authentication == "WPA3ENT192" || authentication == "WPA3") return {"GCMP256"};
+    return {};
+}
 
-private:
-    bool Starts(std::string_view what) const { return s_.substr(p_, what.size()) == what; }
-    static bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    void SkipSpace() {
-        while (p_ < s_.size() && Space(s_[p_])) ++p_;
-    }
-    static bool NameStart(unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-    }
-    static bool NameChar(unsigned char c) {
-        return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    }
+bool IsHex(std::string_view text) {
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 
-    // Only tab, line feed, carriage return and characters from 0x20 up; the UTF-8 text of a
-    // UTF-16 profile holds no other invalid sequence.
-    bool CharactersAllowed() const {
-        for (unsigned char c : s_)
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-        return true;
+// What the service checks of a profile: well-formed, with a non-empty `name`; an SSID's `hex`
+// of 1 to 32 bytes; and, when it names its security, an authentication and encryption pair of
+// the schema, 802.1X for the enterprise authentications only, and a key for the personal ones.
+// Returns the profile's name, or sets the reason code.
+std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
+    XmlTexts texts;
+    reason = kReasonInvalidProfileSchema;
+    auto text = [&](std::string_view path) -> const std::string* {
+        auto it = texts.find(path);
+        return it == texts.end() ? nullptr : &it->second;
+    };
+    if (!ReadXml(xml, texts)) return std::nullopt;
+    const std::string* name = text("name");
+    if (!name || name->empty()) return std::nullopt;
+    if (const std::string* hex = text("SSIDConfig/SSID/hex"))
+        if (hex->empty() || hex->size() > 64 || hex->size() % 2 || !IsHex(*hex)) return std::nullopt;
+    const std::string* authentication = text("MSM/security/authEncryption/authentication");
+    const std::string* encryption = text("MSM/security/authEncryption/encryption");
+    if (!authentication && !encryption) return *name;
+    if (!authentication || !encryption) return std::nullopt;
+    std::vector<std::string_view> allowed = EncryptionsFor(*authentication);
+    if (allowed.empty()) return std::nullopt;
+    reason = kReasonInvalidAuthCipher;
+    if (std::find(allowed.begin(), allowed.end(), *encryption) == allowed.end()) return std::nullopt;
+    reason = kReasonInvalidProfileSchema;
+    const std::string_view a = *authentication;
+    const bool enterprise = a == "WPA" || a == "WPA2" || a == "WPA3ENT" || a == "WPA3ENT192" || a == "WPA3";
+    const std::string* oneX = text("MSM/security/authEncryption/useOneX");
+    if ((oneX && *oneX == "true") != enterprise) return std::nullopt;
+    if (a == "WPAPSK" || a == "WPA2PSK" || a == "WPA3SAE") {
+        const std::string* key = text("MSM/security/sharedKey/keyMaterial");
+        if (!key || key->empty()) return std::nullopt;
     }
-
-    bool ReadName(std::string& out) {
-        if (p_ >= s_.size() || !NameStart(static_cast<unsigned char>(s_[p_]))) return false;
-        size_t start = p_;
-        while (p_ < s_.size() && NameChar(static_cast<unsigned char>(s_[p_]))) ++p_;
-        out.assign(s_.substr(start, p_ - start));
-        size_t colon = out.find(':');
-        if (colon != std::string::npos &&
-            (colon == 0 || colon + 1 == out.size() || out.find(':', colon + 1) != std::string::npos))
-            return false;
-        return true;
-    }
-
-    // Comments, processing instructions and white space outside the root element.
-    bool Misc() {
-        for (;;) {
-            SkipSpace();
-            if (Starts("<!--")) {
-                if (!Comment()) return false;
-            } else if (Starts("<?")) {
-                size_t end = s_.find("?>", p_ + 2);
-                if (end == std::string_view::npos) return false;
-                p_ = end + 2;
-            } else {
-                return true;
-            }
-        }
-    }
-
-    bool Comment() {
-        size_t end = s_.find("--", p_ + 4);
-        if (end == std::string_view::npos || s_.substr(end, 3) != "-->") return false;
-        p_ = end + 3;
-        return true;
-    }
-
-    // One reference after '&', appended to `out` as UTF-8.
-    bool Reference(std::string& out) {
-        size_t end = s_.find(';', p_);
-        if (end == std::string_view::npos) return false;
-        std::string_view ref = s_.substr(p_ + 1, end - p_ - 1);
-        p_ = end + 1;
-        if (ref == "amp") out += '&';
-        else if (ref == "lt") out += '<';
-        else if (ref == "gt") out += '>';
-        else if (ref == "quot") out += '"';
-        else if (ref == "apos") out += '\'';
-        else if (ref.size() > 1 && ref[0] == '#') {
-            bool hex = ref[1] == 'x';
-            std::string_view digits = ref.substr(hex ? 2 : 1);
-            if (digits.empty() || digits.size() > 8) return false;
-            uint32_t cp = 0;
-            for (char c : digits) {
-                int d = c >= '0' && c <= '9' ? c - '0'
-                        : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                      : -1;
-                if (d < 0) return false;
-                cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-            }
-            bool allowed = cp == 9 || cp == 10 || cp == 13 || (cp >= 0x20 && cp <= 0xD7FF) ||
-                           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-            if (!allowed) return false;
-            std::u16string unit;
-            if (cp >= 0x10000) {
-                unit += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-                unit += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            } else {
-                unit += static_cast<char16_t>(cp);
-            }
-            out += Utf16ToUtf8(unit);
-        } else {
-            return false;  // no DTD, so no other entity is declared
-        }
-        return true;
-    }
-
-    bool Prefixed(const std::string& qname, const std::vector<std::vector<std::string>>& scopes,
-                  bool attribute) const {
-        size_t colon = qname.find(':');
-        if (colon == std::string::npos) return true;
-        std::string prefix = qname.substr(0, colon);
-        if (prefix == "xml" || (attribute && prefix == "xmlns")) return true;
-        for (const auto& scope : scopes)
-            for (const auto& p : scope)
-                if (p == prefix) return true;
-        return false;
-    }
-
-    // One element from its '<'; `tag` is its qualified name.
-    bool Element(int depth, std::string& tag) {
-        if (depth > 256) return false;
-        ++p_;  // '<'
-        if (!ReadName(tag)) return false;
-        // Attributes, with the prefixes they bind.
-        std::vector<std::string> attributes, bound;
-        for (;;) {
-            size_t before = p_;
-            SkipSpace();
-            if (p_ >= s_.size()) return false;
-            if (s_[p_] == '>' || Starts("/>")) break;
-            if (p_ == before) return false;  // attributes are separated by white space
-            std::string attribute, value;
-            if (!ReadName(attribute)) return false;
-            SkipSpace();
-            if (p_ >= s_.size() || s_[p_] != '=') return false;
-            ++p_;
-            SkipSpace();
-            if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) return false;
-            char quote = s_[p_++];
-            while (p_ < s_.size() && s_[p_] != quote) {
-                if (s_[p_] == '<') return false;
-                if (s_[p_] == '&') {
-                    if (!Reference(value)) return false;
-                } else {
-                    value += s_[p_++];
-                }
-            }
-            if (p_ >= s_.size()) return false;
-            ++p_;
-            for (const auto& a : attributes)
-                if (a == attribute) return false;
-            attributes.push_back(attribute);
-            if (attribute.rfind("xmlns:", 0) == 0) {
-                if (value.empty()) return false;
-                bound.push_back(attribute.substr(6));
-            }
-        }
-        scopes_.push_back(bound);
-        if (!Prefixed(tag, scopes_, false)) return false;
-        for (const auto& a : attributes)
-            if (!Prefixed(a, scopes_, true)) return false;
-        bool empty = Starts("/>");
-        p_ += empty ? 2 : 1;
-        if (!empty) {
-            std::string text;
-            for (;;) {
-                if (p_ >= s_.size()) return false;
-                if (Starts("</")) break;
-                if (Starts("<!--")) {
-                    if (!Comment()) return false;
-                } else if (Starts("<![CDATA[")) {
-                    size_t end = s_.find("]]>", p_ + 9);
-                    if (end == std::string_view::npos) return false;
-                    text += s_.substr(p_ + 9, end - p_ - 9);
-                    p_ = end + 3;
-                } else if (Starts("<?")) {
-                    size_t end = s_.find("?>", p_ + 2);
-                    if (end == std::string_view::npos) return false;
-                    p_ = end + 2;
-                } else if (s_[p_] == '<') {
-                    std::string child;
-                    if (!Element(depth + 1, child)) return false;
-                    if (depth == 0 && !hasName_ && child == "name") {
-                        hasName_ = true;
-                        name_ = lastText_;
-                    }
-                } else if (s_[p_] == '&') {
-                    if (!Reference(text)) return false;
-                } else {
-                    if (Starts("]]>")) return false;
-                    text += s_[p_++];
-                }
-            }
-            p_ += 2;
-            std::string closing;
-            if (!ReadName(closing) || closing != tag) return false;
-            SkipSpace();
-            if (p_ >= s_.size() || s_[p_] != '>') return false;
-            ++p_;
-            lastText_ = text;
-        } else {
-            lastText_.clear();
-        }
-        scopes_.pop_back();
-        return true;
-    }
-
-    std::string_view s_;
-    size_t p_ = 0;
-    std::vector<std::vector<std::string>> scopes_;
-    std::string lastText_;  // character data of the element read last
-    std::string name_;      // the text of the root's first `name` child
-    bool hasName_ = false;
-};
+    reason = 0;
+    return *name;
+}
 
 // The connection notifications of an accepted request by profile: start, then for a failure the
 // failed attempt, then completion with the outcome's reason code (0: connected).
@@ -268,7 +93,7 @@ void NotifyConnection(Machine& m, const Interface& i, const std::string& profile
         d->wlanConnectionMode = wlan_connection_mode_profile;
         std::u16string name = Utf8ToUtf16(profile);
         std::memcpy(d->strProfileName, name.data(),
-                    std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(WCHAR));
+                    std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
         d->dot11BssType = dot11_BSS_type_infrastructure;
         d->wlanReasonCode = code;
         return bytes;
@@ -297,15 +122,6 @@ std::string ProtectKeys(std::string xml) {
     return xml;
 }
 
-// True for a well-formed profile whose root has a `name` child; `name` gets its text.
-bool ProfileWellFormed(std::string_view xml, std::string* name) {
-    std::string n;
-    bool hasName = false;
-    bool ok = XmlReader(xml).Read(n, hasName) && hasName;
-    if (ok && name) *name = n;
-    return ok;
-}
-
 }  // namespace
 
 std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name) {
@@ -321,7 +137,7 @@ std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std
 
 }  // namespace orv::sim
 
-namespace orv::win32 {
+ORV_SIM_PLATFORM_BEGIN
 
 using orv::sim::Call;
 
@@ -329,7 +145,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
                                   PVOID pReserved,
                                   PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList) {
     Call call("WlanGetAvailableNetworkList");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid)).Num("dwFlags", dwFlags);
+    call.Guid("InterfaceGuid", pInterfaceGuid).Num("dwFlags", dwFlags);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppAvailableNetworkList || (dwFlags & ~3u))
@@ -372,7 +188,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
                      PVOID pReserved, DWORD* pdwReasonCode) {
     Call call("WlanSetProfile");
     std::string xml = orv::sim::WideToUtf8(strProfileXml);
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Num("dwFlags", dwFlags)
         .Str("strProfileXml", xml)
         .Bool("strAllUserProfileSecurity", strAllUserProfileSecurity != nullptr)
@@ -385,13 +201,21 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
-    std::string name;
-    if (!orv::sim::ProfileWellFormed(xml, &name) || name.empty()) {
-        *pdwReasonCode = orv::sim::kReasonInvalidProfileSchema;
+    DWORD reason = 0;
+    std::optional<std::string> checked = orv::sim::CheckProfile(xml, reason);
+    if (!checked) {
+        *pdwReasonCode = reason;
         return call.Return(ERROR_BAD_PROFILE);
     }
-    if (!bOverwrite && i->profiles.count(name)) return call.Return(orv::sim::kErrorAlreadyExists);
+    const std::string& name = *checked;
+    // A stored profile of the name is replaced only when overwriting is asked for and it is of
+    // the same type (all-user or per-user).
+    const bool user = (dwFlags & orv::sim::kProfileUser) != 0;
+    if (i->profiles.count(name) && (!bOverwrite || i->userProfiles.count(name) != user))
+        return call.Return(ERROR_ALREADY_EXISTS);
     i->profiles[name] = xml;
+    if (user) i->userProfiles.insert(name);
+    else i->userProfiles.erase(name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -399,7 +223,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
 DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
                         PVOID pReserved) {
     Call call("WlanDeleteProfile");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid))
+    call.Guid("InterfaceGuid", pInterfaceGuid)
         .Str("strProfileName", orv::sim::WideToUtf8(strProfileName));
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
@@ -407,14 +231,16 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!i->profiles.erase(orv::sim::WideToUtf8(strProfileName))) return call.Return(ERROR_NOT_FOUND);
+    const std::string name = orv::sim::WideToUtf8(strProfileName);
+    if (!i->profiles.erase(name)) return call.Return(ERROR_NOT_FOUND);
+    i->userProfiles.erase(name);
     return call.Return(ERROR_SUCCESS);
 }
 
 DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
-                  const WLAN_CONNECTION_PARAMETERS* pConnectionParameters, PVOID pReserved) {
+                  const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
     Call call("WlanConnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (const auto* p = pConnectionParameters) {
         call.Num("wlanConnectionMode", p->wlanConnectionMode)
             .Str("strProfile", orv::sim::WideToUtf8(p->strProfile))
@@ -442,7 +268,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
 
 DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
     Call call("WlanDisconnect");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
@@ -451,14 +277,10 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
-
-namespace orv::win32 {
-
 DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
                          PWLAN_PROFILE_INFO_LIST* ppProfileList) {
     Call call("WlanGetProfileList");
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid));
+    call.Guid("InterfaceGuid", pInterfaceGuid);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppProfileList) return call.Return(ERROR_INVALID_PARAMETER);
@@ -471,13 +293,12 @@ DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID
     if (!list) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
     list->dwNumberOfItems = static_cast<DWORD>(items);
     size_t k = 0;
-    for (const auto& [name, xml] : i->profiles) {  // the service's order: by name
+    for (const auto& [name, xml] : i->profiles) {  // the service's order here: by name
         WLAN_PROFILE_INFO& info = list->ProfileInfo[k++];
         std::u16string wide = orv::sim::Utf8ToUtf16(name);
         std::memcpy(info.strProfileName, wide.data(),
-                    std::min<size_t>(wide.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(WCHAR));
-        auto flags = i->profileFlags.find(name);
-        info.dwFlags = flags == i->profileFlags.end() ? 0 : flags->second;
+                    std::min<size_t>(wide.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+        info.dwFlags = i->userProfiles.count(name) ? orv::sim::kProfileUser : 0;
     }
     call.Num("dwNumberOfItems", static_cast<int64_t>(items));
     *ppProfileList = list;
@@ -489,7 +310,7 @@ DWORD WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR s
                      PDWORD pdwGrantedAccess) {
     Call call("WlanGetProfile");
     std::string name = orv::sim::WideToUtf8(strProfileName);
-    call.Str("InterfaceGuid", orv::sim::GuidMember(pInterfaceGuid)).Str("strProfileName", name);
+    call.Guid("InterfaceGuid", pInterfaceGuid).Str("strProfileName", name);
     if (pdwFlags) call.Num("dwFlags", *pdwFlags);
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
@@ -500,16 +321,15 @@ DWORD WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR s
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     auto it = i->profiles.find(name);
     if (it == i->profiles.end()) return call.Return(ERROR_NOT_FOUND);
-    bool plaintext = pdwFlags && (*pdwFlags & WLAN_PROFILE_GET_PLAINTEXT_KEY);
+    bool plaintext = pdwFlags && (*pdwFlags & 4);  // WLAN_PROFILE_GET_PLAINTEXT_KEY
     std::u16string xml = orv::sim::Utf8ToUtf16(plaintext ? it->second : orv::sim::ProtectKeys(it->second));
-    auto* text = static_cast<WCHAR*>(orv::sim::WlanAllocate(m, (xml.size() + 1) * sizeof(WCHAR)));
+    auto* text = static_cast<WCHAR*>(orv::sim::WlanAllocate(m, (xml.size() + 1) * sizeof(char16_t)));
     if (!text) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
-    std::memcpy(text, xml.data(), xml.size() * sizeof(WCHAR));
-    auto flags = i->profileFlags.find(name);
-    if (pdwFlags) *pdwFlags = flags == i->profileFlags.end() ? 0 : flags->second;
+    std::memcpy(text, xml.data(), xml.size() * sizeof(char16_t));
+    if (pdwFlags) *pdwFlags = i->userProfiles.count(name) ? orv::sim::kProfileUser : 0;
     if (pdwGrantedAccess) *pdwGrantedAccess = 0x00020021;  // read and execute, not write
     *pstrProfileXml = text;
     return call.Return(ERROR_SUCCESS);
 }
 
-}  // namespace orv::win32
+ORV_SIM_PLATFORM_END

@@ -188,6 +188,12 @@ void CheckProfile(const std::string& ssid, const std::string& password, uint32_t
     pugi::xml_node root = doc.child("WLANProfile");
     Expect(ChildText(root, "name") == ssid, "profile name byte for byte", xml->c_str());
     Expect(ChildText(root, "SSIDConfig/SSID/name") == ssid, "SSID byte for byte", xml->c_str());
+    std::string hex;
+    for (unsigned char c : ssid) {
+        hex += "0123456789ABCDEF"[c >> 4];
+        hex += "0123456789ABCDEF"[c & 15];
+    }
+    Expect(ChildText(root, "SSIDConfig/SSID/hex") == hex, "SSID bytes in hexadecimal", xml->c_str());
     Expect(ChildText(root, "connectionMode") == (autoConnect ? "auto" : "manual"), "mode", xml->c_str());
     Expect(ChildText(root, "MSM/security/sharedKey/keyMaterial") == password, "key byte for byte", xml->c_str());
     Expect(ChildText(root, "MSM/security/authEncryption/authentication") == "WPA2PSK", "template", xml->c_str());

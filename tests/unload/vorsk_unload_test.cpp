@@ -47,6 +47,7 @@ void UsePins(Vorsk& v) {
 }
 
 TEST(VorskUnload, UnloadingRemovesHandlersClosesPinsAndReleasesEverything) {
+    orv::sim::KeepTrace(true);
     ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
     for (int round = 0; round < 2; ++round) {  // the pins can be opened again afterwards
         SCOPED_TRACE(round);
@@ -69,6 +70,7 @@ TEST(VorskUnload, UnloadingRemovesHandlersClosesPinsAndReleasesEverything) {
 }
 
 TEST(VorskUnload, UnloadingAnUnusedLibraryCallsNothing) {
+    orv::sim::KeepTrace(true);
     ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
     Vorsk v;
     ASSERT_NE(v.library, nullptr);

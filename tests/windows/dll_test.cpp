@@ -10,6 +10,7 @@
 #include <string>
 
 #include "orv_wireless.h"
+#include "tests/text_cases.h"
 #include "vorsk.h"
 #include "wireless/frame/convert.h"
 
@@ -206,11 +207,37 @@ void Conversions() {
     std::string longText = "{6B29FC40-CA47-1067-B31D-00DD010662DA}" + std::string(150, '0');
     CHECK(!orv::ParseInterfaceGuid(longText.c_str()));
     CHECK(!orv::ParseInterfaceGuid(longText.substr(0, 99).c_str()));
+    // A huge argument is looked at no further than a GUID text can reach: 16 MB answer at once
+    // (formatting them in full took minutes), and a text that runs up to an inaccessible page is
+    // read no further than its first 100 bytes.
+    std::string huge = "{6B29FC40-CA47-1067-B31D-00DD010662DA}" + std::string(16 << 20, 'A');
+    ULONGLONG start = GetTickCount64();
+    CHECK(!orv::ParseInterfaceGuid(huge.c_str()));
+    CHECK(OrvWifiDisConnect(huge.c_str()) == ORV_STATUS_ERROR);
+    CHECK(GetTickCount64() - start < 20000, "%llu ms", GetTickCount64() - start);
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 0x2000, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD old = 0;
+    CHECK(pages && VirtualProtect(pages + 0x1000, 0x1000, PAGE_NOACCESS, &old));
+    if (pages) {
+        std::memset(pages, 'A', 0x1000);
+        CHECK(!orv::ParseInterfaceGuid(pages + 0x1000 - 100));
+        VirtualFree(pages, 0, MEM_RELEASE);
+    }
+    // The simulator's strict conversion table holds on Windows too.
+    for (const auto& c : orv::test::kStrictConversions) {
+        WCHAR out[32] = {};
+        SetLastError(0);
+        int n = MultiByteToWideChar(c.codePage, MB_ERR_INVALID_CHARS, c.bytes, -1, out, 32);
+        bool same = c.units ? n == static_cast<int>(std::char_traits<char16_t>::length(c.units)) + 1 &&
+                                  std::memcmp(out, c.units, n * sizeof(WCHAR)) == 0
+                            : n == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION;
+        CHECK(same, "code page %u, %s: %d units, error %lu", c.codePage, c.bytes, n, GetLastError());
+    }
     std::string text = orv::ToNarrow(orv::GuidText(*guid).c_str(), CP_UTF8);
     CHECK(text == "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "%s", text.c_str());
     const uint8_t mac[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
     CHECK(orv::MacText(mac) == "00-1A-2B-3C-4D-5E");
-    CHECK(orv::FormatShort(32, "Other (0x%x)", 0xFFFFFFFFu) == "Other (0xffffffff)");
+    CHECK(orv::OtherValueName(0xFFFFFFFFu) == "Other (0xffffffff)");
     CHECK(orv::MacTextFromAddress(0x0000A1B2C3D4E5F6ull) == "A1-B2-C3-D4-E5-F6");
 }
 

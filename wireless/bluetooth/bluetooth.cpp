@@ -29,10 +29,10 @@ BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& device
         auto* node = NewRecord<BTDeviceInfo>();
         if (!node) return nullptr;
         node->name = CopyText(e.name);
-        node->address = CopyText(e.address);
-        node->classOfDevice = CopyText(e.classOfDevice);
-        node->lastSeen = CopyText(e.lastSeen);
-        node->lastUsed = CopyText(e.lastUsed);
+        node->address = CopyText(e.address.c_str());
+        node->classOfDevice = CopyText(e.classOfDevice.c_str());
+        node->lastSeen = CopyText(e.lastSeen.c_str());
+        node->lastUsed = CopyText(e.lastUsed.c_str());
         node->connected = e.connected ? 1 : 0;
         node->remembered = e.remembered ? 1 : 0;
         node->authenticated = e.authenticated ? 1 : 0;
@@ -58,7 +58,7 @@ BTRadioInfo* GetBluetoothRecords() {
         auto* node = NewRecord<BTRadioInfo>();
         if (!node) return nullptr;
         node->name = CopyText(r.name);
-        node->address = CopyText(r.address);
+        node->address = CopyText(r.address.c_str());
         node->devices = BuildDeviceRecords(r.devices);
         chain.Append(node);
     }

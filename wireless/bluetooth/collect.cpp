@@ -1,5 +1,6 @@
 #include "collect.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bt_handles.h"
@@ -12,29 +13,30 @@ namespace {
 
 // A fixed-size name field as UTF-8, read no further than the field even without its zero.
 std::string NameText(const WCHAR (&field)[BLUETOOTH_MAX_NAME_SIZE]) {
-    WCHAR name[BLUETOOTH_MAX_NAME_SIZE + 1] = {};
+    if (std::find(field, field + BLUETOOTH_MAX_NAME_SIZE, WCHAR{0}) != field + BLUETOOTH_MAX_NAME_SIZE)
+        return ToNarrow(field, CP_UTF8);
+    WCHAR name[BLUETOOTH_MAX_NAME_SIZE + 1];
     std::memcpy(name, field, sizeof field);
+    name[BLUETOOTH_MAX_NAME_SIZE] = 0;
     return ToNarrow(name, CP_UTF8);
 }
 
-std::string TimeText(const SYSTEMTIME& t) {
-    return FormatShort(512, "%04d/%02d/%02d %02d:%02d:%02d", static_cast<int>(t.wYear),
-                       static_cast<int>(t.wMonth), static_cast<int>(t.wDay),
-                       static_cast<int>(t.wHour), static_cast<int>(t.wMinute),
-                       static_cast<int>(t.wSecond));
+DeviceTimeText TimeText(const SYSTEMTIME& t) {
+    return FormatShort<40>("%04d/%02d/%02d %02d:%02d:%02d", static_cast<int>(t.wYear),
+                           static_cast<int>(t.wMonth), static_cast<int>(t.wDay),
+                           static_cast<int>(t.wHour), static_cast<int>(t.wMinute),
+                           static_cast<int>(t.wSecond));
 }
 
-BluetoothDeviceEntry DeviceEntry(const BLUETOOTH_DEVICE_INFO& info) {
-    BluetoothDeviceEntry d;
+void ReadDevice(const BLUETOOTH_DEVICE_INFO& info, BluetoothDeviceEntry& d) {
     d.name = NameText(info.szName);
     d.address = MacTextFromAddress(info.Address.ullLong);
-    d.classOfDevice = FormatShort(512, "0x%06X", static_cast<unsigned>(info.ulClassofDevice));
+    d.classOfDevice = FormatShort<16>("0x%06X", static_cast<unsigned>(info.ulClassofDevice));
     d.lastSeen = TimeText(info.stLastSeen);
     d.lastUsed = TimeText(info.stLastUsed);
     d.connected = info.fConnected != FALSE;
     d.remembered = info.fRemembered != FALSE;
     d.authenticated = info.fAuthenticated != FALSE;
-    return d;
 }
 
 // The devices the system knows for one radio; none when the search cannot start.
@@ -56,7 +58,7 @@ std::vector<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
     DeviceSearch search(BluetoothFindFirstDevice(&params, &info));
     if (!search) return devices;
     do {
-        devices.push_back(DeviceEntry(info));
+        ReadDevice(info, devices.emplace_back());
     } while (BluetoothFindNextDevice(search.get(), &info));
     return devices;
 }
@@ -83,9 +85,9 @@ std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
             entry.devices = CollectDevices(radio.get());
             radios.push_back(std::move(entry));
         }
-        radio.Reset();
+        radio.reset();
         HANDLE next = nullptr;
-        if (BluetoothFindNextRadio(search.get(), &next)) radio.Reset(next);
+        if (BluetoothFindNextRadio(search.get(), &next)) radio.reset(next);
     }
     return radios;
 }

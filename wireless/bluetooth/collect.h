@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "wireless/frame/convert.h"
+
 namespace orv {
 
+using DeviceTimeText = ShortText<40>;
+
 struct BluetoothDeviceEntry {
-    std::string name;           // UTF-8
-    std::string address;        // 00-1B-66-00-00-01, most significant byte first
-    std::string classOfDevice;  // "0x%06X" of the raw class-of-device value
-    std::string lastSeen;       // "YYYY/MM/DD hh:mm:ss" as the API gives it, zeros for never
-    std::string lastUsed;
+    std::string name;              // UTF-8
+    MacAddressText address;        // 00-1B-66-00-00-01, most significant byte first
+    ShortText<16> classOfDevice;   // "0x%06X" of the raw class-of-device value
+    DeviceTimeText lastSeen;       // "YYYY/MM/DD hh:mm:ss" as the API gives it, zeros for never
+    DeviceTimeText lastUsed;
     bool connected = false;
     bool remembered = false;
     bool authenticated = false;
@@ -20,7 +24,7 @@ struct BluetoothDeviceEntry {
 
 struct BluetoothRadioEntry {
     std::string name;  // UTF-8, empty when the radio has none
-    std::string address;
+    MacAddressText address;
     std::vector<BluetoothDeviceEntry> devices;
 };
 

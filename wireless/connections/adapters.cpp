@@ -57,13 +57,29 @@ std::optional<uint32_t> DefaultRouteIndex() {
     return std::nullopt;
 }
 
+// Appends `text` and a NUL to the snapshot's texts.
+TextSpan AddText(std::string& texts, std::string_view text) {
+    TextSpan t{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(text.size())};
+    texts.append(text);
+    texts.push_back('\0');
+    return t;
+}
+
+// Appends the UTF-8 form of a platform text (empty when it cannot be converted) and a NUL.
+TextSpan AddNarrow(std::string& texts, const WCHAR* wide) {
+    TextSpan t{static_cast<uint32_t>(texts.size()), 0};
+    t.length = static_cast<uint32_t>(AppendNarrow(wide, CP_UTF8, texts));
+    texts.push_back('\0');
+    return t;
+}
+
 // The address of a socket address as text: IPv6 for family 23 (without a zone), the IPv4 address
 // field for every other family. The family is kept as the socket address gives it.
-AdapterAddress Render(const SOCKET_ADDRESS& socket) {
+AdapterAddress Render(const SOCKET_ADDRESS& socket, std::string& texts) {
     AdapterAddress a;
     if (!socket.lpSockaddr) return a;
     a.family = socket.lpSockaddr->sa_family;
-    char text[kAddressTextSize] = {};
+    char text[kAddressTextSize];
     const char* written;
     // An address field that the socket address is too short to hold is not read.
     size_t length = socket.iSockaddrLength > 0 ? static_cast<size_t>(socket.iSockaddrLength) : 0;
@@ -76,13 +92,13 @@ AdapterAddress Render(const SOCKET_ADDRESS& socket) {
         const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
         written = inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
     }
-    if (written) a.text = text;
+    if (written) a.text = AddText(texts, text);
     return a;
 }
 
 // The netmask of an IPv4 prefix length, rendered like any IPv4 address; none when the platform
 // cannot convert it.
-std::optional<AdapterAddress> Netmask(ULONG prefixLength) {
+std::optional<AdapterAddress> Netmask(ULONG prefixLength, std::string& texts) {
     SOCKADDR_IN mask{};
     mask.sin_family = static_cast<decltype(mask.sin_family)>(AF_INET);
     if (ConvertLengthToIpv4Mask(prefixLength, &mask.sin_addr.S_un.S_addr) != NO_ERROR)
@@ -90,16 +106,20 @@ std::optional<AdapterAddress> Netmask(ULONG prefixLength) {
     SOCKET_ADDRESS socket{};
     socket.lpSockaddr = reinterpret_cast<LPSOCKADDR>(&mask);
     socket.iSockaddrLength = sizeof mask;
-    return Render(socket);
+    return Render(socket, texts);
 }
 
 template <typename Entry>
-void RenderAll(const Entry* first, std::vector<AdapterAddress>& out) {
-    for (const Entry* e = first; e; e = e->Next) out.push_back(Render(e->Address));
+AddressRange RenderAll(const Entry* first, AdapterSnapshot& s) {
+    AddressRange range{static_cast<uint32_t>(s.addresses.size()), 0};
+    for (const Entry* e = first; e; e = e->Next) s.addresses.push_back(Render(e->Address, s.texts));
+    range.count = static_cast<uint32_t>(s.addresses.size()) - range.first;
+    return range;
 }
 
-AdapterRecord ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex) {
-    AdapterRecord r;
+// Reads one adapter into `r`, its texts and addresses appended to the snapshot's.
+void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
+                 AdapterSnapshot& s, AdapterRecord& r) {
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
     r.flags = a.Flags;
@@ -108,28 +128,34 @@ AdapterRecord ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t>
     r.connected = a.OperStatus == IfOperStatusUp;
     r.isDefault = defaultIndex && r.index == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-    if (a.AdapterName) r.uuid = a.AdapterName;
-    r.friendlyName = ToNarrow(a.FriendlyName, CP_UTF8);
-    r.description = ToNarrow(a.Description, CP_UTF8);
+    r.uuid = AddText(s.texts, a.AdapterName ? std::string_view(a.AdapterName) : std::string_view());
+    r.friendlyName = AddNarrow(s.texts, a.FriendlyName);
+    r.description = AddNarrow(s.texts, a.Description);
     // Always the field's first six bytes, whatever length the adapter's address has.
     r.macAddress = MacText(a.PhysicalAddress);
-    if (!r.connected) return r;
+    if (!r.connected) return;
+    r.unicastAddresses.first = static_cast<uint32_t>(s.addresses.size());
     for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
-        AdapterAddress address = Render(u->Address);
-        bool ipv4 = address.family == AF_INET;
-        r.unicastAddresses.push_back(std::move(address));
-        if (ipv4 && u->OnLinkPrefixLength <= 32)
-            if (auto mask = Netmask(u->OnLinkPrefixLength)) r.netmask = std::move(*mask);
+        const AdapterAddress& address = s.addresses.emplace_back(Render(u->Address, s.texts));
+        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32)
+            if (auto mask = Netmask(u->OnLinkPrefixLength, s.texts)) r.netmask = *mask;
     }
-    RenderAll(a.FirstGatewayAddress, r.gatewayAddresses);
-    RenderAll(a.FirstDnsServerAddress, r.dnsServers);
-    return r;
+    r.unicastAddresses.count = static_cast<uint32_t>(s.addresses.size()) - r.unicastAddresses.first;
+    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, s);
+    r.dnsServers = RenderAll(a.FirstDnsServerAddress, s);
 }
+
+// A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
+struct WifiQuery {
+    TextSpan uuid;
+    size_t record;  // the kept record, or SIZE_MAX
+};
 
 }  // namespace
 
-void CollectAdapters(std::vector<AdapterRecord>& list) {
-    std::vector<AdapterRecord> records;
+bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
+    AdapterSnapshot& s = snapshot;
+    std::vector<WifiQuery> wifi;
     {
         AdapterBuffer& buffer = TheAdapterBuffer();
         std::lock_guard hold(buffer.lock);
@@ -139,22 +165,40 @@ void CollectAdapters(std::vector<AdapterRecord>& list) {
                 AF_UNSPEC, kAdapterFlags, nullptr,
                 reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()), &size);
             if (result == NO_ERROR) break;
-            if (result != ERROR_BUFFER_OVERFLOW) return;
+            if (result == ERROR_NO_DATA) return true;  // a machine without adapters
+            if (result != ERROR_BUFFER_OVERFLOW) return false;
             if (size > buffer.size) {  // never shrunk
                 buffer.bytes.resize(size, 0);
                 buffer.size = size;
             }
-            if (++overflows == kMaxOverflowAnswers) return;
+            if (++overflows == kMaxOverflowAnswers) return false;
         }
         std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
-        for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()); a;
-             a = a->Next)
-            records.push_back(ReadAdapter(*a, defaultIndex));
+        const auto* first = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data());
+        if (only.empty()) {
+            size_t count = 0;
+            for (const auto* a = first; a; a = a->Next) ++count;
+            s.records.reserve(count);
+        }
+        AdapterRecord scratch;  // an adapter that is read but not kept
+        for (const auto* a = first; a; a = a->Next) {
+            size_t texts = s.texts.size(), addresses = s.addresses.size();
+            bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
+            AdapterRecord& r = keep ? s.records.emplace_back() : (scratch = AdapterRecord{});
+            ReadAdapter(*a, defaultIndex, s, r);
+            if (r.type == IF_TYPE_IEEE80211) wifi.push_back({r.uuid, keep ? s.records.size() - 1 : SIZE_MAX});
+            if (!keep) {  // only the GUID text of a Wi-Fi adapter stays, for its query
+                s.texts.resize(r.type == IF_TYPE_IEEE80211 ? r.uuid.start + r.uuid.length + 1 : texts);
+                s.addresses.resize(addresses);
+            }
+        }
     }
     // The WLAN service is asked once the adapter buffer is free again.
-    for (AdapterRecord& r : records)
-        if (r.type == IF_TYPE_IEEE80211) r.wifi = QueryWifiConnection(r.uuid);
-    for (AdapterRecord& r : records) list.push_back(std::move(r));
+    for (const WifiQuery& q : wifi) {
+        std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));
+        if (q.record != SIZE_MAX) s.records[q.record].wifi = std::move(c);
+    }
+    return true;
 }
 
 }  // namespace orv

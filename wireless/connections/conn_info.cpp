@@ -5,7 +5,6 @@
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
 #include "common/c_heap.h"
-#include "wireless/wifi/interfaces.h"
 
 namespace orv {
 
@@ -17,13 +16,14 @@ void DestroyAddresses(ConnAddress* head) {
 
 // A chain of one node per address in order; null for an empty list or when a node cannot be
 // allocated (the whole chain is then released).
-ConnAddress* AddressChain(const AdapterAddress* first, size_t count) {
+ConnAddress* AddressChain(const AdapterSnapshot& s, const AdapterAddress* first,
+                          const AdapterAddress* last) {
     ChainBuilder<ConnAddress> chain(DestroyAddresses);
-    for (const AdapterAddress* a = first; a != first + count; ++a) {
+    for (const AdapterAddress* a = first; a != last; ++a) {
         auto* node = NewRecord<ConnAddress>();
         if (!node) return nullptr;
         node->family = a->family;
-        node->text = CopyText(a->text);
+        node->text = CopyText(s.CText(a->text));
         chain.Append(node);
     }
     return chain.Release();
@@ -63,7 +63,7 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     return w;
 }
 
-void FillRecord(ConnInfo& n, const AdapterRecord& r) {
+void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterRecord& r) {
     n.index = r.index;
     n.mtu = r.mtu;
     n.flags = r.flags;
@@ -72,39 +72,39 @@ void FillRecord(ConnInfo& n, const AdapterRecord& r) {
     n.connected = r.connected;
     n.isDefault = r.isDefault;
     n.dhcpEnabled = r.dhcpEnabled;
-    n.uuid = CopyText(r.uuid);
-    n.friendlyName = CopyText(r.friendlyName);
-    n.description = CopyText(r.description);
-    n.macAddress = CopyText(r.macAddress);
+    n.uuid = CopyText(s.CText(r.uuid));
+    n.friendlyName = CopyText(s.CText(r.friendlyName));
+    n.description = CopyText(s.CText(r.description));
+    n.macAddress = CopyText(r.macAddress.c_str());
     if (!r.connected) return;
-    n.unicastAddresses = AddressChain(r.unicastAddresses.data(), r.unicastAddresses.size());
-    n.gatewayAddresses = AddressChain(r.gatewayAddresses.data(), r.gatewayAddresses.size());
-    n.dnsServers = AddressChain(r.dnsServers.data(), r.dnsServers.size());
-    if (r.netmask) n.netmask = AddressChain(&*r.netmask, 1);
+    n.unicastAddresses = AddressChain(s, s.begin(r.unicastAddresses), s.end(r.unicastAddresses));
+    n.gatewayAddresses = AddressChain(s, s.begin(r.gatewayAddresses), s.end(r.gatewayAddresses));
+    n.dnsServers = AddressChain(s, s.begin(r.dnsServers), s.end(r.dnsServers));
+    if (r.netmask) n.netmask = AddressChain(s, &*r.netmask, &*r.netmask + 1);
     if (r.wifi) n.wifi = WifiRecord(*r.wifi);
 }
 
-void WriteAddresses(JsonWriter& w, const char* key, const std::vector<AdapterAddress>& list) {
-    if (list.empty()) return;
+void WriteAddresses(JsonWriter& w, const char* key, const AdapterSnapshot& s, AddressRange list) {
+    if (list.count == 0) return;
     w.Key(key);
     w.StartArray();
-    for (const AdapterAddress& a : list) {
+    for (const AdapterAddress* a = s.begin(list); a != s.end(list); ++a) {
         w.StartObject();
-        WriteKeyText(w, "Address", a.text);
+        WriteKeyText(w, "Address", s.Text(a->text));
         w.Key("IPv6");
-        w.Bool(a.family == AF_INET6);
+        w.Bool(a->family == AF_INET6);
         w.EndObject();
     }
     w.EndArray();
 }
 
-void WriteConnObject(JsonWriter& w, const AdapterRecord& r) {
+void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterRecord& r) {
     w.StartObject();
     w.Key("Index");
     w.Int(static_cast<int32_t>(r.index));
-    WriteKeyText(w, "Name", r.friendlyName);
-    WriteKeyText(w, "UUID", r.uuid);
-    WriteKeyText(w, "Description", r.description);
+    WriteKeyText(w, "Name", s.Text(r.friendlyName));
+    WriteKeyText(w, "UUID", s.Text(r.uuid));
+    WriteKeyText(w, "Description", s.Text(r.description));
     WriteKeyText(w, "MACAddress", r.macAddress);
     w.Key("Connected");
     w.Bool(r.connected);
@@ -121,10 +121,10 @@ void WriteConnObject(JsonWriter& w, const AdapterRecord& r) {
     w.Key("Flags");
     w.Uint(r.flags);
     if (r.connected) {
-        WriteAddresses(w, "IP", r.unicastAddresses);
-        WriteAddresses(w, "Gateway", r.gatewayAddresses);
-        WriteAddresses(w, "DNS", r.dnsServers);
-        if (r.netmask) WriteKeyText(w, "Netmask", r.netmask->text);
+        WriteAddresses(w, "IP", s, r.unicastAddresses);
+        WriteAddresses(w, "Gateway", s, r.gatewayAddresses);
+        WriteAddresses(w, "DNS", s, r.dnsServers);
+        if (r.netmask) WriteKeyText(w, "Netmask", s.Text(r.netmask->text));
     }
     if (r.connected && r.wifi) {
         const WifiConnection& c = *r.wifi;
@@ -157,15 +157,14 @@ void WriteConnObject(JsonWriter& w, const AdapterRecord& r) {
 }  // namespace
 
 ConnInfo* BuildConnInfo(std::string_view name) {
-    std::vector<AdapterRecord> adapters;
-    CollectAdapters(adapters);
+    AdapterSnapshot adapters;
+    CollectAdapters(adapters, name);
     ChainBuilder<ConnInfo> chain(DestroyConnInfo);
-    for (const AdapterRecord& r : adapters) {
-        if (!name.empty() && r.uuid != name) continue;
+    for (const AdapterRecord& r : adapters.records) {
         auto* node = NewRecord<ConnInfo>();
         if (!node) return nullptr;
         chain.Append(node);
-        FillRecord(*node, r);
+        FillRecord(*node, adapters, r);
         if (!name.empty()) break;
     }
     return chain.Release();
@@ -185,20 +184,22 @@ void DestroyConnInfo(ConnInfo* head) {
     });
 }
 
-void WriteConnObjects(JsonWriter& w, std::string_view name) {
-    std::vector<AdapterRecord> adapters;
-    CollectAdapters(adapters);
-    // An empty name names no adapter, even one whose GUID text is missing.
-    if (name.empty()) return;
-    for (const AdapterRecord& r : adapters)
-        if (r.uuid == name) WriteConnObject(w, r);
+bool WriteConnObjects(JsonWriter& w, std::string_view name) {
+    // An empty name names no adapter, even one whose GUID text is missing; the adapters are
+    // read all the same. A GUID text of the IP Helper ends at its NUL, so no adapter has this one.
+    constexpr std::string_view kNoAdapter("\0", 1);
+    AdapterSnapshot adapters;
+    if (!CollectAdapters(adapters, name.empty() ? kNoAdapter : name)) return false;
+    for (const AdapterRecord& r : adapters.records) WriteConnObject(w, adapters, r);
+    return true;
 }
 
 char* GetConnJson(const char* adapterUuid) {
     JsonDocument doc;
     JsonWriter& w = doc.writer();
     w.StartArray();
-    WriteConnObjects(w, adapterUuid ? std::string_view(adapterUuid) : std::string_view());
+    if (!WriteConnObjects(w, adapterUuid ? std::string_view(adapterUuid) : std::string_view()))
+        return nullptr;
     w.EndArray();
     return doc.Release();
 }
@@ -207,14 +208,14 @@ char* GetAllConnJson() {
     JsonDocument doc;
     JsonWriter& w = doc.writer();
     w.StartArray();
-    std::vector<AdapterRecord> adapters;
-    CollectAdapters(adapters);
-    if (!adapters.empty()) {
+    AdapterSnapshot adapters;
+    if (!CollectAdapters(adapters)) return nullptr;
+    if (!adapters.records.empty()) {
         // Only adapters that the WLAN service lists as interfaces.
         std::vector<InterfaceEntry> interfaces = CollectInterfaces();
-        for (const AdapterRecord& r : adapters)
+        for (const AdapterRecord& r : adapters.records)
             for (const InterfaceEntry& i : interfaces)
-                if (i.guid == r.uuid) WriteConnObject(w, r);
+                if (i.guid == adapters.Text(r.uuid)) WriteConnObject(w, adapters, r);
     }
     w.EndArray();
     return doc.Release();

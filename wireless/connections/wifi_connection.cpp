@@ -10,19 +10,6 @@ namespace orv {
 
 namespace {
 
-// A block returned by WlanQueryInterface, or null when the query fails or the block is smaller
-// than `minimum` bytes.
-WlanPtr<void> Query(const WlanSession& session, const GUID& guid, WLAN_INTF_OPCODE opcode,
-                    DWORD minimum) {
-    DWORD size = 0;
-    PVOID data = nullptr;
-    WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
-    DWORD result = WlanQueryInterface(session.get(), &guid, opcode, nullptr, &size, &data, &valueType);
-    WlanPtr<void> block(data);
-    if (result != ERROR_SUCCESS || size < minimum) return nullptr;
-    return block;
-}
-
 // A fixed-size UTF-16 field up to its first NUL (or its end).
 WideString FieldText(const WCHAR* field, size_t capacity) {
     size_t n = 0;
@@ -34,12 +21,7 @@ void FillFromAttributes(WifiConnection& c, const WLAN_CONNECTION_ATTRIBUTES& att
     c.profileName =
         ToNarrow(FieldText(attributes.strProfileName, WLAN_MAX_NAME_LENGTH).c_str(), CP_UTF8);
     const WLAN_ASSOCIATION_ATTRIBUTES& as = attributes.wlanAssociationAttributes;
-    ULONG length = as.dot11Ssid.uSSIDLength;
-    if (length > DOT11_SSID_MAX_LENGTH) length = DOT11_SSID_MAX_LENGTH;
-    const char* ssid = reinterpret_cast<const char*>(as.dot11Ssid.ucSSID);
-    size_t n = 0;
-    while (n < length && ssid[n]) ++n;
-    c.ssid.assign(ssid, n);
+    c.ssid = SsidText(as.dot11Ssid, SsidBound::Length);
     c.bssType = static_cast<uint32_t>(as.dot11BssType);
     c.bssid = MacText(as.dot11Bssid);
     c.signalQuality = as.wlanSignalQuality;
@@ -59,12 +41,13 @@ WifiConnection ReadConnection(const WlanSession& session, const WLAN_INTERFACE_I
     WifiConnection c;
     c.connected = item.isState == wlan_interface_state_connected;
     if (!c.connected) return c;
-    WlanPtr<void> attributes = Query(session, item.InterfaceGuid, wlan_intf_opcode_current_connection,
-                                     sizeof(WLAN_CONNECTION_ATTRIBUTES));
+    WlanPtr<void> attributes = QueryInterfaceBlock(
+        session, item.InterfaceGuid, wlan_intf_opcode_current_connection,
+        sizeof(WLAN_CONNECTION_ATTRIBUTES));
     if (attributes)
         FillFromAttributes(c, *static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(attributes.get()));
-    if (WlanPtr<void> channel =
-            Query(session, item.InterfaceGuid, wlan_intf_opcode_channel_number, sizeof(ULONG)))
+    if (WlanPtr<void> channel = QueryInterfaceBlock(session, item.InterfaceGuid,
+                                                    wlan_intf_opcode_channel_number, sizeof(ULONG)))
         c.channel = *static_cast<const ULONG*>(channel.get());
     return c;
 }
@@ -78,19 +61,15 @@ int32_t SignalStrengthFromQuality(uint32_t quality) {
     return static_cast<int32_t>(quality / 2) - 100;
 }
 
-std::optional<WifiConnection> QueryWifiConnection(const std::string& adapterName) {
+std::optional<WifiConnection> QueryWifiConnection(const char* adapterName) {
     WlanSession session = WlanSession::Open();
     if (!session) return std::nullopt;
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list = session.EnumInterfaces();
     if (!list) return std::nullopt;
-    WideString name = Utf8ToWide(adapterName.c_str());
-    std::optional<WifiConnection> found;
-    // GUIDs are unique, so at most one interface matches; a later match would replace an earlier.
-    for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
-        const WLAN_INTERFACE_INFO& item = list->InterfaceInfo[i];
-        if (GuidText(item.InterfaceGuid) == name) found = ReadConnection(session, item);
-    }
-    return found;
+    // GUIDs are unique, so at most one interface matches.
+    const WLAN_INTERFACE_INFO* item = FindInterface(*list, adapterName);
+    if (!item) return std::nullopt;
+    return ReadConnection(session, *item);
 }
 
 }  // namespace orv

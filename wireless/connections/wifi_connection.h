@@ -28,7 +28,7 @@ struct WifiConnection {
 
 // The connection of the WLAN interface whose GUID text equals `adapterName` (exact, case
 // included); none when no interface has it or the WLAN service cannot be reached.
-std::optional<WifiConnection> QueryWifiConnection(const std::string& adapterName);
+std::optional<WifiConnection> QueryWifiConnection(const char* adapterName);
 
 // Signal strength in dBm of a signal quality of 0 to 100.
 int32_t SignalStrengthFromQuality(uint32_t quality);

@@ -4,13 +4,7 @@
 
 namespace orv {
 
-namespace {
-
-std::string Other(uint32_t value) { return FormatShort(32, "Other (0x%x)", value); }
-
-}  // namespace
-
-std::string AuthAlgorithmName(uint32_t value) {
+ValueName AuthAlgorithmName(uint32_t value) {
     if (value >= 0x80000000u) return "Vendor-specific algorithm";
     switch (value) {
     case 1: return "802.11 Open";
@@ -20,11 +14,11 @@ std::string AuthAlgorithmName(uint32_t value) {
     case 5: return "WPA-None";
     case 6: return "WPA2-Enterprise";
     case 7: return "WPA2-Personal";
-    default: return Other(value);
+    default: return OtherValueName(value);
     }
 }
 
-std::string CipherAlgorithmName(uint32_t value) {
+ValueName CipherAlgorithmName(uint32_t value) {
     if (value >= 0x80000000u) return "Vendor-specific algorithm";
     switch (value) {
     case 0x00: return "None";
@@ -34,7 +28,7 @@ std::string CipherAlgorithmName(uint32_t value) {
     case 0x05: return "WEP-104";
     case 0x100: return "USE-GROUP";
     case 0x101: return "WEP";
-    default: return Other(value);
+    default: return OtherValueName(value);
     }
 }
 

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "wireless/frame/convert.h"
 
 namespace orv {
 
-std::string AuthAlgorithmName(uint32_t value);
-std::string CipherAlgorithmName(uint32_t value);
+ValueName AuthAlgorithmName(uint32_t value);
+ValueName CipherAlgorithmName(uint32_t value);
 
 }  // namespace orv

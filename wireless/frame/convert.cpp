@@ -1,33 +1,48 @@
 #include "convert.h"
 
+#include <cstring>
+
 namespace orv {
 
 UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
 
 std::string ToNarrow(const WCHAR* wide, UINT codePage) {
-    if (!wide) return {};
+    std::string text;
+    AppendNarrow(wide, codePage, text);
+    return text;
+}
+
+size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out) {
+    if (!wide) return 0;
     int size = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size < 1) return {};
-    std::vector<char> buffer(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(codePage, 0, wide, -1, buffer.data(), size, nullptr, nullptr) < 1)
-        return {};
-    return std::string(buffer.data(), static_cast<size_t>(size) - 1);
+    if (size < 1) return 0;
+    size_t start = out.size();
+    out.resize(start + static_cast<size_t>(size));  // the text and its terminating NUL
+    if (WideCharToMultiByte(codePage, 0, wide, -1, out.data() + start, size, nullptr, nullptr) < 1) {
+        out.resize(start);
+        return 0;
+    }
+    out.resize(start + static_cast<size_t>(size) - 1);
+    return static_cast<size_t>(size) - 1;
 }
 
 WideString Utf8ToWide(const char* narrow) {
     if (!narrow) return {};
     int size = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0);
     if (size < 1) return {};
-    std::vector<WCHAR> buffer(static_cast<size_t>(size), 0);
-    if (MultiByteToWideChar(CP_UTF8, 0, narrow, -1, buffer.data(), size) < 1) return {};
-    return WideString(buffer.data(), static_cast<size_t>(size) - 1);
+    WideString wide(static_cast<size_t>(size), 0);
+    if (MultiByteToWideChar(CP_UTF8, 0, narrow, -1, wide.data(), size) < 1) return {};
+    wide.resize(static_cast<size_t>(size) - 1);
+    return wide;
 }
 
-std::optional<WideString> AnsiToWide(const char* narrow) {
+namespace {
+
+std::optional<WideString> AnsiToWide(const char* narrow, DWORD extraFlags) {
     if (!narrow) return std::nullopt;
     // Windows refuses MB_PRECOMPOSED for UTF-8, which the ANSI code page is on a machine set to
     // "use UTF-8 worldwide".
-    DWORD flags = GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED;
+    DWORD flags = (GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED) | extraFlags;
     int size = MultiByteToWideChar(CP_ACP, flags, narrow, -1, nullptr, 0);
     if (size < 1) return std::nullopt;
     WideString wide(static_cast<size_t>(size), 0);
@@ -36,14 +51,26 @@ std::optional<WideString> AnsiToWide(const char* narrow) {
     return wide;
 }
 
-WideString GuidText(const GUID& guid) {
-    WCHAR buffer[40] = {};
-    if (StringFromGUID2(guid, buffer, 40) < 1) return {};
-    return WideString(buffer);
+}  // namespace
+
+std::optional<WideString> AnsiToWide(const char* narrow) { return AnsiToWide(narrow, 0); }
+
+std::optional<WideString> AnsiSecretToWide(const char* narrow) {
+    return AnsiToWide(narrow, MB_ERR_INVALID_CHARS);
+}
+
+WideString GuidText(const GUID& guid) { return WideString(GuidTextOf(guid).view()); }
+
+GuidTextBuffer GuidTextOf(const GUID& guid) {
+    GuidTextBuffer b;
+    if (StringFromGUID2(guid, b.text, 40) < 1) b.text[0] = 0;
+    return b;
 }
 
 std::optional<GUID> ParseInterfaceGuid(const char* text) {
-    if (!text) return std::nullopt;
+    // A text that does not fit the 100-unit buffer is no GUID; looking no further than that
+    // keeps a huge argument from being formatted in full.
+    if (!text || strnlen(text, 100) == 100) return std::nullopt;
     WCHAR wide[100] = {};
     if (swprintf(wide, 100, ORV_WIDE("%hs"), text) < 0) return std::nullopt;
     GUID guid{};
@@ -51,11 +78,11 @@ std::optional<GUID> ParseInterfaceGuid(const char* text) {
     return guid;
 }
 
-std::string MacText(const uint8_t b[6]) {
-    return FormatShort(512, "%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+MacAddressText MacText(const uint8_t b[6]) {
+    return FormatShort<18>("%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
-std::string MacTextFromAddress(uint64_t a) {
+MacAddressText MacTextFromAddress(uint64_t a) {
     uint8_t b[6];
     for (int i = 0; i < 6; ++i) b[i] = static_cast<uint8_t>(a >> (40 - 8 * i));
     return MacText(b);

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "common/format.h"
 #include "platform/win32.h"
 
 namespace orv {
@@ -19,25 +20,31 @@ UINT FileApiCodePage();
 
 // UTF-16 to narrow text in `codePage`; empty when the conversion fails.
 std::string ToNarrow(const WCHAR* wide, UINT codePage);
+// The same conversion appended to `out` (nothing appended when it fails); returns its length.
+size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
 // Narrow text read as UTF-8 to UTF-16; empty when the conversion fails.
 WideString Utf8ToWide(const char* narrow);
 // Narrow text read in the ANSI code page to UTF-16; none for a null text or a failed conversion.
 std::optional<WideString> AnsiToWide(const char* narrow);
+// The same for a secret: none also when a byte is not a character of the code page (invalid
+// UTF-8, for one), which would otherwise become U+FFFD and make different secrets one.
+std::optional<WideString> AnsiSecretToWide(const char* narrow);
 // The braced upper-case GUID text, 38 characters.
 WideString GuidText(const GUID& guid);
 // The GUID of a braced GUID text of either case; none for a null or malformed text.
 std::optional<GUID> ParseInterfaceGuid(const char* text);
-// Six bytes as 00-1A-2B-3C-4D-5E.
-std::string MacText(const uint8_t bytes[6]);
+// Six bytes as 00-1A-2B-3C-4D-5E: always 17 characters.
+using MacAddressText = ShortText<18>;
+MacAddressText MacText(const uint8_t bytes[6]);
 // The six low-order bytes of `address`, most significant first, in the same form.
-std::string MacTextFromAddress(uint64_t address);
+MacAddressText MacTextFromAddress(uint64_t address);
 
-// sprintf_s into a zero-filled buffer of `size` bytes; the text up to the NUL.
-template <typename... Args>
-std::string FormatShort(size_t size, const char* format, Args... args) {
-    std::vector<char> buffer(size, '\0');
-    sprintf_s(buffer.data(), buffer.size(), format, args...);
-    return std::string(buffer.data());
-}
+// The braced upper-case text of a GUID in a buffer of its own, as StringFromGUID2 writes it
+// (empty when it fails).
+struct GuidTextBuffer {
+    WCHAR text[40];
+    std::basic_string_view<WCHAR> view() const { return text; }
+};
+GuidTextBuffer GuidTextOf(const GUID& guid);
 
 }  // namespace orv

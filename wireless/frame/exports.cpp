@@ -233,10 +233,7 @@ OrvStatus ORV_CALL OrvHostedNetworkStart(void) {
 
 OrvStatus ORV_CALL OrvHostedNetworkStop(void) {
     return Reported(__func__, [] {
-        return Guarded(ORV_STATUS_SUCCESS, [] {
-            StopHostedNetwork();
-            return ORV_STATUS_SUCCESS;
-        });
+        return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StopHostedNetwork()); });
     });
 }
 

@@ -61,7 +61,7 @@ std::string MessageOf(const Failure& f) {
     std::string text;
     if (f.reason) text = ReasonText(f.reason);
     if (text.empty() && (f.call || f.result)) text = ErrorText(f.result);
-    if (text.empty() && f.result) text = FormatShort(32, "Error %u.", f.result);
+    if (text.empty() && f.result) text = FormatShort<32>("Error %u.", f.result).c_str();
     if (text.empty()) text = StatusText(f.status);
     // Windows 11 answers a desktop application "access denied" when its location access is off.
     if (f.result == ERROR_ACCESS_DENIED && f.call && std::strncmp(f.call, "Wlan", 4) == 0)

@@ -1,68 +1,59 @@
-// Owner types for the WLAN service: a client session that lives for one export call, and the
-// lists and structures the service hands out, each released on every path.
+// The WLAN service as the subsystems use it: a client session that lives for one export call,
+// the lists and structures the service hands out (each released on every path), and the
+// helpers that read them.
 #pragma once
 
-#include <memory>
+#include <string_view>
 
+#include "common/unique_handle.h"
 #include "platform/win32.h"
 #include "wireless/frame/last_error.h"
 
 namespace orv {
 
-struct WlanMemoryFree {
-    void operator()(void* p) const {
-        if (p) WlanFreeMemory(p);
-    }
-};
+inline void FreeWlanMemory(void* memory) { WlanFreeMemory(memory); }
+inline void CloseWlanSession(HANDLE session) { WlanCloseHandle(session, nullptr); }
 
 // Memory returned by a WLAN call, released with WlanFreeMemory.
 template <typename T>
-using WlanPtr = std::unique_ptr<T, WlanMemoryFree>;
+using WlanPtr = UniqueHandle<T*, FreeWlanMemory>;
 
-class WlanSession {
+// A client session, closed with WlanCloseHandle.
+class WlanSession : public UniqueHandle<HANDLE, CloseWlanSession> {
 public:
     // Opens a session with client version 2; check with explicit operator bool.
-    static WlanSession Open() {
-        WlanSession s;
-        DWORD negotiated = 0;
-        HANDLE h = nullptr;
-        DWORD rc = WlanOpenHandle(2, nullptr, &negotiated, &h);
-        if (rc == ERROR_SUCCESS) s.handle_ = h;
-        else NoteFailure("WlanOpenHandle", rc);
-        return s;
-    }
-    WlanSession() = default;
-    WlanSession(WlanSession&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
-    WlanSession& operator=(WlanSession&& o) noexcept {
-        if (this != &o) {
-            Close();
-            handle_ = o.handle_;
-            o.handle_ = nullptr;
-        }
-        return *this;
-    }
-    ~WlanSession() { Close(); }
-
-    explicit operator bool() const { return handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-
+    static WlanSession Open();
     // The interface list, or null when it cannot be read.
-    WlanPtr<WLAN_INTERFACE_INFO_LIST> EnumInterfaces() const {
-        PWLAN_INTERFACE_INFO_LIST list = nullptr;
-        if (DWORD rc = WlanEnumInterfaces(handle_, nullptr, &list); rc != ERROR_SUCCESS) {
-            NoteFailure("WlanEnumInterfaces", rc);
-            WlanMemoryFree{}(list);
-            return nullptr;
-        }
-        return WlanPtr<WLAN_INTERFACE_INFO_LIST>(list);
-    }
-
-private:
-    void Close() {
-        if (handle_) WlanCloseHandle(handle_, nullptr);
-        handle_ = nullptr;
-    }
-    HANDLE handle_ = nullptr;
+    WlanPtr<WLAN_INTERFACE_INFO_LIST> EnumInterfaces() const;
 };
+
+// The first interface of the list whose GUID text (GuidText) equals `guidText` read as UTF-8,
+// unit by unit, so only the upper-case form matches; null when none does.
+const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, const char* guidText);
+
+// A block that a WLAN query allocates: `query(&size, &data, &valueType)` makes the call and gives
+// its result. Null when the call fails, gives no block, or gives fewer than `minimum` bytes.
+template <typename Query>
+WlanPtr<void> QueryBlock(DWORD minimum, Query&& query) {
+    DWORD size = 0;
+    WlanPtr<void> block;
+    WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
+    DWORD result = query(&size, block.put(), &valueType);
+    if (result != ERROR_SUCCESS || !block || size < minimum) return {};
+    return block;
+}
+
+// One interface property (WlanQueryInterface) as QueryBlock gives it.
+WlanPtr<void> QueryInterfaceBlock(const WlanSession& session, const GUID& interfaceGuid,
+                                  WLAN_INTF_OPCODE opcode, DWORD minimum);
+
+// How far an SSID's bytes are read. Either way the text ends at the first zero byte.
+enum class SsidBound {
+    Length,  // the first uSSIDLength bytes (at most 32): the station's lists and connections
+    Field,   // the whole 32-byte field, uSSIDLength only telling an empty SSID: the hosted
+             // network's settings
+};
+// The bytes stay in `ssid`.
+std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound);
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/secret.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/last_error.h"
 
@@ -46,10 +47,7 @@ public:
     }
     KeyBuffer(const KeyBuffer&) = delete;
     KeyBuffer& operator=(const KeyBuffer&) = delete;
-    ~KeyBuffer() {
-        volatile UCHAR* p = bytes_;
-        for (size_t i = 0; i < sizeof bytes_; ++i) p[i] = 0;
-    }
+    ~KeyBuffer() { WipeBytes(bytes_, sizeof bytes_); }
     PUCHAR data() { return bytes_; }
     // The key's bytes and its terminating zero.
     DWORD length() const { return static_cast<DWORD>(length_ + 1); }
@@ -73,16 +71,15 @@ std::string HostedNetworkStateName(uint32_t state) {
     case wlan_hosted_network_unavailable: return "unavailable";
     case wlan_hosted_network_idle: return "idle";
     case wlan_hosted_network_active: return "active";
-    default: return FormatShort(32, "Other (0x%x)", state);
+    default: return std::string(OtherValueName(state).view());
     }
 }
 
 bool QueryHostedNetworkState(const WlanSession& session, std::string& name) {
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!session || !api) return false;
-    PWLAN_HOSTED_NETWORK_STATUS raw = nullptr;
-    DWORD result = api->QueryStatus(session.get(), &raw, nullptr);
-    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status(raw);
+    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
+    DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
     if (result != ERROR_SUCCESS || !status) return false;
     name = HostedNetworkStateName(static_cast<uint32_t>(status->HostedNetworkState));
     return true;
@@ -93,11 +90,19 @@ bool IsHostedNetworkActive(const WlanSession& session) {
     return QueryHostedNetworkState(session, state) && state == "active";
 }
 
+namespace {
+
+bool ForceStop(const HostedNetworkApi& api, const WlanSession& session) {
+    WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
+    return api.ForceStop(session.get(), &reason, nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool ForceStopHostedNetwork(const WlanSession& session) {
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!session || !api || !IsHostedNetworkActive(session)) return false;
-    WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
-    return api->ForceStop(session.get(), &reason, nullptr) == ERROR_SUCCESS;
+    return ForceStop(*api, session);
 }
 
 namespace {
@@ -169,11 +174,15 @@ bool StartHostedNetwork() {
     return rc == ERROR_SUCCESS;
 }
 
-void StopHostedNetwork() {
-    if (!HostedNetworkFunctions()) return;
+bool StopHostedNetwork() {
+    const HostedNetworkApi* api = HostedNetworkFunctions();
+    if (!api) return true;  // a service without the hosted network runs none
     WlanSession session = WlanSession::Open();
-    if (!session) return;
-    ForceStopHostedNetwork(session);  // acts only on an active network; outcome ignored
+    if (!session) return false;
+    // A state that cannot be read may be an active network left running.
+    std::string state;
+    if (!QueryHostedNetworkState(session, state)) return false;
+    return state != "active" || ForceStop(*api, session);
 }
 
 }  // namespace orv

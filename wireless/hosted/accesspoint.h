@@ -39,6 +39,9 @@ bool ForceStopHostedNetwork(const WlanSession& session);
 // True on success. The arguments have passed the export's checks.
 bool CreateHostedNetwork(const char* ssid, const char* key);
 bool StartHostedNetwork();
-void StopHostedNetwork();
+// True when no hosted network is running any more: none was, the service has none, or the
+// active one stopped. False when the service cannot be reached, its state cannot be read, or it
+// refuses to stop the active network.
+bool StopHostedNetwork();
 
 }  // namespace orv

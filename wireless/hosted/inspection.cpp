@@ -1,13 +1,13 @@
 #include "inspection.h"
 
 #include <cstring>
-#include <memory>
 
 #include "accesspoint.h"
 #include "platform/win32.h"
-#include "wireless/connections/conn_info.h"
+#include "wireless/frame/operations.h"
 #include "wireless/frame/phy_names.h"
 #include "common/c_heap.h"
+#include "common/unique_handle.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
@@ -20,13 +20,9 @@ namespace {
 // One hosted network property, or null when the query fails or gives less than `minSize` bytes.
 WlanPtr<void> QueryProperty(const HostedNetworkApi& api, const WlanSession& session,
                             WLAN_HOSTED_NETWORK_OPCODE opcode, DWORD minSize) {
-    DWORD size = 0;
-    PVOID data = nullptr;
-    WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
-    DWORD result = api.QueryProperty(session.get(), opcode, &size, &data, &valueType, nullptr);
-    WlanPtr<void> owned(data);
-    if (result != ERROR_SUCCESS || !owned || size < minSize) return nullptr;
-    return owned;
+    return QueryBlock(minSize, [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+        return api.QueryProperty(session.get(), opcode, size, data, type, nullptr);
+    });
 }
 
 void DestroyPeers(HostedNetworkPeer* head) {
@@ -36,17 +32,13 @@ void DestroyPeers(HostedNetworkPeer* head) {
     });
 }
 
-struct RecordFree {
-    void operator()(HostedNetworkInfo* info) const { DestroyHostedNetworkRecord(info); }
-};
-
 }  // namespace
 
 std::string PeerAuthStateName(uint32_t state) {
     switch (state) {
     case wlan_hosted_network_peer_state_invalid: return "invalid";
     case wlan_hosted_network_peer_state_authenticated: return "authenticated";
-    default: return FormatShort(32, "Other (0x%x)", state);
+    default: return std::string(OtherValueName(state).view());
     }
 }
 
@@ -73,9 +65,8 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
     WlanPtr<void> enableData =
         QueryProperty(*api, session, wlan_hosted_network_opcode_enable, sizeof(BOOL));
     if (!enableData) return std::nullopt;
-    PWLAN_HOSTED_NETWORK_STATUS rawStatus = nullptr;
-    DWORD result = api->QueryStatus(session.get(), &rawStatus, nullptr);
-    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status(rawStatus);
+    WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
+    DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
     if (result != ERROR_SUCCESS || !status) return std::nullopt;
 
     const auto* settings = static_cast<const WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS*>(settingsData.get());
@@ -85,12 +76,7 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
 
     snapshot.strGuid = ToNarrow(GuidText(status->IPDeviceID).c_str(), FileApiCodePage());
     snapshot.isAllowed = enabled != FALSE;
-    if (settings->hostedNetworkSSID.uSSIDLength != 0) {
-        const UCHAR* bytes = settings->hostedNetworkSSID.ucSSID;
-        size_t n = 0;
-        while (n < DOT11_SSID_MAX_LENGTH && bytes[n] != 0) ++n;
-        snapshot.ssid.assign(reinterpret_cast<const char*>(bytes), n);
-    }
+    snapshot.ssid = SsidText(settings->hostedNetworkSSID, SsidBound::Field);
     uint32_t rawState = static_cast<uint32_t>(status->HostedNetworkState);
     snapshot.state = HostedNetworkStateName(rawState);
     snapshot.numPeers = static_cast<int32_t>(status->dwNumberOfPeers);
@@ -130,7 +116,7 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
     std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
     if (!snapshot) return nullptr;
     const HostedNetworkSnapshot& s = *snapshot;
-    std::unique_ptr<HostedNetworkInfo, RecordFree> info(NewRecord<HostedNetworkInfo>());
+    UniqueHandle<HostedNetworkInfo*, DestroyHostedNetworkRecord> info(NewRecord<HostedNetworkInfo>());
     if (!info) return nullptr;
     info->isAllowed = s.isAllowed ? 1 : 0;
     info->state = CopyText(s.state);
@@ -151,7 +137,7 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
             peers.Discard();
             break;
         }
-        node->macAddress = CopyText(e.macAddress);
+        node->macAddress = CopyText(e.macAddress.c_str());
         node->peerAuthState = CopyText(e.peerAuthState);
         peers.Append(node);
     }
@@ -197,7 +183,7 @@ char* GetHostedNetworkJson() {
     WriteKeyText(w, "cipher_algorithm", s.cipherAlgorithm);
     w.Key("ConnInfo");
     w.StartArray();
-    WriteConnObjects(w, s.strGuid);
+    WriteConnObjects(w, s.strGuid);  // an adapter list that cannot be read leaves it empty
     w.EndArray();
     w.EndObject();
     w.EndArray();

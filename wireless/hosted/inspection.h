@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "orv_wireless.h"
+#include "wireless/frame/convert.h"
 
 namespace orv {
 
 struct HostedNetworkPeerEntry {
-    std::string macAddress;
+    MacAddressText macAddress;
     std::string peerAuthState;
 };
 

@@ -2,23 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "orv_wireless.h"
+#include "wireless/frame/operations.h"
 
 namespace orv {
-
-struct InterfaceEntry {
-    uint32_t index = 0;       // position in the service's list
-    std::string guid;         // GUID text, in the file-API code page
-    std::string description;  // in the file-API code page
-    std::string state;
-};
-
-// One entry per interface in the service's order; empty when there is none or the service
-// cannot be reached.
-std::vector<InterfaceEntry> CollectInterfaces();
 
 // The text of a WLAN_INTERFACE_STATE value.
 const char* InterfaceStateText(uint32_t state);

@@ -6,7 +6,6 @@
 #include "common/c_heap.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/frame/algorithms.h"
 
@@ -16,21 +15,28 @@ namespace {
 
 constexpr size_t kMaxNetworks = 10;
 
-std::string BssTypeText(uint32_t value) {
+ValueName BssTypeText(uint32_t value) {
     if (value == 1) return "Infrastructure";
     if (value == 2) return "independent";
-    return FormatShort(32, "Other (0x%x)", value);
+    return OtherValueName(value);
 }
 
-NetworkEntry EntryOf(const WLAN_AVAILABLE_NETWORK& item) {
+// The profile name of an item; its field holds WLAN_MAX_NAME_LENGTH units, and a name that
+// fills it has no terminator.
+const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
+                                   WCHAR (&copy)[WLAN_MAX_NAME_LENGTH + 1]) {
+    const WCHAR* name = item.strProfileName;
+    if (std::find(name, name + WLAN_MAX_NAME_LENGTH, WCHAR{0}) != name + WLAN_MAX_NAME_LENGTH)
+        return name;
+    std::copy(name, name + WLAN_MAX_NAME_LENGTH, copy);
+    copy[WLAN_MAX_NAME_LENGTH] = 0;
+    return copy;
+}
+
+NetworkEntry EntryOf(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName) {
     NetworkEntry e;
-    // The name field holds WLAN_MAX_NAME_LENGTH units; a name that fills it has no terminator.
-    WCHAR name[WLAN_MAX_NAME_LENGTH + 1] = {};
-    std::copy(item.strProfileName, item.strProfileName + WLAN_MAX_NAME_LENGTH, name);
-    e.profileName = ToNarrow(name, CP_UTF8);
-    ULONG length = std::min<ULONG>(item.dot11Ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH);
-    const auto* bytes = reinterpret_cast<const char*>(item.dot11Ssid.ucSSID);
-    e.ssid.assign(bytes, std::find(bytes, bytes + length, '\0'));
+    e.profileName = profileName;
+    e.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
     e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
     e.numBssids = item.uNumberOfBssids;
     e.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
@@ -49,67 +55,116 @@ NetworkEntry EntryOf(const WLAN_AVAILABLE_NETWORK& item) {
     return e;
 }
 
-// SSIDs as unsigned bytes; a proper prefix first.
-bool SsidLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+// The service's available network list of one interface, with its session; released in the
+// reverse order of their making.
+struct AvailableNetworks {
+    WlanSession session;
+    WlanPtr<WLAN_INTERFACE_INFO_LIST> interfaces;
+    WlanPtr<WLAN_AVAILABLE_NETWORK_LIST> list;  // null when it cannot be read
+
+    // The interface whose GUID text equals `interfaceGuid` exactly; nothing when none does.
+    explicit AvailableNetworks(const char* interfaceGuid) : session(WlanSession::Open()) {
+        if (!session || !(interfaces = session.EnumInterfaces())) return;
+        const WLAN_INTERFACE_INFO* found = FindInterface(*interfaces, interfaceGuid);
+        if (!found) {
+            NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
+            return;
+        }
+        DWORD result =
+            WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, list.put());
+        if (result != ERROR_SUCCESS) {
+            NoteFailure("WlanGetAvailableNetworkList", result);
+            list.reset();
+        }
+    }
+    DWORD size() const { return list ? list->dwNumberOfItems : 0; }
+    const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
+};
+
+// What the ranking looks at in one item, and where the item is.
+struct RankKey {
+    int32_t signalQuality = 0;
+    bool hasProfile = false;
+    uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
+    std::string_view ssid;  // in the service's list
+    uint32_t nameStart = 0, nameLength = 0;  // the profile name in the collected names
+};
+
+// Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
+// profile before one without, then the service's order: a total order.
+bool RankBefore(const RankKey& a, const RankKey& b) {
+    if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
+    if (int c = a.ssid.compare(b.ssid)) return c < 0;
+    if (a.hasProfile != b.hasProfile) return a.hasProfile;
+    return a.index < b.index;
 }
 
-// Higher quality first, then SSID, then an entry with a profile before one without. A strict
-// weak ordering: each key is one.
-bool RankBefore(const NetworkEntry& a, const NetworkEntry& b) {
-    if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
-    if (a.ssid != b.ssid) return SsidLess(a.ssid, b.ssid);
-    return a.hasProfile && !b.hasProfile;
+// The keys of every item in the service's order, and every profile name as UTF-8 one after the
+// other in `names`.
+std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
+    std::vector<RankKey> keys(networks.size());
+    for (DWORD k = 0; k < networks.size(); ++k) {
+        const WLAN_AVAILABLE_NETWORK& item = networks[k];
+        RankKey& key = keys[k];
+        key.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
+        key.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
+        key.index = k;
+        key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
+        WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
+        key.nameStart = static_cast<uint32_t>(names.size());
+        key.nameLength =
+            static_cast<uint32_t>(AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names));
+    }
+    return keys;
+}
+
+// Duplicates of an SSID folded (the one kept first holds a profile or a higher quality), in rank
+// order: the first `count` of the keys sorted, without sorting the rest.
+std::vector<RankKey> KeptKeys(std::vector<RankKey>& keys, size_t count) {
+    std::vector<RankKey> kept;
+    // The ten kept lie among the first ten plus the folded ones; the prefix grows until it holds
+    // them, so that only a short prefix is ever sorted.
+    for (size_t prefix = std::min(keys.size(), 2 * count);; prefix = std::min(keys.size(), 4 * prefix)) {
+        std::partial_sort(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(prefix), keys.end(), RankBefore);
+        kept.clear();
+        for (size_t i = 0; i < prefix && kept.size() < count; ++i) {
+            const RankKey& e = keys[i];
+            if (!kept.empty()) {
+                const RankKey& last = kept.back();
+                if (last.ssid == e.ssid && (last.hasProfile || last.signalQuality > e.signalQuality))
+                    continue;
+            }
+            kept.push_back(e);
+        }
+        if (kept.size() == count || prefix == keys.size()) return kept;
+    }
 }
 
 // The ranked list of the interface, or empty; an empty GUID text asks the service nothing.
 std::vector<NetworkEntry> RankedNetworks(const char* interfaceGuid) {
-    if (!interfaceGuid || !*interfaceGuid) return {};
-    return RankNetworks(CollectNetworks(interfaceGuid));
+    std::vector<NetworkEntry> entries;
+    if (!interfaceGuid || !*interfaceGuid) return entries;
+    AvailableNetworks networks(interfaceGuid);
+    std::string names;
+    std::vector<RankKey> keys = CollectKeys(networks, names);
+    std::vector<RankKey> kept = KeptKeys(keys, kMaxNetworks);
+    entries.reserve(kept.size());
+    for (const RankKey& k : kept)
+        entries.push_back(EntryOf(networks[k.index], std::string_view(names).substr(k.nameStart, k.nameLength)));
+    return entries;
 }
 
 }  // namespace
 
 std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     std::vector<NetworkEntry> entries;
-    WlanSession session = WlanSession::Open();
-    if (!session) return entries;
-    WlanPtr<WLAN_INTERFACE_INFO_LIST> interfaces = session.EnumInterfaces();
-    if (!interfaces) return entries;
-    WideString wanted = Utf8ToWide(interfaceGuid);
-    const WLAN_INTERFACE_INFO* found = nullptr;
-    for (DWORD i = 0; i < interfaces->dwNumberOfItems && !found; ++i)
-        if (GuidText(interfaces->InterfaceInfo[i].InterfaceGuid) == wanted)
-            found = &interfaces->InterfaceInfo[i];
-    if (!found) {
-        NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
-        return entries;
+    AvailableNetworks networks(interfaceGuid);
+    entries.reserve(networks.size());
+    for (DWORD k = 0; k < networks.size(); ++k) {
+        WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
+        entries.push_back(EntryOf(networks[k], ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8)));
     }
-    PWLAN_AVAILABLE_NETWORK_LIST raw = nullptr;
-    DWORD result = WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, &raw);
-    WlanPtr<WLAN_AVAILABLE_NETWORK_LIST> networks(raw);
-    if (result != ERROR_SUCCESS) NoteFailure("WlanGetAvailableNetworkList", result);
-    if (result != ERROR_SUCCESS || !networks) return entries;
-    entries.reserve(networks->dwNumberOfItems);
-    for (DWORD k = 0; k < networks->dwNumberOfItems; ++k) entries.push_back(EntryOf(networks->Network[k]));
     return entries;
-}
-
-std::vector<NetworkEntry> RankNetworks(std::vector<NetworkEntry> entries) {
-    std::stable_sort(entries.begin(), entries.end(), RankBefore);
-    std::vector<NetworkEntry> kept;
-    for (NetworkEntry& e : entries) {
-        if (!kept.empty()) {
-            const NetworkEntry& last = kept.back();
-            if (last.ssid == e.ssid && (last.hasProfile || last.signalQuality > e.signalQuality))
-                continue;
-        }
-        kept.push_back(std::move(e));
-    }
-    if (kept.size() > kMaxNetworks) kept.resize(kMaxNetworks);
-    return kept;
 }
 
 void DestroyNetworkRecords(WifiNetworkInfo* head) {

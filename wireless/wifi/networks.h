@@ -34,10 +34,9 @@ struct NetworkEntry {
 // interface sees no network.
 std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid);
 
-// Sorted by quality, SSID and profile, duplicates folded, cut to ten.
-std::vector<NetworkEntry> RankNetworks(std::vector<NetworkEntry> entries);
-
-// Ranked, folded and cut to ten, for the caller; null when nothing can be reported.
+// Sorted by quality, SSID and profile (equal ones in the service's order), duplicates of an SSID
+// folded, cut to ten; for the caller; null when nothing can be reported. Only the entries kept
+// are built.
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid);
 char* GetNetworkJson(const char* interfaceGuid);
 void DestroyNetworkRecords(WifiNetworkInfo* head);

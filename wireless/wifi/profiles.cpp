@@ -22,6 +22,14 @@ constexpr size_t kMaxProfileUnits = 10240;
 
 enum class Template { Wpa2Personal, WpaPersonal, Wpa2Enterprise, WpaEnterprise, Wep, Open };
 
+// The profile for a network: the template whose layout it takes, with the `authentication` and
+// `encryption` values of the profile schema for the network's own algorithms.
+struct ProfileSecurity {
+    Template layout;
+    const char* authentication;
+    const char* encryption;
+};
+
 struct TemplateShape {
     const char* authentication;
     const char* encryption;
@@ -172,14 +180,25 @@ void WritePeap(ProfileWriter& w) {
     w.Close("OneX");
 }
 
+// The SSID's bytes in upper-case hexadecimal, as the profile's `hex` element carries them.
+WideString HexOf(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    WideString hex;
+    for (unsigned char c : bytes) {
+        hex += static_cast<WCHAR>(digits[c >> 4]);
+        hex += static_cast<WCHAR>(digits[c & 15]);
+    }
+    return hex;
+}
+
 // Fills the template into `out`; false when a value cannot be converted or written.
-bool Compose(Template t, const char* ssid, const char* mode, const char* password,
-             SecretWideString& out) {
-    TemplateShape shape = ShapeOf(t);
+bool Compose(const ProfileSecurity& security, const char* ssid, const char* mode,
+             const char* password, SecretWideString& out) {
+    TemplateShape shape = ShapeOf(security.layout);
     std::optional<WideString> name = AnsiToWide(ssid);
     std::optional<WideString> connectionMode = AnsiToWide(mode);
     if (!name || !connectionMode) return false;
-    WipedOnExit<WideString> key{shape.keyType ? AnsiToWide(password) : std::nullopt};
+    WipedOnExit<WideString> key{shape.keyType ? AnsiSecretToWide(password) : std::nullopt};
     if (shape.keyType && !key.text) return false;
 
     out.reserve(kMaxProfileUnits);
@@ -189,6 +208,8 @@ bool Compose(Template t, const char* ssid, const char* mode, const char* passwor
     w.Value("name", *name);
     w.Open("SSIDConfig");
     w.Open("SSID");
+    // The bytes name the network; the name alone would be read in the service's code page.
+    w.Value("hex", HexOf(ssid));
     w.Value("name", *name);
     w.Close("SSID");
     w.Close("SSIDConfig");
@@ -198,8 +219,8 @@ bool Compose(Template t, const char* ssid, const char* mode, const char* passwor
     w.Open("MSM");
     w.Open("security");
     w.Open("authEncryption");
-    w.Leaf("authentication", shape.authentication);
-    w.Leaf("encryption", shape.encryption);
+    w.Leaf("authentication", security.authentication);
+    w.Leaf("encryption", security.encryption);
     w.Leaf("useOneX", shape.useOneX);
     w.Close("authEncryption");
     if (shape.keyType) {
@@ -240,23 +261,61 @@ bool WepKeyAccepted(const NetworkEntry& e, const char* password) {
     return true;
 }
 
-// The template for the network with its credentials checked, or none.
-std::optional<Template> ChooseTemplate(const NetworkEntry& e, const char* userName,
-                                       const char* password) {
-    bool rsna = e.authAlgorithmValue == DOT11_AUTH_ALGO_RSNA;
+// The kinds of authentication the templates cover, by the network's algorithm, with the profile
+// schema's name for each; none for an algorithm they do not cover.
+enum class AuthKind { Open, Personal, Enterprise };
+struct Authentication {
+    const char* name;
+    AuthKind kind;
+};
+std::optional<Authentication> AuthenticationOf(uint32_t algorithm) {
+    switch (algorithm) {
+    case DOT11_AUTH_ALGO_WPA: return Authentication{"WPA", AuthKind::Enterprise};
+    case DOT11_AUTH_ALGO_WPA_PSK: return Authentication{"WPAPSK", AuthKind::Personal};
+    case DOT11_AUTH_ALGO_RSNA: return Authentication{"WPA2", AuthKind::Enterprise};
+    case DOT11_AUTH_ALGO_RSNA_PSK: return Authentication{"WPA2PSK", AuthKind::Personal};
+    case DOT11_AUTH_ALGO_WPA3: return Authentication{"WPA3ENT192", AuthKind::Enterprise};
+    case DOT11_AUTH_ALGO_WPA3_SAE: return Authentication{"WPA3SAE", AuthKind::Personal};
+    case DOT11_AUTH_ALGO_OWE: return Authentication{"OWE", AuthKind::Open};
+    case DOT11_AUTH_ALGO_WPA3_ENT: return Authentication{"WPA3ENT", AuthKind::Enterprise};
+    default: return std::nullopt;
+    }
+}
+
+// The template as it stands, with its own authentication and encryption.
+ProfileSecurity AsWritten(Template t) {
+    TemplateShape shape = ShapeOf(t);
+    return {t, shape.authentication, shape.encryption};
+}
+
+// The profile for the network with its credentials checked, or none. The authentication
+// follows the network's authentication algorithm and the encryption its cipher; the template
+// gives the layout (a key, 802.1X, or neither).
+std::optional<ProfileSecurity> ChooseSecurity(const NetworkEntry& e, const char* userName,
+                                              const char* password) {
     switch (e.cipherAlgorithmValue) {
-    case DOT11_CIPHER_ALGO_NONE: return Template::Open;
+    case DOT11_CIPHER_ALGO_NONE: return AsWritten(Template::Open);
     case DOT11_CIPHER_ALGO_WEP40:
     case DOT11_CIPHER_ALGO_WEP104:
     case DOT11_CIPHER_ALGO_WEP:
         if (!WepKeyAccepted(e, password)) return std::nullopt;
-        return Template::Wep;
+        return ProfileSecurity{Template::Wep,
+                               e.authAlgorithmValue == DOT11_AUTH_ALGO_80211_SHARED_KEY ? "shared" : "open",
+                               "WEP"};
     case DOT11_CIPHER_ALGO_TKIP:
+    case DOT11_CIPHER_ALGO_CCMP: {
+        const bool tkip = e.cipherAlgorithmValue == DOT11_CIPHER_ALGO_TKIP;
+        const char* encryption = tkip ? "TKIP" : "AES";
+        std::optional<Authentication> auth = AuthenticationOf(e.authAlgorithmValue);
+        if (auth && auth->kind == AuthKind::Open) return ProfileSecurity{Template::Open, auth->name, encryption};
         if (!PassphraseAccepted(e, userName, password)) return std::nullopt;
-        return rsna ? Template::WpaEnterprise : Template::WpaPersonal;
-    case DOT11_CIPHER_ALGO_CCMP:
-        if (!PassphraseAccepted(e, userName, password)) return std::nullopt;
-        return rsna ? Template::Wpa2Enterprise : Template::Wpa2Personal;
+        // Another algorithm (open, shared key, vendor values): the personal template of the cipher.
+        if (!auth) return AsWritten(tkip ? Template::WpaPersonal : Template::Wpa2Personal);
+        Template layout = auth->kind == AuthKind::Enterprise
+                              ? (tkip ? Template::WpaEnterprise : Template::Wpa2Enterprise)
+                              : (tkip ? Template::WpaPersonal : Template::Wpa2Personal);
+        return ProfileSecurity{layout, auth->name, encryption};
+    }
     default:
         std::printf("%s", "Profile for selected cipher algorithm is not implemented");
         return std::nullopt;
@@ -287,31 +346,37 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
         return false;
     }
 
-    // Everything that can refuse the request comes first: the old profile is deleted only when
-    // the new one is ready to be set.
-    std::optional<Template> t = ChooseTemplate(*entry, userName, password);
-    if (!t) {
+    std::optional<ProfileSecurity> security = ChooseSecurity(*entry, userName, password);
+    if (!security) {
         NoteCheck("The network's security has no profile template, or the credentials do not fit it.");
         return false;
     }
     SecretWideString profile;
-    if (!Compose(*t, ssid, autoConnect ? "auto" : "manual", password, profile)) {
+    if (!Compose(*security, ssid, autoConnect ? "auto" : "manual", password, profile)) {
         NoteCheck("A value cannot be written into the profile.");
         return false;
     }
 
-    if (entry->hasProfile) {
-        std::optional<WideString> name = AnsiToWide(ssid);
-        if (!name) return false;
-        if (DWORD rc = WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr); rc != ERROR_SUCCESS) {
-            NoteFailure("WlanDeleteProfile", rc);
-            return false;
-        }
+    auto set = [&] {
+        DWORD reason = WLAN_REASON_CODE_UNKNOWN;
+        DWORD rc = WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr,
+                                  &reason);
+        if (rc != ERROR_SUCCESS)
+            NoteFailure("WlanSetProfile", rc, reason == WLAN_REASON_CODE_UNKNOWN ? 0 : reason);
+        return rc;
+    };
+    // Overwriting replaces a stored profile of the name only once the new one is accepted. The
+    // service does not overwrite a per-user profile with an all-user one (ERROR_ALREADY_EXISTS):
+    // that one is deleted first.
+    DWORD result = set();
+    if (result != ERROR_ALREADY_EXISTS) return result == ERROR_SUCCESS;
+    std::optional<WideString> name = AnsiToWide(ssid);
+    if (!name) return false;
+    if (DWORD rc = WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr); rc != ERROR_SUCCESS) {
+        NoteFailure("WlanDeleteProfile", rc);
+        return false;
     }
-    DWORD reason = WLAN_REASON_CODE_UNKNOWN;
-    DWORD rc = WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr, &reason);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanSetProfile", rc, reason == WLAN_REASON_CODE_UNKNOWN ? 0 : reason);
-    return rc == ERROR_SUCCESS;
+    return set() == ERROR_SUCCESS;
 }
 
 }  // namespace orv

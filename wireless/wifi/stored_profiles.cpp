@@ -149,15 +149,12 @@ struct StoredProfile {
 // Reads one profile without asking for plaintext keys; the entry keeps only the name and flags
 // when the profile cannot be read (it may have been deleted since the list was taken).
 void ReadProfile(const WlanSession& session, const GUID& guid, const WCHAR* name, StoredProfile& out) {
-    LPWSTR xml = nullptr;
+    WlanPtr<WCHAR> xml;
     DWORD flags = 0, access = 0;
-    if (WlanGetProfile(session.get(), &guid, name, nullptr, &xml, &flags, &access) != ERROR_SUCCESS) {
-        WlanMemoryFree{}(xml);
-        return;
-    }
-    WlanPtr<WCHAR> owned(xml);
+    if (WlanGetProfile(session.get(), &guid, name, nullptr, xml.put(), &flags, &access) != ERROR_SUCCESS)
+        xml.reset();
     if (!xml) return;
-    std::string text = ToNarrow(xml, CP_UTF8);
+    std::string text = ToNarrow(xml.get(), CP_UTF8);
     ProfileReader reader(text);
     out.ssid = reader.Text({"SSIDConfig", "SSID", "name"});
     out.authentication = reader.Text({"MSM", "security", "authEncryption", "authentication"});
@@ -170,13 +167,12 @@ void ReadProfile(const WlanSession& session, const GUID& guid, const WCHAR* name
 char* GetStoredProfilesJson(const GUID& interfaceGuid) {
     WlanSession session = WlanSession::Open();
     if (!session) return nullptr;
-    PWLAN_PROFILE_INFO_LIST raw = nullptr;
-    if (DWORD rc = WlanGetProfileList(session.get(), &interfaceGuid, nullptr, &raw); rc != ERROR_SUCCESS) {
-        WlanMemoryFree{}(raw);
+    WlanPtr<WLAN_PROFILE_INFO_LIST> list;
+    if (DWORD rc = WlanGetProfileList(session.get(), &interfaceGuid, nullptr, list.put()); rc != ERROR_SUCCESS) {
+        list.reset();
         NoteFailure("WlanGetProfileList", rc);
         return nullptr;
     }
-    WlanPtr<WLAN_PROFILE_INFO_LIST> list(raw);
     if (!list) return nullptr;
     std::vector<StoredProfile> profiles(list->dwNumberOfItems);
     for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {

@@ -1,0 +1,107 @@
+import pytest
+
+import orv
+from conftest import WIFI, read_trace, run_python
+
+ETHERNET = "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}"
+
+
+def test_documents_of_the_built_in_machine():
+    assert orv.interfaces() == [{"index": 0, "guid": WIFI, "descript": "Simulated 802.11ax Wi-Fi",
+                                 "state": "interface connected"}]
+    networks = orv.networks(WIFI)
+    assert networks[0]["ssid"] == "FastLane" and networks[0]["has_prifile"] is False
+    assert 'Café "Zoë"' in [n["ssid"] for n in networks]
+    wifi, = orv.connections()
+    assert (wifi["UUID"], wifi["Freq_band"], wifi["IP"][1]) == (WIFI, "900 GHz ",
+                                                                  {"Address": "192.168.1.23", "IPv6": False})
+    assert orv.connections(ETHERNET) == [{
+        "Index": 12, "Name": "Ethernet", "UUID": ETHERNET,
+        "Description": "Simulated Gigabit Ethernet", "MACAddress": "00-1A-2B-3C-4D-5E",
+        "Connected": False, "IsDefault": False, "DHCPEnabled": True, "OperStatus": 2, "Type": 6,
+        "MTU": 1500, "Flags": 453}]
+    hosted, = orv.hosted()
+    assert (hosted["state"], hosted["phy_type"], hosted["ConnInfo"][0]["Index"]) == ("idle", "uknown", 15)
+    radio, = orv.bluetooth()
+    assert radio["radio_name"] == "Simulated radio"
+    assert radio["device_info"][2]["lastUsed"] == "0000/00/00 00:00:00"
+
+
+def test_nothing_found_and_refused_arguments():
+    assert orv.networks("{00000000-0000-0000-0000-000000000000}") == []
+    assert orv.connections("{00000000-0000-0000-0000-000000000000}") == []
+    with pytest.raises(TypeError):
+        orv.networks(None)
+    with pytest.raises(TypeError):
+        orv.set_profile(WIFI, "FastLane", password=12345678)
+
+
+def test_an_empty_machine(scenario):
+    found = run_python("import json, orv; print(json.dumps([orv.interfaces(), orv.connections(),"
+                       " orv.hosted(), orv.bluetooth()]))", scenario=scenario({}))
+    assert found == [[], [], None, []]
+
+
+def test_ssid_bytes_that_are_not_utf8_survive(scenario):
+    machine = {"wlan": {"interfaces": [{"guid": WIFI, "description": "Wi-Fi", "state": 1,
+                                        "networks": [{"ssidHex": "ff00fe41", "ssidLength": 4,
+                                                      "numBssids": 1, "signalQuality": 50}]}]}}
+    found = run_python(f"import json, orv; s = orv.networks({WIFI!r})[0]['ssid'];"
+                       " print(json.dumps(s.encode('utf-8', 'surrogateescape').hex()))",
+                       scenario=scenario(machine))
+    assert found == "ff"  # the SSID text ends at its first zero byte
+
+
+def test_actions_raise_with_the_status():
+    with pytest.raises(orv.OrvError) as refused:
+        orv.connect(WIFI, "no such profile")
+    assert refused.value.status is orv.Status.ERROR and "OrvWifiConnect" in str(refused.value)
+    with pytest.raises(orv.OrvError) as short:
+        orv.hosted_create("Shop", "1234567")  # a key of 7 bytes
+    assert short.value.status is orv.Status.INVALID_PARAMETER
+    with pytest.raises(orv.OrvError) as weak:
+        orv.set_profile(WIFI, "FastLane", "seven77")
+    assert weak.value.status is orv.Status.ERROR
+    orv.connect(WIFI, "Home")
+    orv.disconnect(WIFI)
+    orv.hosted_start()
+    orv.hosted_stop()
+
+
+SECRETS = """
+import json, orv
+orv.set_profile({wifi!r}, "FastLane", {password}, auto_connect=True)
+orv.hosted_create({ssid}, {key})
+print(json.dumps(None))
+"""
+
+
+@pytest.mark.parametrize("password, profile_text, ssid, key, key_hex", [
+    # str in the ANSI code page (1252 on the built-in machine); bytes as they are
+    ("'pässwörd'", "pässwörd", "'Shop'", "'kéy-12345'", "6bc3a9792d313233343500"),
+    ("'pässwörd'.encode('cp1252')", "pässwörd", "b'Shop'", "b'\\xffkey-1234'", "ff6b65792d3132333400"),
+    ("'a&b<c>d\"e'", "a&amp;b&lt;c&gt;d&quot;e", "'Shop'", "'12345678'", "313233343536373800"),
+])
+def test_secrets_reach_the_exports_encoded(tmp_path, password, profile_text, ssid, key, key_hex):
+    trace = tmp_path / "trace.jsonl"
+    run_python(SECRETS.format(wifi=WIFI, password=password, ssid=ssid, key=key), trace=trace)
+    calls = read_trace(trace)
+    profile, = [c for c in calls if c["call"] == "WlanSetProfile"]
+    assert f"<keyMaterial>{profile_text}</keyMaterial>" in profile["strProfileXml"]
+    assert "<connectionMode>auto</connectionMode>" in profile["strProfileXml"]
+    key_call, = [c for c in calls if c["call"] == "WlanHostedNetworkSetSecondaryKey"]
+    assert key_call["pucKeyData"].lower() == key_hex
+
+
+def test_a_character_outside_the_code_page_is_refused_before_any_call(tmp_path):
+    trace = tmp_path / "trace.jsonl"
+    outcome = run_python(f"""
+import json, orv
+try:
+    orv.set_profile({WIFI!r}, "FastLane", "zażółć-123")
+    print(json.dumps("installed"))
+except UnicodeEncodeError:
+    print(json.dumps("refused"))
+""", trace=trace)
+    assert outcome == "refused"
+    assert not [c for c in read_trace(trace) if c["call"] == "WlanSetProfile"]

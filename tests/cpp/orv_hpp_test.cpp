@@ -1,0 +1,193 @@
+// orv.hpp, built as C++17 with every warning an error: owners, chains, texts, errors and GPIO
+// callbacks, on the simulated machine; nothing is left held (and, in the ASan build, nothing
+// leaked).
+#include "orv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "sim_probe.h"
+
+namespace {
+
+const std::string kWifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+std::string ReadScenario(const char* name) {
+    std::ifstream file(std::string(ORV_TEST_SCENARIOS) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+static_assert(!std::is_copy_constructible_v<orv::Interfaces>);
+static_assert(std::is_nothrow_move_constructible_v<orv::BluetoothTree>);
+static_assert(!std::is_copy_constructible_v<orv::ValueChangedRegistration>);
+
+TEST(OrvHpp, RecordChainsIterateAndRelease) {
+    {
+        orv::Interfaces interfaces = orv::GetInterfaces();
+        ASSERT_EQ(interfaces.size(), 1u);
+        for (const WifiInterfaceInfo& i : interfaces) {
+            EXPECT_EQ(i.guid, kWifi);
+            std::vector<std::string> ssids;
+            for (const WifiNetworkInfo& n : orv::GetNetworks(i.guid)) ssids.push_back(n.ssid ? n.ssid : "");
+            ASSERT_FALSE(ssids.empty());
+            EXPECT_EQ(ssids.front(), "FastLane");
+        }
+        orv::Connections all = orv::GetConnections();
+        EXPECT_EQ(all.size(), 4u);
+        orv::Connections wifi = orv::GetConnections(kWifi);
+        ASSERT_EQ(wifi.size(), 1u);
+        std::vector<std::string> addresses;
+        for (const ConnAddress& a : orv::Links<ConnAddress>(wifi->unicastAddresses)) addresses.push_back(a.text);
+        EXPECT_EQ(addresses, (std::vector<std::string>{"fe80::3ea9:f4ff:fe12:3456", "192.168.1.23"}));
+
+        orv::BluetoothTree tree = orv::GetBluetooth();
+        ASSERT_EQ(tree.size(), 1u);
+        std::vector<std::string> names;
+        for (const BTRadioInfo& radio : tree)
+            for (const BTDeviceInfo& device : orv::Links<BTDeviceInfo>(radio.devices)) names.push_back(device.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Headset", "Keyboard", "Phone of Zo\xc3\xab"}));
+
+        orv::BluetoothTree moved = std::move(tree);  // one owner, one release
+        EXPECT_TRUE(tree.empty());
+        EXPECT_FALSE(moved.empty());
+        orv::Interfaces adopted(orv::GetInterfaces().release());  // ownership passes back and forth
+        EXPECT_EQ(adopted.size(), 1u);
+    }
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+TEST(OrvHpp, HostedRecordWithPeersAndConnection) {
+    ASSERT_TRUE(probe::LoadScenario(ReadScenario("hosted-active.json").c_str()));
+    orv::HostedNetwork hosted = orv::GetHosted();
+    ASSERT_TRUE(hosted);
+    EXPECT_STREQ(hosted->state, "active");
+    std::vector<std::string> peers;
+    for (const HostedNetworkPeer& peer : orv::Links<HostedNetworkPeer>(hosted->peerList)) peers.push_back(peer.macAddress);
+    EXPECT_EQ(peers, (std::vector<std::string>{"AA-BB-CC-00-11-22", "AA-BB-CC-00-11-33"}));
+    EXPECT_EQ(orv::Links<ConnInfo>(hosted->connInfo).size(), 1u);
+    hosted.reset();
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+TEST(OrvHpp, TextsAreStrings) {
+    std::string interfaces = orv::InterfacesJson();
+    EXPECT_EQ(interfaces.rfind("[\n    {\n        \"index\": 0,", 0), 0u) << interfaces;
+    EXPECT_NE(orv::NetworksJson(kWifi).find("\"ssid\": \"FastLane\""), std::string::npos);
+    EXPECT_NE(orv::AllConnectionsJson().find("\"Freq_band\": \"900 GHz \""), std::string::npos);
+    EXPECT_NE(orv::ConnectionsJson(kWifi).find("\"UUID\": \"" + kWifi + "\""), std::string::npos);
+    EXPECT_NE(orv::HostedJson().find("\"state\": \"idle\""), std::string::npos);
+    EXPECT_NE(orv::BluetoothJson().find("\"classofDevice\": \"0x240404\""), std::string::npos);
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+TEST(OrvHpp, NotFoundIsEmptyAndFailuresThrowTheirStatus) {
+    struct Case {
+        const char* name;
+        void (*action)();
+        OrvStatus status;
+        const char* function;
+    };
+    const Case cases[] = {
+        {"unknown profile", [] { orv::Connect(kWifi, "no such profile"); }, ORV_STATUS_ERROR, "OrvWifiConnect"},
+        {"short key", [] { orv::HostedCreate("Shop", "1234567"); }, ORV_STATUS_INVALID_PARAMETER,
+         "OrvHostedNetworkCreate"},
+        {"weak password", [] { orv::SetProfile(kWifi, "FastLane", nullptr, "seven77", false); }, ORV_STATUS_ERROR,
+         "OrvWifiSetProfile"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.action();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const orv::Error& error) {
+            EXPECT_EQ(error.status(), c.status) << c.name;
+            EXPECT_STREQ(error.function(), c.function) << c.name;
+            EXPECT_EQ(std::string(error.what()), std::string(c.function) + ": " + orv::StatusName(c.status));
+        }
+    }
+    ASSERT_TRUE(probe::LoadScenario("{}"));
+    EXPECT_TRUE(orv::GetInterfaces().empty());
+    EXPECT_TRUE(orv::GetBluetooth().empty());
+    EXPECT_TRUE(orv::GetHosted().empty());
+    EXPECT_EQ(orv::InterfacesJson(), "");
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+TEST(OrvHpp, ActionsSucceed) {
+    orv::SetProfile(kWifi, "FastLane", nullptr, "passphrase-1", true);
+    orv::Connect(kWifi, "FastLane");
+    orv::Disconnect(kWifi);
+    orv::HostedCreate("Shop", "12345678");
+    orv::HostedStart();
+    orv::HostedStop();
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+void CountFalling(int32_t, int32_t edge, int32_t) {
+    static std::atomic<int> falling{0};
+    if (edge == 0) ++falling;
+}
+
+struct Recorder {
+    std::vector<int32_t>* levels;
+    void operator()(int32_t, int32_t, int32_t level) const { levels->push_back(level); }
+};
+
+TEST(OrvHpp, GpioCallbacksFromAnyCallableEndWithTheirOwner) {
+    orv::Gpio gpio;
+    EXPECT_EQ(gpio.PinCount(), 28);
+    EXPECT_EQ(gpio.GetDriveMode(17), orv::DriveMode::Output);
+    gpio.SetDriveMode(4, orv::DriveMode::Output);
+    gpio.SetLevel(4, true);
+    EXPECT_EQ(gpio.Level(4), 1);
+    try {
+        gpio.Level(27);  // cannot be opened
+        ADD_FAILURE();
+    } catch (const orv::Error& error) {
+        EXPECT_EQ(error.status(), ORV_STATUS_ERROR);
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> lambda;
+    std::vector<int32_t> functor;
+    {
+        orv::ValueChangedRegistration a(17, [&lambda](int32_t pin, int32_t edge, int32_t) { lambda.push_back({pin, edge}); });
+        orv::ValueChangedRegistration b(4, Recorder{&functor});
+        orv::ValueChangedRegistration c(5, &CountFalling);
+        EXPECT_THROW(orv::ValueChangedRegistration(17, &CountFalling), orv::Error);  // one per pin
+        orv::ValueChangedRegistration moved = std::move(a);
+        EXPECT_FALSE(a);
+        EXPECT_EQ(probe::GpioRegistrations(17), 1);
+        gpio.SetLevel(17, false);
+        probe::SetPinLevel(4, 0);
+        probe::WaitForGpioEvents();
+        EXPECT_EQ(lambda, (std::vector<std::pair<int32_t, int32_t>>{{17, 0}}));
+        EXPECT_EQ(functor, std::vector<int32_t>{0});
+    }
+    for (int32_t pin : {4, 5, 17}) EXPECT_EQ(probe::GpioRegistrations(pin), 0) << pin;
+    probe::SetPinLevel(17, 1);
+    probe::WaitForGpioEvents();
+    EXPECT_EQ(lambda.size(), 1u);
+
+    // Ended from inside its own callable.
+    orv::ValueChangedRegistration self;
+    std::atomic<int> calls{0};
+    self = orv::ValueChangedRegistration(17, [&](int32_t, int32_t, int32_t) {
+        ++calls;
+        self.reset();
+    });
+    probe::SetPinLevel(17, 0);
+    probe::WaitForGpioEvents();
+    probe::SetPinLevel(17, 1);
+    probe::WaitForGpioEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(probe::GpioRegistrations(17), 0);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Every orv command, in every form, on the built-in scenario and on every scenario file: the
+# Windows build under Wine (scripts/orv-wine.sh) prints byte for byte what the Linux build
+# prints, on standard output and standard error, with the same exit status.
+#   compare_tool.sh LINUX_ORV WINDOWS_BUILD SCENARIO_DIR WORK_DIR
+# Exit 77 (skipped) when the Linux build's orv is missing.
+set -u
+linux=$1 build=$2 scenarios=$3 work=$4
+root=$(cd "$(dirname "$0")/../.." && pwd)
+if [ ! -x "$linux" ]; then
+    echo "skipped: no Linux orv at $linux (build the Linux suite first)"
+    exit 77
+fi
+mkdir -p "$work"
+
+# The forms of every command; GUID and UUID are the scenario's first interface and adapter.
+forms() {
+    local guid=$1 uuid=$2
+    printf '%s\n' "" "--help" "nosuch" "interfaces" "interfaces --json" "interfaces --nosuch" \
+        "networks $guid" "networks $guid --json" "networks {00000000-0000-0000-0000-000000000000}" \
+        "networks" "profile $guid Home" "profile $guid Home --user alice --auto" \
+        "profile $guid Home --user" "connect $guid Home" "connect $guid" "disconnect $guid" \
+        "disconnect nosuch" "hosted create Shop" "hosted start" "hosted stop" "hosted info" \
+        "hosted info --json" "hosted" "bluetooth" "bluetooth --json" "connections" \
+        "connections --json" "connections --wifi" "connections $uuid" "connections $uuid --json" \
+        "connections {00000000-0000-0000-0000-000000000000}" "gpio count" "gpio get 4" \
+        "gpio get 99" "gpio set 4 1" "gpio set 4 2" "gpio mode 4" "gpio mode 4 1" \
+        "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch"
+}
+
+compare() {  # scenario file ("" for the built-in one)
+    local scenario=$1 name guid uuid failures=0 n=0
+    name=$(basename "${scenario:-built-in}" .json)
+    guid=$(grep -o '"guid": *"[^"]*"' "${scenario:-/dev/null}" 2>/dev/null | head -1 | cut -d'"' -f4)
+    uuid=$(grep -o '"adapterName": *"[^"]*"' "${scenario:-/dev/null}" 2>/dev/null | head -1 |
+           cut -d'"' -f4)
+    guid=${guid:-{6B29FC40-CA47-1067-B31D-00DD010662DA\}}
+    uuid=${uuid:-$guid}
+    while IFS= read -r form; do
+        n=$((n + 1))
+        local out=$work/$name.$n
+        # shellcheck disable=SC2086  # the form is split into arguments on purpose
+        printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario "$linux" $form \
+            >"$out.linux.out" 2>"$out.linux.err"
+        echo "status $?" >>"$out.linux.err"
+        printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario ORV_WINDOWS_BUILD=$build \
+            bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" 2>"$out.wine.err"
+        echo "status $?" >>"$out.wine.err"
+        if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
+        then
+            echo "DIFFERS [$name] orv $form"
+            diff "$out.linux.out" "$out.wine.out" | head -20
+            diff "$out.linux.err" "$out.wine.err" | head -20
+            failures=$((failures + 1))
+        fi
+    done < <(forms "$guid" "$uuid")
+    echo "[$name] $n forms, $failures differ"
+    [ $failures -eq 0 ]
+}
+
+pids=()
+compare "" >"$work/built-in.log" 2>&1 &
+pids+=($!)
+for scenario in "$scenarios"/*.json; do
+    compare "$scenario" >"$work/$(basename "$scenario" .json).log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+cat "$work"/*.log
+exit $status

@@ -1,0 +1,51 @@
+#include "wlan_session.h"
+
+#include <algorithm>
+
+#include "wireless/frame/convert.h"
+
+namespace orv {
+
+WlanSession WlanSession::Open() {
+    WlanSession s;
+    DWORD negotiated = 0;
+    HANDLE h = nullptr;
+    DWORD rc = WlanOpenHandle(2, nullptr, &negotiated, &h);
+    if (rc == ERROR_SUCCESS) s.reset(h);
+    else NoteFailure("WlanOpenHandle", rc);
+    return s;
+}
+
+WlanPtr<WLAN_INTERFACE_INFO_LIST> WlanSession::EnumInterfaces() const {
+    WlanPtr<WLAN_INTERFACE_INFO_LIST> list;
+    if (DWORD rc = WlanEnumInterfaces(get(), nullptr, list.put()); rc != ERROR_SUCCESS) {
+        NoteFailure("WlanEnumInterfaces", rc);
+        list.reset();
+    }
+    return list;
+}
+
+const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, const char* guidText) {
+    WideString wanted = Utf8ToWide(guidText);
+    for (DWORD i = 0; i < list.dwNumberOfItems; ++i)
+        if (GuidTextOf(list.InterfaceInfo[i].InterfaceGuid).view() == wanted)
+            return &list.InterfaceInfo[i];
+    return nullptr;
+}
+
+WlanPtr<void> QueryInterfaceBlock(const WlanSession& session, const GUID& interfaceGuid,
+                                  WLAN_INTF_OPCODE opcode, DWORD minimum) {
+    return QueryBlock(minimum, [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+        return WlanQueryInterface(session.get(), &interfaceGuid, opcode, nullptr, size, data, type);
+    });
+}
+
+std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound) {
+    ULONG length = bound == SsidBound::Length
+                       ? std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH)
+                       : (ssid.uSSIDLength != 0 ? DOT11_SSID_MAX_LENGTH : 0);
+    const auto* bytes = reinterpret_cast<const char*>(ssid.ucSSID);
+    return std::string_view(bytes, static_cast<size_t>(std::find(bytes, bytes + length, '\0') - bytes));
+}
+
+}  // namespace orv
