@@ -1,6 +1,6 @@
 // The C heap helpers that build caller-visible records: every record is allocated by itself
 // with malloc and zero-filled, every text is a separate _strdup copy, an empty text is null.
-// Callers release records with their destroy exports, which use FreeText and free.
+// Callers release records with their destroy exports, which use DestroyText and free.
 #pragma once
 
 #include <cstring>
@@ -23,14 +23,14 @@ T* NewRecord() {
 inline char* CopyText(const char* text) { return !text || !*text ? nullptr : _strdup(text); }
 inline char* CopyText(const std::string& text) { return CopyText(text.c_str()); }
 
-inline void FreeText(char* text) {
+inline void DestroyText(char* text) {
     if (text) free(static_cast<void*>(text));
 }
 
 // Releases a singly linked chain whose nodes start with `next`, calling `release` on each node's
 // own parts first.
 template <typename T, typename F>
-void FreeChain(T* head, F release) {
+void DestroyChain(T* head, F release) {
     while (head) {
         T* next = head->next;
         release(*head);

@@ -11,20 +11,20 @@ namespace orv {
 
 namespace {
 
-void FreeDeviceRecords(BTDeviceInfo* head) {
-    FreeChain(head, [](BTDeviceInfo& d) {
-        FreeText(d.name);
-        FreeText(d.address);
-        FreeText(d.classOfDevice);
-        FreeText(d.lastSeen);
-        FreeText(d.lastUsed);
+void DestroyDeviceRecords(BTDeviceInfo* head) {
+    DestroyChain(head, [](BTDeviceInfo& d) {
+        DestroyText(d.name);
+        DestroyText(d.address);
+        DestroyText(d.classOfDevice);
+        DestroyText(d.lastSeen);
+        DestroyText(d.lastUsed);
     });
 }
 
 // The device list of one radio; null when it has none or a record cannot be allocated (then
 // the devices built so far are released).
 BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& devices) {
-    ChainBuilder<BTDeviceInfo> chain(FreeDeviceRecords);
+    ChainBuilder<BTDeviceInfo> chain(DestroyDeviceRecords);
     for (const BluetoothDeviceEntry& e : devices) {
         auto* node = NewRecord<BTDeviceInfo>();
         if (!node) return nullptr;
@@ -43,17 +43,17 @@ BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& device
 
 }  // namespace
 
-void FreeBluetoothRecords(BTRadioInfo* head) {
-    FreeChain(head, [](BTRadioInfo& r) {
-        FreeDeviceRecords(r.devices);
-        FreeText(r.name);
-        FreeText(r.address);
+void DestroyBluetoothRecords(BTRadioInfo* head) {
+    DestroyChain(head, [](BTRadioInfo& r) {
+        DestroyDeviceRecords(r.devices);
+        DestroyText(r.name);
+        DestroyText(r.address);
     });
 }
 
 BTRadioInfo* GetBluetoothRecords() {
     std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
-    ChainBuilder<BTRadioInfo> chain(FreeBluetoothRecords);
+    ChainBuilder<BTRadioInfo> chain(DestroyBluetoothRecords);
     for (const BluetoothRadioEntry& r : radios) {
         auto* node = NewRecord<BTRadioInfo>();
         if (!node) return nullptr;

@@ -12,6 +12,6 @@ BTRadioInfo* GetBluetoothRecords();
 // The JSON text for the caller, or null without a radio or when the copy cannot be made.
 char* GetBluetoothJson();
 // Frees a tree the way the caller is told to: every non-null text, then the record.
-void FreeBluetoothRecords(BTRadioInfo* head);
+void DestroyBluetoothRecords(BTRadioInfo* head);
 
 }  // namespace orv

@@ -119,7 +119,7 @@ AddressRange RenderAll(const Entry* first, AdapterSnapshot& s) {
 
 // Reads one adapter into `r`, its texts and addresses appended to the snapshot's.
 void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
-                 AdapterSnapshot& s, AdapterRecord& r) {
+                 AdapterSnapshot& s, AdapterEntry& r) {
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
     r.flags = a.Flags;
@@ -148,7 +148,7 @@ void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultI
 // A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
 struct WifiQuery {
     TextSpan uuid;
-    size_t record;  // the kept record, or SIZE_MAX
+    size_t entry;  // the kept entry, or SIZE_MAX
 };
 
 }  // namespace
@@ -178,15 +178,15 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
         if (only.empty()) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
-            s.records.reserve(count);
+            s.entries.reserve(count);
         }
-        AdapterRecord scratch;  // an adapter that is read but not kept
+        AdapterEntry scratch;  // an adapter that is read but not kept
         for (const auto* a = first; a; a = a->Next) {
             size_t texts = s.texts.size(), addresses = s.addresses.size();
             bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
-            AdapterRecord& r = keep ? s.records.emplace_back() : (scratch = AdapterRecord{});
+            AdapterEntry& r = keep ? s.entries.emplace_back() : (scratch = AdapterEntry{});
             ReadAdapter(*a, defaultIndex, s, r);
-            if (r.type == IF_TYPE_IEEE80211) wifi.push_back({r.uuid, keep ? s.records.size() - 1 : SIZE_MAX});
+            if (r.type == IF_TYPE_IEEE80211) wifi.push_back({r.uuid, keep ? s.entries.size() - 1 : SIZE_MAX});
             if (!keep) {  // only the GUID text of a Wi-Fi adapter stays, for its query
                 s.texts.resize(r.type == IF_TYPE_IEEE80211 ? r.uuid.start + r.uuid.length + 1 : texts);
                 s.addresses.resize(addresses);
@@ -196,7 +196,7 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
         std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));
-        if (q.record != SIZE_MAX) s.records[q.record].wifi = std::move(c);
+        if (q.entry != SIZE_MAX) s.entries[q.entry].wifi = std::move(c);
     }
     return true;
 }

@@ -23,13 +23,13 @@ struct AdapterAddress {
     TextSpan text;        // empty when the address cannot be rendered
 };
 
-// Addresses of one list of a record: `count` of them in the snapshot's addresses from `first`.
+// Addresses of one list of an entry: `count` of them in the snapshot's addresses from `first`.
 struct AddressRange {
     uint32_t first = 0;
     uint32_t count = 0;
 };
 
-struct AdapterRecord {
+struct AdapterEntry {
     uint32_t index = 0;  // the IPv6 interface index when there is one, else the IPv4 one
     uint32_t mtu = 0;
     uint32_t flags = 0;
@@ -49,25 +49,25 @@ struct AdapterRecord {
     std::optional<WifiConnection> wifi;     // Wi-Fi adapters known to the WLAN service
 };
 
-// The records of one reading of the adapter list, with the texts and addresses they refer to
+// The entries of one reading of the adapter list, with the texts and addresses they refer to
 // stored once for all of them.
 struct AdapterSnapshot {
-    std::vector<AdapterRecord> records;
+    std::vector<AdapterEntry> entries;
     std::vector<AdapterAddress> addresses;
     std::string texts;
 
-    // A text of a record, NUL-terminated in `texts`.
+    // A text of an entry, NUL-terminated in `texts`.
     std::string_view Text(TextSpan t) const { return std::string_view(texts).substr(t.start, t.length); }
     const char* CText(TextSpan t) const { return t.length ? texts.c_str() + t.start : ""; }
     const AdapterAddress* begin(AddressRange r) const { return addresses.data() + r.first; }
     const AdapterAddress* end(AddressRange r) const { return addresses.data() + r.first + r.count; }
 };
 
-// Reads every adapter in the IP Helper's order and keeps the records of those whose GUID text
+// Reads every adapter in the IP Helper's order and keeps the entries of those whose GUID text
 // equals `only` byte for byte, or of all of them when `only` is empty; every adapter is read
 // and every Wi-Fi adapter's connection asked for either way, so that the platform is asked the
-// same whatever is kept. False, with no record, when the adapter list cannot be read (a machine
-// without adapters gives true and no record). Snapshots share one adapter buffer and are
+// same whatever is kept. False, with no entry, when the adapter list cannot be read (a machine
+// without adapters gives true and no entry). Snapshots share one adapter buffer and are
 // serialised on it.
 bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only = {});
 

@@ -11,7 +11,7 @@ namespace orv {
 namespace {
 
 void DestroyAddresses(ConnAddress* head) {
-    FreeChain(head, [](ConnAddress& n) { FreeText(n.text); });
+    DestroyChain(head, [](ConnAddress& n) { DestroyText(n.text); });
 }
 
 // A chain of one node per address in order; null for an empty list or when a node cannot be
@@ -31,13 +31,13 @@ ConnAddress* AddressChain(const AdapterSnapshot& s, const AdapterAddress* first,
 
 void DestroyWifi(ConnWifiInfo* w) {
     if (!w) return;
-    FreeText(w->profileName);
-    FreeText(w->ssid);
-    FreeText(w->bssid);
-    FreeText(w->authAlgorithm);
-    FreeText(w->cipherAlgorithm);
-    FreeText(w->phyType);
-    FreeText(w->frequencyBand);
+    DestroyText(w->profileName);
+    DestroyText(w->ssid);
+    DestroyText(w->bssid);
+    DestroyText(w->authAlgorithm);
+    DestroyText(w->cipherAlgorithm);
+    DestroyText(w->phyType);
+    DestroyText(w->frequencyBand);
     free(static_cast<void*>(w));
 }
 
@@ -63,7 +63,7 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     return w;
 }
 
-void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterRecord& r) {
+void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterEntry& r) {
     n.index = r.index;
     n.mtu = r.mtu;
     n.flags = r.flags;
@@ -98,7 +98,7 @@ void WriteAddresses(JsonWriter& w, const char* key, const AdapterSnapshot& s, Ad
     w.EndArray();
 }
 
-void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterRecord& r) {
+void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterEntry& r) {
     w.StartObject();
     w.Key("Index");
     w.Int(static_cast<int32_t>(r.index));
@@ -160,7 +160,7 @@ ConnInfo* BuildConnInfo(std::string_view name) {
     AdapterSnapshot adapters;
     CollectAdapters(adapters, name);
     ChainBuilder<ConnInfo> chain(DestroyConnInfo);
-    for (const AdapterRecord& r : adapters.records) {
+    for (const AdapterEntry& r : adapters.entries) {
         auto* node = NewRecord<ConnInfo>();
         if (!node) return nullptr;
         chain.Append(node);
@@ -171,11 +171,11 @@ ConnInfo* BuildConnInfo(std::string_view name) {
 }
 
 void DestroyConnInfo(ConnInfo* head) {
-    FreeChain(head, [](ConnInfo& n) {
-        FreeText(n.uuid);
-        FreeText(n.friendlyName);
-        FreeText(n.description);
-        FreeText(n.macAddress);
+    DestroyChain(head, [](ConnInfo& n) {
+        DestroyText(n.uuid);
+        DestroyText(n.friendlyName);
+        DestroyText(n.description);
+        DestroyText(n.macAddress);
         DestroyAddresses(n.unicastAddresses);
         DestroyAddresses(n.gatewayAddresses);
         DestroyAddresses(n.dnsServers);
@@ -190,7 +190,7 @@ bool WriteConnObjects(JsonWriter& w, std::string_view name) {
     constexpr std::string_view kNoAdapter("\0", 1);
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters, name.empty() ? kNoAdapter : name)) return false;
-    for (const AdapterRecord& r : adapters.records) WriteConnObject(w, adapters, r);
+    for (const AdapterEntry& r : adapters.entries) WriteConnObject(w, adapters, r);
     return true;
 }
 
@@ -210,10 +210,10 @@ char* GetAllConnJson() {
     w.StartArray();
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters)) return nullptr;
-    if (!adapters.records.empty()) {
+    if (!adapters.entries.empty()) {
         // Only adapters that the WLAN service lists as interfaces.
         std::vector<InterfaceEntry> interfaces = CollectInterfaces();
-        for (const AdapterRecord& r : adapters.records)
+        for (const AdapterEntry& r : adapters.entries)
             for (const InterfaceEntry& i : interfaces)
                 if (i.guid == adapters.Text(r.uuid)) WriteConnObject(w, adapters, r);
     }

@@ -275,7 +275,7 @@ OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json) {
 }
 
 OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json) {
-    FreeText(json);
+    DestroyText(json);
     return ORV_STATUS_SUCCESS;
 }
 

@@ -26,9 +26,9 @@ WlanPtr<void> QueryProperty(const HostedNetworkApi& api, const WlanSession& sess
 }
 
 void DestroyPeers(HostedNetworkPeer* head) {
-    FreeChain(head, [](HostedNetworkPeer& p) {
-        FreeText(p.macAddress);
-        FreeText(p.peerAuthState);
+    DestroyChain(head, [](HostedNetworkPeer& p) {
+        DestroyText(p.macAddress);
+        DestroyText(p.peerAuthState);
     });
 }
 
@@ -42,8 +42,8 @@ std::string PeerAuthStateName(uint32_t state) {
     }
 }
 
-std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
-    HostedNetworkSnapshot snapshot;
+std::optional<HostedNetworkEntry> CollectHostedNetwork() {
+    HostedNetworkEntry snapshot;
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!api) return std::nullopt;
     WlanSession session = WlanSession::Open();
@@ -99,23 +99,23 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
 
 void DestroyHostedNetworkRecord(HostedNetworkInfo* info) {
     if (!info) return;
-    FreeText(info->state);
-    FreeText(info->strGuid);
-    FreeText(info->ssid);
-    FreeText(info->bssid);
-    FreeText(info->key);
-    FreeText(info->phyType);
+    DestroyText(info->state);
+    DestroyText(info->strGuid);
+    DestroyText(info->ssid);
+    DestroyText(info->bssid);
+    DestroyText(info->key);
+    DestroyText(info->phyType);
     DestroyPeers(info->peerList);
     DestroyConnInfo(info->connInfo);
-    FreeText(info->authAlgorithm);
-    FreeText(info->cipherAlgorithm);
+    DestroyText(info->authAlgorithm);
+    DestroyText(info->cipherAlgorithm);
     free(static_cast<void*>(info));
 }
 
 HostedNetworkInfo* GetHostedNetworkRecord() {
-    std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
+    std::optional<HostedNetworkEntry> snapshot = CollectHostedNetwork();
     if (!snapshot) return nullptr;
-    const HostedNetworkSnapshot& s = *snapshot;
+    const HostedNetworkEntry& s = *snapshot;
     UniqueHandle<HostedNetworkInfo*, DestroyHostedNetworkRecord> info(NewRecord<HostedNetworkInfo>());
     if (!info) return nullptr;
     info->isAllowed = s.isAllowed ? 1 : 0;
@@ -150,9 +150,9 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
 }
 
 char* GetHostedNetworkJson() {
-    std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
+    std::optional<HostedNetworkEntry> snapshot = CollectHostedNetwork();
     if (!snapshot) return nullptr;
-    const HostedNetworkSnapshot& s = *snapshot;
+    const HostedNetworkEntry& s = *snapshot;
     JsonDocument doc;
     JsonWriter& w = doc.writer();
     w.StartArray();

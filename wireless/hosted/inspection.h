@@ -17,7 +17,7 @@ struct HostedNetworkPeerEntry {
     std::string peerAuthState;
 };
 
-struct HostedNetworkSnapshot {
+struct HostedNetworkEntry {
     bool isAllowed = false;
     std::string state;
     std::string strGuid;  // in the file-API code page
@@ -37,7 +37,7 @@ std::string PeerAuthStateName(uint32_t state);
 
 // None when the service cannot be reached, the hosted network functions are missing, or one of
 // the queries fails. An unavailable hosted network gives a snapshot with only its state set.
-std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot();
+std::optional<HostedNetworkEntry> CollectHostedNetwork();
 
 HostedNetworkInfo* GetHostedNetworkRecord();
 char* GetHostedNetworkJson();

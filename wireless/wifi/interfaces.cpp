@@ -39,10 +39,10 @@ std::vector<InterfaceEntry> CollectInterfaces() {
 }
 
 void DestroyInterfaceRecords(WifiInterfaceInfo* head) {
-    FreeChain(head, [](WifiInterfaceInfo& n) {
-        FreeText(n.guid);
-        FreeText(n.description);
-        FreeText(n.state);
+    DestroyChain(head, [](WifiInterfaceInfo& n) {
+        DestroyText(n.guid);
+        DestroyText(n.description);
+        DestroyText(n.state);
     });
 }
 

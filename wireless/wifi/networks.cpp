@@ -168,13 +168,13 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
 }
 
 void DestroyNetworkRecords(WifiNetworkInfo* head) {
-    FreeChain(head, [](WifiNetworkInfo& n) {
-        FreeText(n.ssid);
-        FreeText(n.profileName);
-        FreeText(n.reservedText);
-        FreeText(n.bssType);
-        FreeText(n.authAlgorithm);
-        FreeText(n.cipherAlgorithm);
+    DestroyChain(head, [](WifiNetworkInfo& n) {
+        DestroyText(n.ssid);
+        DestroyText(n.profileName);
+        DestroyText(n.reservedText);
+        DestroyText(n.bssType);
+        DestroyText(n.authAlgorithm);
+        DestroyText(n.cipherAlgorithm);
     });
 }
 
