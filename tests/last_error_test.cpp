@@ -87,8 +87,10 @@ TEST_F(LastErrorTest, AccessDeniedPointsAtLocationAccess) {
     EXPECT_EQ(e.exportName, "OrvWifiGetNetworkListJSONInfo");
     EXPECT_EQ(e.call, "WlanGetAvailableNetworkList");
     EXPECT_EQ(e.result, 5u);
-    EXPECT_EQ(e.message.rfind("Access is denied. Location access for desktop apps may be turned off", 0), 0u)
-        << e.message;
+    // The system's text for 5 (which Wine words its own way), then the hint.
+    size_t hint = e.message.find(" Location access for desktop apps may be turned off");
+    EXPECT_NE(hint, std::string::npos) << e.message;
+    EXPECT_GT(hint, 0u) << e.message;
 }
 
 TEST_F(LastErrorTest, UnreachableServiceAndMissingArguments) {
@@ -98,7 +100,8 @@ TEST_F(LastErrorTest, UnreachableServiceAndMissingArguments) {
     LastError e = ReadLastError();
     EXPECT_EQ(e.call, "WlanOpenHandle");
     EXPECT_EQ(e.result, 1062u);
-    EXPECT_EQ(e.message, "The service has not been started.");
+    EXPECT_FALSE(e.message.empty());  // the system's text for 1062
+    EXPECT_EQ(e.message.find("Location"), std::string::npos);  // the hint only for access denied
 
     EXPECT_EQ(OrvHostedNetworkCreate("Shop", "short"), ORV_STATUS_INVALID_PARAMETER);
     e = ReadLastError();

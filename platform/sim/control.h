@@ -100,14 +100,14 @@ ORV_SIM_API std::optional<std::string> StoredProfile(std::string_view interfaceG
 
 // Waits until a scan of the interface is in progress (WlanScan accepted it and it has not
 // completed), at most `timeoutMs`; false when none started in that time.
-bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs);
+ORV_SIM_API bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs);
 // Completes the interface's scans in progress now (a scenario's manual scans complete only so):
 // the interface sees the scan's networks and the service notifies the outcome. False when none
 // was in progress.
-bool CompleteWlanScan(std::string_view interfaceGuidText);
+ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
 // Waits until the service thread has delivered every notification raised so far and has
 // returned from every callback. Returns at once on the service thread itself.
-void WaitForWlanNotifications();
+ORV_SIM_API void WaitForWlanNotifications();
 
 // ---- GPIO controller (gpio.cpp)
 

@@ -108,7 +108,7 @@ DWORD WlanReasonCodeToString(DWORD dwReasonCode, DWORD dwBufferSize, PWCHAR pStr
         if (m.code == dwReasonCode) text = m.text;
     if (text.empty()) {
         char unknown[64];
-        std::snprintf(unknown, sizeof unknown, "The reason code 0x%X is not recognized.", dwReasonCode);
+        std::snprintf(unknown, sizeof unknown, "The reason code 0x%X is not recognized.", static_cast<unsigned>(dwReasonCode));
         text = unknown;
     }
     if (orv::sim::CopyWide(text, pStringBuffer, dwBufferSize) < 0) return call.Return(ERROR_INSUFFICIENT_BUFFER);

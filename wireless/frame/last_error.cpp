@@ -1,6 +1,7 @@
 #include "last_error.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/win32.h"
@@ -20,9 +21,39 @@ struct Failure {
     OrvStatus status = ORV_STATUS_SUCCESS;
 };
 
-// Literals and numbers only: trivially destructible, nothing to release when a thread ends.
-thread_local Failure t_noted;
-thread_local Failure t_last;
+// What the thread noted during the export running on it, and its last failure. Literals and
+// numbers only.
+struct ThreadErrors {
+    Failure noted;
+    Failure last;
+};
+
+#if defined(_WIN32)
+// A slot of the system's thread-local storage per thread, with its block from the process heap:
+// mingw-w64's thread_local would allocate with malloc at a thread's first use and abort the
+// process when that fails. Blocks are released when their thread ends or the library goes
+// (DllMain below).
+const DWORD g_slot = TlsAlloc();
+
+ThreadErrors* Errors(bool create) noexcept {
+    if (g_slot == TLS_OUT_OF_INDEXES) return nullptr;
+    auto* errors = static_cast<ThreadErrors*>(TlsGetValue(g_slot));
+    if (errors || !create) return errors;
+    void* block = HeapAlloc(GetProcessHeap(), 0, sizeof(ThreadErrors));
+    if (!block) return nullptr;
+    errors = new (block) ThreadErrors{};
+    if (!TlsSetValue(g_slot, errors)) {
+        HeapFree(GetProcessHeap(), 0, block);
+        return nullptr;
+    }
+    return errors;
+}
+#else
+ThreadErrors* Errors(bool) noexcept {
+    static thread_local ThreadErrors errors;  // trivially destructible: nothing to release
+    return &errors;
+}
+#endif
 
 // The system's text of a Win32 error code, without its line break; empty when it has none.
 std::string ErrorText(uint32_t code) {
@@ -73,33 +104,43 @@ std::string MessageOf(const Failure& f) {
 }  // namespace
 
 void NoteFailure(const char* call, uint32_t result, uint32_t reason) noexcept {
-    t_noted.call = call;
-    t_noted.check = nullptr;
-    t_noted.result = result;
-    t_noted.reason = reason;
+    ThreadErrors* errors = Errors(true);
+    if (!errors) return;
+    errors->noted.call = call;
+    errors->noted.check = nullptr;
+    errors->noted.result = result;
+    errors->noted.reason = reason;
 }
 
 void NoteCheck(const char* message) noexcept {
-    t_noted.call = nullptr;
-    t_noted.check = message;
-    t_noted.result = 0;
-    t_noted.reason = 0;
+    ThreadErrors* errors = Errors(true);
+    if (!errors) return;
+    errors->noted.call = nullptr;
+    errors->noted.check = message;
+    errors->noted.result = 0;
+    errors->noted.reason = 0;
 }
 
-void BeginExport() noexcept { t_noted = Failure{}; }
+void BeginExport() noexcept {
+    if (ThreadErrors* errors = Errors(false)) errors->noted = Failure{};
+}
 
 void EndExport(const char* exportName, OrvStatus status) noexcept {
+    ThreadErrors* errors = Errors(status != ORV_STATUS_SUCCESS);
+    if (!errors) return;
     if (status == ORV_STATUS_SUCCESS) {
-        t_last = Failure{};
+        errors->last = Failure{};
         return;
     }
-    t_last = t_noted;
-    t_last.exportName = exportName;
-    t_last.status = status;
+    errors->last = errors->noted;
+    errors->last.exportName = exportName;
+    errors->last.status = status;
 }
 
 char* GetLastErrorJson() {
-    const Failure f = t_last;  // the platform calls below do not touch it, but stay safe
+    const ThreadErrors* errors = Errors(false);
+    if (!errors) return nullptr;
+    const Failure f = errors->last;  // a copy: the platform calls below run with it
     if (!f.exportName) return nullptr;
     std::string message = MessageOf(f);
     JsonDocument doc;
@@ -117,3 +158,19 @@ char* GetLastErrorJson() {
 }
 
 }  // namespace orv
+
+#if defined(_WIN32)
+// DLL_THREAD_DETACH: the ending thread's block goes. DLL_PROCESS_DETACH: the calling thread's
+// block and the slot go (other threads' blocks go with the process, or stay when the library is
+// unloaded while they run).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason != DLL_THREAD_DETACH && reason != DLL_PROCESS_DETACH) return TRUE;
+    if (orv::g_slot == TLS_OUT_OF_INDEXES) return TRUE;
+    if (void* block = TlsGetValue(orv::g_slot)) {
+        TlsSetValue(orv::g_slot, nullptr);
+        HeapFree(GetProcessHeap(), 0, block);
+    }
+    if (reason == DLL_PROCESS_DETACH) TlsFree(orv::g_slot);
+    return TRUE;
+}
+#endif

@@ -1,6 +1,5 @@
 #include "wlan_notification.h"
 
-#include <chrono>
 #include <cstddef>
 
 namespace orv {
@@ -11,12 +10,19 @@ NotifiedSession::NotifiedSession(WlanSession session, const GUID& interfaceGuid,
     for (DWORD code : codes)
         if (codeCount_ < 3) codes_[codeCount_++] = code;
     if (!session_) return;
+    arrived_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!arrived_) {
+        registration_ = GetLastError();
+        if (registration_ == ERROR_SUCCESS) registration_ = ERROR_NOT_ENOUGH_MEMORY;
+        return;
+    }
     registration_ = WlanRegisterNotification(session_.get(), WLAN_NOTIFICATION_SOURCE_ACM, TRUE,
                                              &NotifiedSession::OnNotification, this, nullptr, nullptr);
 }
 
 NotifiedSession::~NotifiedSession() {
-    // A failed removal is ended by closing the session, which follows at once.
+    // A failed removal is ended by closing the session, which follows at once; the event is
+    // closed after that (members go in reverse order).
     if (registration_ == ERROR_SUCCESS)
         WlanRegisterNotification(session_.get(), WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr,
                                  nullptr, nullptr);
@@ -31,16 +37,21 @@ bool NotifiedSession::Matches(const WLAN_NOTIFICATION_DATA& data) const {
     if (profile_ && data.NotificationCode == wlan_notification_acm_connection_complete) {
         if (!data.pData || data.dwDataSize < sizeof(WLAN_CONNECTION_NOTIFICATION_DATA)) return false;
         const auto* c = static_cast<const WLAN_CONNECTION_NOTIFICATION_DATA*>(data.pData);
-        WCHAR name[WLAN_MAX_NAME_LENGTH + 1] = {};
-        for (size_t i = 0; i < WLAN_MAX_NAME_LENGTH; ++i) name[i] = c->strProfileName[i];
-        if (WideString(name) != *profile_) return false;
+        const WideString& wanted = *profile_;
+        // The name field holds WLAN_MAX_NAME_LENGTH units; a name that fills it has no terminator.
+        size_t n = 0;
+        while (n < WLAN_MAX_NAME_LENGTH && c->strProfileName[n]) ++n;
+        if (n != wanted.size()) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (c->strProfileName[i] != wanted[i]) return false;
     }
     return true;
 }
 
-VOID WINAPI NotifiedSession::OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID context) {
+VOID WINAPI NotifiedSession::OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID context) noexcept {
     auto* self = static_cast<NotifiedSession*>(context);
     if (!data || !self || !self->Matches(*data)) return;
+    if (self->claimed_.exchange(true)) return;  // the first match decides
     Notice notice;
     notice.code = data->NotificationCode;
     if (data->NotificationCode == wlan_notification_acm_scan_fail && data->pData &&
@@ -49,19 +60,14 @@ VOID WINAPI NotifiedSession::OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID 
     if (data->NotificationCode == wlan_notification_acm_connection_complete && data->pData &&
         data->dwDataSize >= sizeof(WLAN_CONNECTION_NOTIFICATION_DATA))
         notice.reason = static_cast<const WLAN_CONNECTION_NOTIFICATION_DATA*>(data->pData)->wlanReasonCode;
-    std::lock_guard lock(self->mutex_);
-    if (self->done_) return;
     self->notice_ = notice;
-    self->done_ = true;
-    self->arrived_.notify_all();
+    SetEvent(self->arrived_.get());
 }
 
-bool NotifiedSession::Wait(uint32_t timeoutMs, Notice& notice) {
-    std::unique_lock lock(mutex_);
-    if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done_; }))
-        return false;
-    notice = notice_;
-    return true;
+DWORD NotifiedSession::Wait(uint32_t timeoutMs, Notice& notice) {
+    DWORD result = WaitForSingleObject(arrived_.get(), timeoutMs);
+    if (result == WAIT_OBJECT_0) notice = notice_;
+    return result;
 }
 
 }  // namespace orv

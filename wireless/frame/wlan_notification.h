@@ -1,17 +1,19 @@
 // A WLAN session that waits for one notification of the auto-configuration module about one
 // interface: registered when made, and on every path unregistered before the session closes,
-// which ends every delivery; so no callback outlives it.
+// which ends every delivery; so no callback outlives it. The wait is an event: the callback
+// only claims the notice and sets it, which neither allocates nor takes a lock.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/wlan_session.h"
 
 namespace orv {
+
+inline void CloseEvent(HANDLE event) { CloseHandle(event); }
 
 class NotifiedSession {
 public:
@@ -29,21 +31,24 @@ public:
     NotifiedSession& operator=(const NotifiedSession&) = delete;
     ~NotifiedSession();
 
-    // The registration's result (ERROR_SUCCESS when registered).
+    // The registration's result (ERROR_SUCCESS when registered); when the event cannot be made,
+    // nothing is registered and this is the error CreateEventW gave.
     DWORD registration() const { return registration_; }
+    // False when the event could not be made.
+    bool waitable() const { return static_cast<bool>(arrived_); }
     const WlanSession& session() const { return session_; }
 
-    // Waits at most `timeoutMs` for a matching notification since registration; false on timeout.
-    bool Wait(uint32_t timeoutMs, Notice& notice);
+    // Waits at most `timeoutMs` (INFINITE: without limit) for a matching notification since
+    // registration: WAIT_OBJECT_0 with `notice` filled, WAIT_TIMEOUT, or WAIT_FAILED.
+    DWORD Wait(uint32_t timeoutMs, Notice& notice);
 
 private:
-    static VOID WINAPI OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID context);
+    static VOID WINAPI OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID context) noexcept;
     bool Matches(const WLAN_NOTIFICATION_DATA& data) const;
 
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    bool done_ = false;  // guarded by mutex_
-    Notice notice_;      // guarded by mutex_
+    std::atomic<bool> claimed_{false};  // a callback has taken the notice
+    Notice notice_;                     // written by that callback before it sets the event
+    UniqueHandle<HANDLE, CloseEvent> arrived_;
     const GUID interfaceGuid_;
     DWORD codes_[3] = {};
     size_t codeCount_ = 0;

@@ -68,13 +68,14 @@ bool ConnectAndWait(const GUID& interfaceGuid, const char* profileName, uint32_t
     NotifiedSession notified(std::move(session), interfaceGuid,
                              {wlan_notification_acm_connection_complete}, &*profile);
     if (DWORD rc = notified.registration(); rc != ERROR_SUCCESS) {
-        NoteFailure("WlanRegisterNotification", rc);
+        NoteFailure(notified.waitable() ? "WlanRegisterNotification" : "CreateEventW", rc);
         return false;
     }
     if (RequestConnection(notified.session(), interfaceGuid, *profile) != ERROR_SUCCESS) return false;
     NotifiedSession::Notice notice;
-    if (!notified.Wait(timeoutMs, notice)) {
-        NoteFailure(nullptr, ERROR_TIMEOUT);
+    if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
+        if (waited == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);
+        else NoteFailure("WaitForSingleObject", GetLastError());
         return false;
     }
     if (notice.reason != WLAN_REASON_CODE_SUCCESS) {

@@ -12,7 +12,7 @@ bool ScanNetworks(const GUID& interfaceGuid, uint32_t timeoutMs) {
     NotifiedSession notified(std::move(session), interfaceGuid,
                              {wlan_notification_acm_scan_complete, wlan_notification_acm_scan_fail});
     if (DWORD rc = notified.registration(); rc != ERROR_SUCCESS) {
-        NoteFailure("WlanRegisterNotification", rc);
+        NoteFailure(notified.waitable() ? "WlanRegisterNotification" : "CreateEventW", rc);
         return false;
     }
     if (DWORD rc = WlanScan(notified.session().get(), &interfaceGuid, nullptr, nullptr, nullptr);
@@ -21,8 +21,9 @@ bool ScanNetworks(const GUID& interfaceGuid, uint32_t timeoutMs) {
         return false;
     }
     NotifiedSession::Notice notice;
-    if (!notified.Wait(timeoutMs, notice)) {
-        NoteFailure(nullptr, ERROR_TIMEOUT);
+    if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
+        if (waited == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);
+        else NoteFailure("WaitForSingleObject", GetLastError());
         return false;
     }
     if (notice.code == wlan_notification_acm_scan_fail) {
