@@ -7,10 +7,29 @@
  *   - JSON texts are released with OrvFreeWirelessJsonBuffer;
  *   - the Bluetooth tree has no destroy export: the caller frees it with the C runtime's free
  *     (see OrvGetBTInfo).
- * An export with an out-argument rejects a null out-argument with ORV_STATUS_INVALID_PARAMETER
- * and writes nothing; otherwise it always stores the result, or null with ORV_STATUS_NOT_FOUND.
+ * A result is handed over whole or not at all: when a record cannot be allocated, what was
+ * built is released inside the library and the export reports NOT_FOUND. Only the parts named
+ * at an export (address lists, the peer list, a radio's devices) are dropped instead, and a
+ * text that cannot be copied is null.
+ *
+ * Statuses (orv_status.h). An export with an out-argument rejects a null out-argument with
+ * ORV_STATUS_INVALID_PARAMETER and writes nothing; otherwise it always stores the result, or
+ * null with ORV_STATUS_NOT_FOUND. The actions (profile, connect, hosted network control) give
+ * SUCCESS or ERROR. No export lets an exception or a platform failure escape: whatever the
+ * platform answers becomes one of these statuses.
+ *
  * Texts are UTF-8 except where a record says otherwise. An empty text is a null pointer in a
- * record and an empty string in JSON. */
+ * record and an empty string in JSON. A JSON text is an array written with four blanks of
+ * indentation; its members are listed below in the order they appear, with their JSON types.
+ *
+ * Threads. Every export may be called from any thread, concurrently with any other; the
+ * library starts no thread. Each call opens and closes its own WLAN session and handles and
+ * keeps nothing afterwards, except the one adapter buffer shared by the calls that read the
+ * adapter list (the connection exports and the hosted network information), which take turns
+ * on it. Concurrent calls about one interface or the hosted network are ordered by the WLAN
+ * service, not by the library: a hosted network state read and the action that follows it are
+ * two service calls, not one atomic step. Results are plain memory that may be used and
+ * released on any thread. */
 #ifndef ORV_WIRELESS_H
 #define ORV_WIRELESS_H
 
@@ -20,20 +39,30 @@
 extern "C" {
 #endif
 
+/* The interface state texts (state): "interface connected", "interface disconnecting",
+ * "interface disconnected", "interface associating", "interface discovering",
+ * "interface authenticating", and "interface not ready" for not ready, an ad hoc network formed
+ * and any other state. */
 typedef struct WifiInterfaceInfo {
     struct WifiInterfaceInfo* next;
     uint32_t index;    /* 0-based position in the WLAN service's list */
-    char* guid;        /* braced upper-case GUID text: the interfaceGuid of the Wi-Fi exports */
+    char* guid;        /* braced upper-case GUID text: the interfaceGuid of the Wi-Fi exports;
+                          in the code page of the process's file functions */
     char* description; /* in the code page of the process's file functions */
     char* state;
 } WifiInterfaceInfo;
 
+/* Algorithm names (authAlgorithm, cipherAlgorithm, here and in the connection and hosted
+ * network results): authentication "802.11 Open", "802.11 Shared", "WPA", "WPA-Personal",
+ * "WPA-None", "WPA2-Enterprise", "WPA2-Personal"; cipher "None", "WEP-40", "TKIP", "AES",
+ * "WEP-104", "USE-GROUP", "WEP"; "Vendor-specific algorithm" for values from 0x80000000, and
+ * "Other (0x%x)" with the value in lower-case hexadecimal for any other. */
 typedef struct WifiNetworkInfo {
     struct WifiNetworkInfo* next;
-    char* profileName;
-    char* ssid;          /* the SSID bytes as broadcast, unconverted */
+    char* profileName;   /* the stored profile's name; null when the network has none */
+    char* ssid;          /* the SSID bytes as broadcast, unconverted, up to the first zero byte */
     char* reservedText;  /* always null */
-    char* bssType;
+    char* bssType;       /* "Infrastructure", "independent", or "Other (0x%x)" */
     uint32_t numBssids;
     uint32_t reservedValue; /* always 0 */
     uint32_t networkConnectable;
@@ -45,8 +74,8 @@ typedef struct WifiNetworkInfo {
     void* reservedPointer;  /* always null */
     uint8_t hasProfile;
     uint8_t isConnected;
-    uint8_t isPwRequired;
-    uint8_t isUsernameRequired;
+    uint8_t isPwRequired;       /* security enabled and not 802.11 open authentication */
+    uint8_t isUsernameRequired; /* WPA or WPA2 enterprise authentication */
     void* profileInfo;      /* always null */
 } WifiNetworkInfo;
 
@@ -57,7 +86,7 @@ typedef struct ConnAddress {
 } ConnAddress;
 
 typedef struct ConnWifiInfo {
-    uint8_t connected;
+    uint8_t connected; /* the WLAN interface is connected; the other members are read only then */
     char* profileName;
     char* ssid;
     char* bssid;
@@ -71,22 +100,24 @@ typedef struct ConnWifiInfo {
     uint32_t txRate; /* kbit/s */
     char* authAlgorithm;
     char* cipherAlgorithm;
-    char* phyType;
-    char* frequencyBand; /* may end in a blank */
+    char* phyType;       /* "any", "FHSS", "DSSS", "(IR)baseband", "802.11a", "802.11b",
+                            "802.11g", "802.11n", "802.11ac", "802.11ad", "802.11ax", "unknown" */
+    char* frequencyBand; /* "2.4 GHz", "5 GHz", "60 GHz ", "900 GHz ", "unknown": by the PHY
+                            type alone; two texts end in a blank */
     void* reserved;
 } ConnWifiInfo;
 
 typedef struct ConnInfo {
     struct ConnInfo* next;
-    uint32_t index;
+    uint32_t index; /* the IPv6 interface index when the adapter has one, else the IPv4 one */
     uint32_t mtu;
     uint32_t flags;
     uint32_t type;
     uint32_t operStatus;
-    uint8_t connected;
-    uint8_t isDefault;
+    uint8_t connected; /* operational status up; the address lists and wifi only then */
+    uint8_t isDefault; /* the interface of the IPv4 default route */
     uint8_t dhcpEnabled;
-    char* uuid;
+    char* uuid;        /* the adapter's braced GUID text as the IP Helper gives it */
     char* friendlyName;
     char* description;
     char* macAddress;
@@ -95,29 +126,30 @@ typedef struct ConnInfo {
     ConnAddress* unicastAddresses;
     ConnAddress* gatewayAddresses;
     ConnAddress* dnsServers;
-    ConnAddress* netmask;
-    ConnWifiInfo* wifi;
+    ConnAddress* netmask; /* one address: the mask of the last IPv4 unicast address with one */
+    ConnWifiInfo* wifi;   /* Wi-Fi adapters that the WLAN service lists, else null */
     void* reserved3;
     void* reserved4;
 } ConnInfo;
 
 typedef struct HostedNetworkPeer {
     struct HostedNetworkPeer* next;
-    char* macAddress;
-    char* peerAuthState;
+    char* macAddress;    /* "00-1A-2B-3C-4D-5E" */
+    char* peerAuthState; /* "invalid", "authenticated", or "Other (0x%x)" */
 } HostedNetworkPeer;
 
 typedef struct HostedNetworkInfo {
     uint8_t isAllowed;
-    char* state;
-    char* strGuid; /* in the code page of the process's file functions */
-    char* ssid;
+    char* state;   /* "unavailable", "idle", "active", or "Other (0x%x)" */
+    char* strGuid; /* the carrying adapter's GUID text, in the code page of the process's file
+                      functions */
+    char* ssid;    /* the configured SSID bytes up to the first zero byte */
     char* bssid;
     char* key;     /* always null */
-    char* phyType;
+    char* phyType; /* a text of ConnWifiInfo.phyType while active, else "uknown" */
     uint32_t channelFrequency;
     int32_t numPeers;
-    HostedNetworkPeer* peerList;
+    HostedNetworkPeer* peerList; /* only while active */
     ConnInfo* connInfo; /* the adapter that carries the hosted network, or null */
     char* authAlgorithm;
     char* cipherAlgorithm;
@@ -143,35 +175,53 @@ typedef struct BTRadioInfo {
     BTDeviceInfo* devices;
 } BTRadioInfo;
 
-/* Wi-Fi interfaces. NOT_FOUND (null stored) when there is none or the service cannot be
- * reached. The list is released with OrvWifiDestroyInterfaceInfoObject, the text with
- * OrvFreeWirelessJsonBuffer. */
+/* Wi-Fi interfaces, one record or object per interface in the WLAN service's order. NOT_FOUND
+ * (null stored) when there is none or the service cannot be reached. The list is released with
+ * OrvWifiDestroyInterfaceInfoObject, the text with OrvFreeWirelessJsonBuffer.
+ * JSON: [{"index": number, "guid": string, "descript": string, "state": string}, ...], the
+ * members of WifiInterfaceInfo (descript: its description). */
 ORV_EXPORT OrvStatus ORV_CALL OrvGetWifiInterfaceInfo(WifiInterfaceInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvGetWifiInterfaceJasonInfo(char** json);
 /* Releases a list from OrvGetWifiInterfaceInfo; null releases nothing. Always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInterfaceInfoObject(WifiInterfaceInfo* info);
 
-/* The networks that one interface sees, ranked, folded and cut to ten. interfaceGuid must equal
- * an interface's GUID text exactly (upper case); a null interfaceGuid is INVALID_PARAMETER.
- * NOT_FOUND (null stored) when nothing is visible. Released with
- * OrvWifiDestroyNetworkInfoListObject, or OrvFreeWirelessJsonBuffer for the text. */
+/* The networks that one interface sees: ranked by signal quality (highest first), then SSID
+ * (bytes, a proper prefix first), then a network with a profile first; an item is left out
+ * when the one listed just before it has the same SSID and a profile or a higher quality; cut
+ * to ten. interfaceGuid must equal an interface's GUID text exactly (upper case); a null
+ * interfaceGuid is INVALID_PARAMETER (null stored). NOT_FOUND (null stored) when nothing is
+ * visible: no interface of that GUID, no network, or no service. Released with
+ * OrvWifiDestroyNetworkInfoListObject (null releases nothing, always SUCCESS), or
+ * OrvFreeWirelessJsonBuffer for the text.
+ * JSON: [{"profile_name": string, "ssid": string, "num_bssids": number,
+ * "network_connectable": boolean, "signal_strength": number, "signal_quality": number,
+ * "security_enabled": boolean, "auth_algorithm": string, "cipher_algorithm": string,
+ * "is_pw_required": boolean, "is_username_required": boolean, "has_prifile": boolean,
+ * "is_connected": boolean}, ...], the members of WifiNetworkInfo (has_prifile: hasProfile);
+ * bssType is not in the text. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetNetworkListInfo(const char* interfaceGuid,
                                                         WifiNetworkInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetNetworkListJSONInfo(const char* interfaceGuid, char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInfo* info);
 
-/* Installs an all-user profile named after ssid for a network the interface currently sees.
+/* Installs an all-user profile named after ssid for a network the interface currently sees
+ * (its SSID equal to ssid), its security chosen from the network's cipher: none, WEP (password:
+ * 10, 26 or 40 upper-case hexadecimal digits), TKIP or AES (password: a passphrase of 8 to 63
+ * bytes; userName also required where isUsernameRequired). autoConnect nonzero: the profile
+ * connects automatically.
  * The new profile overwrites a stored one of that name only once the service accepts it, so a
  * refused call leaves a stored all-user profile in place; a per-user profile of that name, which
  * the service does not overwrite, is deleted first and stays deleted if the service then refuses
- * the new one. ERROR on any failure; a null ssid is
- * INVALID_PARAMETER. The password is written nowhere but into the profile handed to the
- * service. */
+ * the new one. A null ssid is INVALID_PARAMETER; ERROR for any other failure (no service, an
+ * unknown interface or network, credentials the network does not accept, a refusal of the
+ * service). The password is written nowhere but into the profile handed to the service. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const char* ssid,
                                                 const char* userName, const char* password,
                                                 uint32_t autoConnect);
-/* Hand a connect or disconnect request to the WLAN service; SUCCESS means it was accepted. The
- * GUID text may be of either case here. */
+/* Hand a connect (with the stored profile profileName) or disconnect request to the WLAN
+ * service; SUCCESS means it was accepted, not that the connection changed. ERROR when the
+ * service cannot be reached, a text is null or interfaceGuid is no GUID text, or the service
+ * refuses. The GUID text may be of either case here. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnect(const char* interfaceGuid, const char* profileName);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
 
@@ -199,20 +249,42 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfac
  * INVALID_PARAMETER for a null or malformed interfaceGuid or a null or empty profileName. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName);
 
-/* Connection records of the adapter whose GUID text equals adapterUuid, or of every adapter for
- * an empty text. A null adapterUuid is INVALID_PARAMETER. Released with
- * OrvWifiDestroyInfoObject, which frees the whole chain. */
+/* Connection records of the adapter whose GUID text equals adapterUuid (byte for byte), or of
+ * every adapter, in the IP Helper's order, for an empty text. A null adapterUuid is
+ * INVALID_PARAMETER (null stored); NOT_FOUND (null stored) when no adapter matches or the
+ * adapter list cannot be read. An address list or the wifi member that cannot be allocated is
+ * null. Released with OrvWifiDestroyInfoObject, which frees the whole chain; null releases
+ * nothing, always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnInfo(const char* adapterUuid, ConnInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info);
-/* Connection documents: SUCCESS also for an empty array (no adapter, none matching, no WLAN
- * interface). NOT_FOUND (null stored) when the adapter list cannot be read or the text cannot be
- * allocated. A null adapterUuid is INVALID_PARAMETER. */
+/* Connection documents: OrvWifiGetConnJSONInfo of the adapter whose GUID text equals
+ * adapterUuid (an empty text names none), OrvWifiGetAllConnJSONInfo of every adapter that the
+ * WLAN service lists as a Wi-Fi interface. SUCCESS also for an empty array (no adapter, none
+ * matching, no WLAN interface). NOT_FOUND (null stored) when the adapter list cannot be read or
+ * the text cannot be allocated. A null adapterUuid is INVALID_PARAMETER (null stored). Released
+ * with OrvFreeWirelessJsonBuffer.
+ * JSON: [{"Index": number, "Name": string, "UUID": string, "Description": string,
+ * "MACAddress": string, "Connected": boolean, "IsDefault": boolean, "DHCPEnabled": boolean,
+ * "OperStatus": number, "Type": number, "MTU": number, "Flags": number, ...}, ...], the members
+ * of ConnInfo (Name: friendlyName); then, for a connected adapter, "IP", "Gateway", "DNS"
+ * (each an array of {"Address": string, "IPv6": boolean}, left out when empty) and "Netmask":
+ * string (left out without one); then, for a connected adapter that the WLAN service lists
+ * (its wifi member), "Profile": string,
+ * "SSID": string, "BssType": number, "SignalStrength": number, "SignalQuality": number,
+ * "ReceivingRate": number, "TransmissionRate": number, "SecurityEnabled": boolean,
+ * "OneXEnabled": boolean, "AuthAlgorithm": string, "CipherAlgorithm": string,
+ * "Protocol": string (phyType), "Freq_band": string, "Channel": number. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
 
 /* Hosted network. Create: ssid and key must be non-null, key 8 to 64 bytes, ssid at most 32
- * bytes (else INVALID_PARAMETER); allows and configures the network without starting it. */
+ * bytes (else INVALID_PARAMETER); force-stops an active network, then allows and configures it
+ * (SSID, at most 100 peers, key as a passphrase) without starting it. ERROR when the service or
+ * its hosted network functions are missing or a step is refused; a refused first step prints
+ * its location and result to standard output. The key is wiped after it is handed over. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key);
+/* Start: SUCCESS when the network is active already or the service accepts starting it (it is
+ * force-started when the state afterwards is not active); ERROR otherwise. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
 /* Stops an active hosted network. SUCCESS when none is running afterwards: it stopped, none was
  * running, or the WLAN service has no hosted network functions. ERROR when the service cannot be
@@ -220,7 +292,17 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);
-/* Released with OrvHostedNetworkDestroyInfoObject (record, peers and connInfo chain). */
+/* The hosted network's settings, state and peers, with the connection records of its carrying
+ * adapter. NOT_FOUND (null stored) when the service cannot be reached, lacks the hosted network
+ * functions, or a query fails; an unavailable hosted network gives a record with only state set.
+ * A peer list that cannot be allocated is null. Released with OrvHostedNetworkDestroyInfoObject
+ * (record, peers and connInfo chain; null releases nothing, always SUCCESS), the text with
+ * OrvFreeWirelessJsonBuffer.
+ * JSON: [{"is_allowed": boolean, "state": string, "strGuid": string, "ssid": string,
+ * "bssid": string, "phy_type": string, "channel_frequency": number, "num_peers": number,
+ * "peer_list": [{"mac_address": string, "peer_auth_state": string}, ...] (left out when there
+ * is no peer), "auth_algorithm": string, "cipher_algorithm": string, "ConnInfo": [the objects of
+ * OrvWifiGetConnJSONInfo for strGuid]}]: one object, the members of HostedNetworkInfo. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetInfo(HostedNetworkInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetJSONInfo(char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInfo* info);
@@ -228,6 +310,10 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInf
 /* Bluetooth radios and the devices each already knows (no scan is started). NOT_FOUND (null
  * stored) without a radio, or when a radio record cannot be allocated; a radio whose device
  * records cannot all be allocated is listed with devices null.
+ * JSON: [{"radio_name": string, "radio_address": string, "device_info": [{"name": string,
+ * "address": string, "classofDevice": string, "lastSeen": string, "lastUsed": string,
+ * "authenticated": boolean, "connected": boolean, "remembered": boolean}, ...]}, ...], the
+ * members of BTRadioInfo and BTDeviceInfo.
  *
  * The tree has no destroy export. The caller frees it with the C runtime's free(), every text
  * of a record and then the record, reading each next pointer before freeing its record:

@@ -1,10 +1,26 @@
 /* Vorsk: numbered access to the pins of the machine's default GPIO controller.
  *
  * A pin is opened the first time any export names its number and stays open for the life of
- * the library. Pin operations do not need VorskInitialize: the first one initializes the
- * Windows Runtime on the calling thread and fetches the controller itself. The library's state
- * is guarded by one lock, never held while a caller's callback runs, so callbacks may call any
- * export. Callbacks may run at the same time on different threads of the runtime. */
+ * the library; a pin that could not be opened stays failed (its operations give ERROR). Pin
+ * operations do not need VorskInitialize: the first one initializes the Windows Runtime on the
+ * calling thread (in the apartment kind the thread already has, single-threaded when it has
+ * none) and fetches the controller itself. Unloading the library removes every callback and
+ * closes every pin. On Windows, FreeLibrary runs that under the loader lock, so it does not wait
+ * for a callback still running on another thread (which may be waiting for that lock): no
+ * callback starts once unloading has begun, and if one is still running, the library's module
+ * and the pins stay for the rest of the process so that it returns into code that is there.
+ *
+ * Statuses (orv_status.h): SUCCESS; INVALID_PARAMETER for a null out-argument or callback and a
+ * drive mode above 7; ERROR when a pin cannot be opened or the runtime refuses the operation;
+ * UNSUPPORTED and NOT_INITIALIZED where said below. No export lets an exception escape (an
+ * allocation failure gives ERROR, or UNSUPPORTED from VorskInitialize). Nothing is handed to the
+ * caller to release.
+ *
+ * Threads. Every export may be called from any thread, concurrently with any other. The
+ * library's state (the controller, the pin table, the runtime-initialized flag) is guarded by
+ * one lock, which serialises the exports and is never held while a caller's callback runs, so
+ * callbacks may call any export. Callbacks may run at the same time on different threads of
+ * the runtime; see VorskUnRegValueChangedCallback for when a context may be freed. */
 #ifndef VORSK_H
 #define VORSK_H
 
@@ -34,11 +50,15 @@ ORV_EXPORT OrvStatus ORV_CALL VorskUnInitialize(void);
 ORV_EXPORT OrvStatus ORV_CALL VorskGetPinCount(int32_t* count);
 /* level null: INVALID_PARAMETER. ERROR when the pin cannot be opened or read. */
 ORV_EXPORT OrvStatus ORV_CALL VorskGetLevel(int32_t pinNumber, int32_t* level);
-/* Drives the pin Low for 0 and High for any other value. */
+/* Drives the pin Low for 0 and High for any other value. ERROR when the pin cannot be opened or
+ * written. */
 ORV_EXPORT OrvStatus ORV_CALL VorskSetLevel(int32_t pinNumber, int32_t level);
-/* direction: the drive mode, 0 Input ... 7 OutputOpenSourcePullDown. */
+/* direction: the drive mode: 0 Input, 1 Output, 2 InputPullUp, 3 InputPullDown,
+ * 4 OutputOpenDrain, 5 OutputOpenDrainPullUp, 6 OutputOpenSource, 7 OutputOpenSourcePullDown.
+ * direction null: INVALID_PARAMETER. ERROR when the pin cannot be opened or read. */
 ORV_EXPORT OrvStatus ORV_CALL VorskGetDirection(int32_t pinNumber, int32_t* direction);
-/* direction above 7: INVALID_PARAMETER (the pin has been opened by then). */
+/* direction above 7: INVALID_PARAMETER (the pin has been opened by then). ERROR when the pin
+ * cannot be opened or the runtime refuses the mode. */
 ORV_EXPORT OrvStatus ORV_CALL VorskSetDirection(int32_t pinNumber, uint32_t direction);
 /* The pin's debounce timeout (GpioPin.DebounceTimeout): level changes that last less than it are
  * not reported. Set in milliseconds; read back in whole milliseconds, rounded down. The same pin

@@ -18,14 +18,6 @@ namespace orv::win32 {
 #endif
 
 #if defined(_WIN32)
-// eventtoken.h is not among the headers win32.h includes; declare the token under its guard so
-// that a later include of eventtoken.h finds it declared.
-#ifndef __eventtoken_h__
-#define __eventtoken_h__
-struct EventRegistrationToken {
-    INT64 value;
-};
-#endif
 #define ORV_GPIO_CONTROLLER_CLASS L"Windows.Devices.Gpio.GpioController"
 #else
 #define ORV_GPIO_CONTROLLER_CLASS u"Windows.Devices.Gpio.GpioController"

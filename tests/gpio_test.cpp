@@ -369,13 +369,18 @@ TEST_F(Gpio, ANullContextIsPassedBackAsNull) {
 struct Gate {
     std::mutex mutex;
     std::condition_variable cv;
-    bool entered = false, open = false;
+    bool entered = false, open = false, left = false;
     static void ORV_CALL Callback(int32_t, int32_t, int32_t, void* context) {
         Gate& g = *static_cast<Gate*>(context);
         std::unique_lock lock(g.mutex);
         g.entered = true;
         g.cv.notify_all();
         g.cv.wait(lock, [&] { return g.open; });
+        g.left = true;
+    }
+    bool Left() {
+        std::lock_guard lock(mutex);
+        return left;
     }
     void WaitEntered() {
         std::unique_lock lock(mutex);
@@ -507,19 +512,21 @@ TEST_F(Gpio, UnregisterWaitsForARunningCallback) {
     ASSERT_EQ(VorskRegValueChangedCallback(0, Gate::Callback, &gate), ORV_STATUS_SUCCESS);
     sim::SetGpioPinLevel(0, 1);
     gate.WaitEntered();
-    std::atomic<bool> returned{false};
+    std::atomic<bool> calling{false};
     std::thread unreg([&] {
+        calling = true;
         EXPECT_EQ(VorskUnRegValueChangedCallback(0), ORV_STATUS_SUCCESS);
-        returned = true;
+        EXPECT_TRUE(gate.Left()) << "returned while the callback was running";
     });
+    ASSERT_TRUE(WaitUntil([&] { return calling.load(); }));
     // Other exports go on meanwhile: the library's lock is not held.
     int32_t level = -1;
     EXPECT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
+    // An unregistration that did not wait would return now; the pause only gives it the time
+    // to. The verdict is the unregistering thread's own, and holds whenever that thread runs.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(returned);
     gate.Open();
     unreg.join();
-    EXPECT_TRUE(returned);
 }
 
 // The callbacks of pins 1 and 2 unregister each other while both run, on two runtime threads.
@@ -593,45 +600,56 @@ struct Watched {
 
 TEST_F(Gpio, StressCallbacksAgainstConcurrentCallers) {
     ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
-    std::atomic<bool> stop{false};
-    std::atomic<int> late{0}, calls{0};
+    // Registrations per pin; every kWaitEvery-th stays until a change has been delivered to it,
+    // which the writers make certain: they go on until the last registration is gone.
+    constexpr int kRounds = 600, kWaitEvery = 10;
+    std::atomic<int> registrars{3};
+    std::atomic<int> late{0}, calls{0}, delivered{0};
     std::vector<std::thread> threads;
     for (int32_t pin = 0; pin < 3; ++pin) {
         threads.emplace_back([&, pin] {  // registers and unregisters, freeing each context
-            while (!stop) {
+            for (int round = 0; round < kRounds; ++round) {
                 auto* w = new Watched;
-                if (VorskRegValueChangedCallback(pin, Watched::Callback, w) == ORV_STATUS_SUCCESS) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                    EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
-                    w->unregistered = true;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                EXPECT_EQ(VorskRegValueChangedCallback(pin, Watched::Callback, w), ORV_STATUS_SUCCESS);
+                if (round % kWaitEvery == 0)
+                    delivered += WaitUntil([&] { return w->calls > 0; });
+                else
+                    std::this_thread::yield();
+                EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
+                w->unregistered = true;
                 late += w->late;
                 calls += w->calls;
                 delete w;
             }
+            --registrars;
         });
         threads.emplace_back([&, pin] {  // writes through Vorsk
-            for (int32_t i = 0; !stop; ++i) VorskSetLevel(pin, i & 1);
+            for (int32_t i = 0; registrars > 0; ++i) {
+                VorskSetLevel(pin, i & 1);
+                if (i % 32 == 31) sim::WaitForGpioEvents();  // keeps the backlog short
+            }
         });
     }
     threads.emplace_back([&] {  // reads
         int32_t value = 0;
-        while (!stop) {
+        while (registrars > 0) {
             for (int32_t pin = 0; pin < 4; ++pin) VorskGetLevel(pin, &value);
             VorskGetPinCount(&value);
         }
     });
     threads.emplace_back([&] {  // the outside world toggles pin 2
-        for (int32_t i = 0; !stop; ++i) sim::SetGpioPinLevel(2, i & 1);
+        for (int32_t i = 0; registrars > 0; ++i) {
+            sim::SetGpioPinLevel(2, i & 1);
+            if (i % 32 == 31) sim::WaitForGpioEvents();
+        }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    stop = true;
     for (auto& t : threads) t.join();
     sim::WaitForGpioEvents();
     EXPECT_EQ(late, 0);
-    EXPECT_GT(calls, 0);
+    EXPECT_EQ(delivered, 3 * kRounds / kWaitEvery);
+    EXPECT_GE(calls, delivered);
     for (int32_t pin = 0; pin < 3; ++pin) EXPECT_EQ(sim::GetGpioPinStatus(pin).registrations, 0);
+    std::printf("%d callbacks, %d of them awaited\n", calls.load(), delivered.load());
 }
 
 }  // namespace

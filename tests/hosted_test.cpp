@@ -412,6 +412,19 @@ TEST_F(HostedInspection, UnavailableNetwork) {
               "]");
 }
 
+// A hosted network that was never given an SSID: its settings have none (the sanitizer build
+// once caught a copy from a null pointer here), and the record and document say so.
+TEST_F(HostedInspection, NetworkWithoutAnSsid) {
+    Load(R"({"wlan":{"hosted":{"state":1}}})");
+    HostedNetworkInfo* info = GetInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->state, "idle");
+    EXPECT_EQ(info->ssid, nullptr);
+    EXPECT_FALSE(sim::Trace("WlanHostedNetworkQueryProperty").empty());
+    EXPECT_EQ(OrvHostedNetworkDestroyInfoObject(info), ORV_STATUS_SUCCESS);
+    EXPECT_NE(GetJson().find("\"ssid\": \"\",\n"), std::string::npos);
+}
+
 // Idle: no peer entries and "uknown" for the PHY type, while the count is the service's.
 TEST_F(HostedInspection, IdleNetwork) {
     Load(Hosted(1, kTwoPeers));

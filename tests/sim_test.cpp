@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace orv::test {
@@ -53,6 +54,15 @@ void FreeBluetoothTree(BTRadioInfo* radio) {
         std::free(radio);
         radio = nextRadio;
     }
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 int64_t FailureFor(const std::string& call) {

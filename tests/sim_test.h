@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -47,6 +48,15 @@ protected:
     void SetUp() override { sim::KeepTrace(true); }
     void TearDown() override { ExpectNothingHeld(); }
 };
+
+// How long a test waits for a condition before it fails: only a guard against a hang, many times
+// the slowest wait seen under the sanitizers on a loaded machine (milliseconds), and below the
+// 120 s a test process is given. No verdict depends on it.
+constexpr std::chrono::seconds kHangGuard{60};
+
+// Waits until `condition` holds, looking again every millisecond; false if it still does not
+// hold after kHangGuard.
+bool WaitUntil(const std::function<bool()>& condition);
 
 // The failure a call is made to give in a sweep: an HRESULT for runtime calls, a Win32 error
 // otherwise.

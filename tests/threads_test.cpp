@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -115,14 +114,16 @@ TEST(Threads, SixteenCallersAgainstBothLibraries) {
     std::vector<std::string> expected;
     for (const Document& d : documents) expected.push_back(d.read());
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> calls{0}, wrongDocuments{0}, wrongOutcomes{0};
+    // A fixed number of calls per thread, not a time: the run is the same however fast the
+    // machine is.
+    constexpr int kCallsPerThread = 200;
+    std::atomic<int> callers{16}, calls{0}, wrongDocuments{0}, wrongOutcomes{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 16; ++t)
         threads.emplace_back([&, t] {
             std::mt19937 random(t);
             std::uniform_int_distribution<size_t> pick(0, documents.size() + actions.size() - 1);
-            while (!stop) {
+            for (int n = 0; n < kCallsPerThread; ++n) {
                 size_t k = pick(random);
                 if (k < documents.size()) {
                     if (documents[k].read() != expected[k]) ++wrongDocuments;
@@ -132,32 +133,35 @@ TEST(Threads, SixteenCallersAgainstBothLibraries) {
                 }
                 ++calls;
             }
+            --callers;
         });
-    std::thread world([&] {  // the outside world toggles pin 4
-        for (int i = 0; !stop; ++i) {
+    // The outside world toggles pin 4, which nothing else changes: once per 16 calls made, so
+    // that its changes come throughout the run, and at least once.
+    int changes = 0;
+    std::thread world([&] {
+        for (int i = 0; changes == 0 || callers > 0; ++i) {
+            while (callers > 0 && calls < 16 * i) std::this_thread::yield();
+            if (sim::GetGpioPinStatus(4).level != (i & 1)) ++changes;
             sim::SetGpioPinLevel(4, i & 1);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    stop = true;
     for (auto& t : threads) t.join();
     world.join();
+    sim::WaitForGpioEvents();  // every change is delivered before the callbacks go
+    EXPECT_GE(g_callbacks, changes);  // and pin 5's, made by the callers
     EXPECT_EQ(VorskUnRegValueChangedCallback(4), ORV_STATUS_SUCCESS);
     EXPECT_EQ(VorskUnRegValueChangedCallback(5), ORV_STATUS_SUCCESS);
-    sim::WaitForGpioEvents();
 
     EXPECT_EQ(wrongDocuments, 0);
     EXPECT_EQ(wrongOutcomes, 0);
-    EXPECT_GT(calls, 16 * 10);
-    EXPECT_GT(g_callbacks, 0);
     for (size_t k = 0; k < documents.size(); ++k)
         EXPECT_EQ(documents[k].read(), expected[k]) << documents[k].name;
     sim::Held held = sim::HeldResources();
     EXPECT_EQ(held.wlanSessions, 0);
     EXPECT_EQ(held.wlanMemory, 0);
     EXPECT_EQ(held.bluetoothHandles, 0);
-    std::printf("%d calls from 16 threads, %d callbacks\n", calls.load(), g_callbacks.load());
+    std::printf("%d calls from 16 threads, %d changes of pin 4, %d callbacks\n", calls.load(),
+                changes, g_callbacks.load());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 
 #if defined(_WIN32)
-#include <conio.h>
 #include <io.h>
 #include <windows.h>
 #define isatty _isatty
@@ -39,6 +38,7 @@ void Help() {
         std::printf("  %-38s %s\n", synopsis.c_str(), c.summary);
     }
     std::printf("  %-38s %s\n", "--help", "this text");
+    std::printf("  %-38s %s\n", "--version", "the version of orv and the libraries it ships with");
     std::printf("\nThe exit status is 0 when the call succeeded, 1 when it did not, 2 for a usage error.\n");
 }
 
@@ -103,6 +103,9 @@ namespace {
 // The longest secret read; room for it is reserved at once, so the text never moves and leaves
 // no copy behind.
 constexpr size_t kMaxSecret = 1024;
+#if defined(_WIN32)
+constexpr size_t kMaxSecretBytes = 3 * kMaxSecret;  // typed characters in UTF-8 at most
+#endif
 
 #if !defined(_WIN32)
 // While the prompt hides the echo, the signals that end or stop the tool restore the terminal
@@ -192,30 +195,68 @@ BOOL WINAPI CancelPrompt(DWORD event) {
     ExitProcess(1);
 }
 
-// Keys at a console prompt: Enter ends it, Backspace deletes the last character, Ctrl-C cancels;
-// other control keys, and the function and arrow keys (a 0x00 or 0xE0 prefix and a code), are
-// dropped. False when cancelled.
-bool ReadKeys(std::string& secret) {
+// Keys at a console prompt, read as the console's key events: Enter ends it, Backspace deletes
+// the last character, Ctrl-C cancels; other control keys and the keys that type no character
+// (function and arrow keys) are dropped. Read as UTF-16 key events rather than with _getch, whose
+// 0x00/0xE0 prefixes of those keys cannot be told from a typed U+00E0 or code page byte 0xE0.
+// False when cancelled.
+bool ReadKeys(std::wstring& typed) {
     struct CtrlHandler {
         CtrlHandler() { SetConsoleCtrlHandler(CancelPrompt, TRUE); }
         ~CtrlHandler() { SetConsoleCtrlHandler(CancelPrompt, FALSE); }
     } cancels;
-    bool utf8 = GetConsoleCP() == CP_UTF8;
+    // Ctrl-C as a key, no echo, one key at a time; the console as it was afterwards.
+    struct RawConsole {
+        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        bool saved = GetConsoleMode(in, &mode) != 0;
+        RawConsole() {
+            if (saved)
+                SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                              ENABLE_PROCESSED_INPUT));
+        }
+        ~RawConsole() {
+            if (saved) SetConsoleMode(in, mode);
+        }
+    } console;
     for (;;) {
-        int c = _getch();
-        if (c == '\r' || c == '\n' || c == EOF) return true;
-        if (c == 3) return false;
-        if (c == 0 || c == 0xE0) {
-            _getch();
-        } else if (c == '\b') {
-            // A whole character: in UTF-8, its continuation bytes and its lead byte.
-            while (utf8 && !secret.empty() && (static_cast<unsigned char>(secret.back()) & 0xC0) == 0x80)
-                secret.pop_back();
-            if (!secret.empty()) secret.pop_back();
-        } else if (c >= 0x20 && c != 0x7F && secret.size() < kMaxSecret) {
-            secret += static_cast<char>(c);
+        INPUT_RECORD record{};
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console.in, &record, 1, &count) || count != 1) return true;
+        if (record.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        wchar_t c = key.uChar.UnicodeChar;
+        // A character comes with its key going down, or one composed with Alt and the keypad
+        // with Alt going up.
+        if (!key.bKeyDown && !(key.wVirtualKeyCode == VK_MENU && c)) continue;
+        for (WORD n = key.wRepeatCount ? key.wRepeatCount : 1; n; --n) {
+            if (c == L'\r' || c == L'\n') return true;
+            if (c == 3) return false;
+            if (c == L'\b') {
+                // A whole character: a surrogate pair is one.
+                if (!typed.empty() && typed.back() >= 0xDC00 && typed.back() < 0xE000) typed.pop_back();
+                if (!typed.empty()) typed.pop_back();
+            } else if (c >= 0x20 && c != 0x7F && typed.size() <= kMaxSecret) {  // one more: too long
+                typed += c;
+            }
         }
     }
+}
+
+// The typed characters in the ANSI code page, in which the library reads a secret; false when
+// one has no exact form there.
+bool ToAnsiCodePage(std::wstring& typed, std::string& secret) {
+    if (typed.empty()) return true;
+    UINT ansi = GetACP();
+    BOOL lost = FALSE;
+    DWORD flags = ansi == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL* lostArgument = ansi == CP_UTF8 ? nullptr : &lost;
+    int units = static_cast<int>(typed.size());
+    int bytes = WideCharToMultiByte(CP_ACP, flags, typed.data(), units, nullptr, 0, nullptr, lostArgument);
+    if (bytes <= 0 || static_cast<size_t>(bytes) > secret.capacity() || lost) return false;
+    secret.resize(static_cast<size_t>(bytes));
+    return WideCharToMultiByte(CP_ACP, flags, typed.data(), units, secret.data(), bytes, nullptr,
+                               lostArgument) == bytes && !lost;
 }
 #endif
 
@@ -223,18 +264,32 @@ bool ReadKeys(std::string& secret) {
 
 std::optional<std::string> ReadSecret(const char* prompt, const char* what) {
     std::string secret;
+#if defined(_WIN32)
+    secret.reserve(kMaxSecretBytes + 1);
+#else
     secret.reserve(kMaxSecret + 1);
+#endif
     bool terminal = isatty(STDIN_FILENO);
     bool fits = true;
     if (terminal) {
 #if defined(_WIN32)
         std::fprintf(stderr, "%s", prompt);
         std::fflush(stderr);
-        bool entered = ReadKeys(secret);
+        std::wstring typed;
+        typed.reserve(kMaxSecret + 1);
+        bool entered = ReadKeys(typed);
         std::fprintf(stderr, "\n");
-        if (!entered) {
+        fits = typed.size() <= kMaxSecret;
+        bool converted = entered && fits && ToAnsiCodePage(typed, secret);
+        for (wchar_t& c : typed) *static_cast<volatile wchar_t*>(&c) = 0;
+        if (!converted) {
             WipeSecret(secret);
-            std::fprintf(stderr, "orv: cancelled, nothing was changed\n");
+            if (!entered)
+                std::fprintf(stderr, "orv: cancelled, nothing was changed\n");
+            else if (!fits)
+                std::fprintf(stderr, "orv: the %s is longer than 1024 characters; nothing was changed\n", what);
+            else
+                std::fprintf(stderr, "orv: the %s has characters that the ANSI code page lacks; nothing was changed\n", what);
             return std::nullopt;
         }
 #else
@@ -272,6 +327,10 @@ int RunCommand(int argc, char** argv) {
         return 0;
     }
     std::string name = argv[1];
+    if (name == "--version") {
+        std::printf("orv %s\n", ORV_VERSION);
+        return 0;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         Help();
         return 0;

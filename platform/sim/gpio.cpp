@@ -31,6 +31,12 @@ std::condition_variable_any& Changed() {
 thread_local bool t_onRuntimeThread = false;
 constexpr int kRuntimeThreads = 4;
 
+// The number of the last event raised, on any machine. Lock() held.
+uint64_t& LastRaisedEvent() {
+    static uint64_t number = 0;
+    return number;
+}
+
 // The pin's state, or null when the controller lacks it. Call with Lock() held.
 Pin* FindPin(Machine& m, int32_t number) {
     if (!m.scenario.gpio || !m.scenario.gpio->controller) return nullptr;
@@ -67,6 +73,7 @@ void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     for (const auto& [token, reg] : m.gpioRegistrations)
         if (reg.pinNumber == pin.number) e.tokens.push_back(token);
     if (e.tokens.empty()) return;
+    e.number = ++LastRaisedEvent();
     m.gpioEvents.push_back(std::move(e));
     static std::once_flag started;
     std::call_once(started, StartRuntimeThreads);
@@ -423,6 +430,7 @@ void RuntimeThread() {
         GpioEvent e = std::move(*next);
         m.gpioEvents.erase(next);
         m.gpioDeliveringPins.insert(e.pinNumber);
+        m.gpioDeliveringEvents.insert(e.number);
         const uint64_t generation = m.runtimeGeneration;
         lock.unlock();
         auto* args = new EventArgs(e.edge);
@@ -448,7 +456,10 @@ void RuntimeThread() {
         args->Release();
         lock.lock();
         // A machine loaded meanwhile starts with nothing in delivery.
-        if (m.runtimeGeneration == generation) m.gpioDeliveringPins.erase(m.gpioDeliveringPins.find(e.pinNumber));
+        if (m.runtimeGeneration == generation) {
+            m.gpioDeliveringPins.erase(m.gpioDeliveringPins.find(e.pinNumber));
+            m.gpioDeliveringEvents.erase(e.number);
+        }
         Changed().notify_all();
     }
 }
@@ -484,9 +495,15 @@ GpioPinStatus GetGpioPinStatus(int32_t pinNumber) {
 void WaitForGpioEvents() {
     if (t_onRuntimeThread) return;
     std::unique_lock lock(Lock());
-    Changed().wait(lock, [] {
+    // Only the events raised so far: changes that others go on raising meanwhile do not keep
+    // the caller waiting.
+    const uint64_t last = LastRaisedEvent();
+    Changed().wait(lock, [&] {
         const Machine& m = TheMachine();
-        return m.gpioEvents.empty() && m.gpioDeliveringPins.empty();
+        bool queued = std::any_of(m.gpioEvents.begin(), m.gpioEvents.end(),
+                                  [&](const GpioEvent& e) { return e.number <= last; });
+        bool delivering = !m.gpioDeliveringEvents.empty() && *m.gpioDeliveringEvents.begin() <= last;
+        return !queued && !delivering;
     });
 }
 

@@ -50,6 +50,7 @@ struct GpioEvent {
     int32_t pinNumber = 0;
     int32_t edge = 0;
     std::vector<int64_t> tokens;
+    uint64_t number = 0;  // in the order raised, from 1, never reused
 };
 uint64_t NextRuntimeGeneration();
 
@@ -104,8 +105,6 @@ struct Machine {
     uint64_t wlanDelivering = 0;
     std::vector<WlanPendingScan> wlanScans;
 
-    // ---- IP Helper (iphelper.cpp)
-
     // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles holds every open search and radio
     // handle until its own close function releases it: CloseHandle for a radio,
     // BluetoothFindRadioClose and BluetoothFindDeviceClose for the searches.
@@ -133,6 +132,7 @@ struct Machine {
     // that the changes of one pin arrive in order while those of different pins overlap.
     std::multiset<int32_t> gpioDeliveringPins;
     std::multiset<int64_t> gpioDeliveringTokens;  // the registrations whose handlers run now
+    std::set<uint64_t> gpioDeliveringEvents;      // the numbers of the events
 };
 
 // The one lock of the machine. Recursive, so that a service may call another.

@@ -183,12 +183,6 @@ public:
     void U32(const char* key, T& out) {
         if (auto* m = Get(key)) out = static_cast<T>(Integer(*m, Path(key), 0, 0xFFFFFFFFll));
     }
-    void I32(const char* key, int32_t& out) {
-        if (auto* m = Get(key)) {
-            int64_t v = Integer(*m, Path(key), INT32_MIN, 0xFFFFFFFFll);
-            out = static_cast<int32_t>(static_cast<uint32_t>(v));
-        }
-    }
     void Bool(const char* key, bool& out) {
         if (auto* m = Get(key)) out = Flag(*m, Path(key));
     }

@@ -1,6 +1,6 @@
-// The simulated machine as a scenario describes it (the file format is documented in the
-// README). Plain values only: the services in platform/sim turn them into the platform's
-// structures and keep the state that changes at run time.
+// The simulated machine as a scenario describes it (the file format is documented in
+// docs/simulator.md). Plain values only: the services in platform/sim turn them into the
+// platform's structures and keep the state that changes at run time.
 #pragma once
 
 #include <array>

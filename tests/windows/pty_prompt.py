@@ -6,7 +6,8 @@
 The tool runs against the simulated machine (the stand-in DLLs beside it; PREFIX is the one in
 which they are set up), so the trace shows the key that the hosted network was given. Each case
 types keys at `orv hosted create Spot`: Backspace deletes, arrow, function and control keys are
-dropped, Ctrl-C ends the tool without a call; nothing typed is echoed.
+dropped, Ctrl-C ends the tool without a call, characters arrive in the ANSI code page; nothing
+typed is echoed.
 """
 import os
 import pty
@@ -33,9 +34,14 @@ CASES = [  # (what, keys, the key configured or None for no call, what the tool 
     ("Backspace (DEL) deletes", [b"123456789", b"\x7f"], b"12345678", DONE),
     ("Backspace (Ctrl-H) deletes", [b"abcdefghij", b"\x08", b"\x08", b"XY"], b"abcdefghXY", DONE),
     ("Backspace on nothing deletes nothing", [b"\x7f", b"12345678"], b"12345678", DONE),
-    ("an arrow key (0xE0 prefix) is dropped", [b"1234", b"\x1b[D", b"5678"], b"12345678", DONE),
-    ("a function key (0x00 prefix) is dropped", [b"1234", b"\x1bOP", b"5678"], b"12345678", DONE),
+    ("an arrow key is dropped", [b"1234", b"\x1b[D", b"5678"], b"12345678", DONE),
+    ("a function key is dropped", [b"1234", b"\x1bOP", b"5678"], b"12345678", DONE),
     ("control keys are dropped", [b"1234", b"\x01", b"\t", b"\x05", b"5678"], b"12345678", DONE),
+    # Typed characters reach the library in the ANSI code page (1252 here), \xE0 (the byte of
+    # _getch's arrow-key prefix) included; one that the code page lacks is refused.
+    ("characters in the ANSI code page", [b"caf\xc3\xa9 \xc3\xa0 1234"], b"caf\xe9 \xe0 1234", DONE),
+    ("a character the ANSI code page lacks", [b"12345678\xc5\x82"], None,
+     "orv:thepassphrasehascharactersthattheANSIcodepagelacks;nothingwaschanged"),
     ("Ctrl-C ends the tool without a call", [b"1234", b"\x03"], None, "orv:cancelled,nothingwaschanged"),
 ]
 ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07")
@@ -130,7 +136,8 @@ for (what, keys, key, outcome), r in zip(CASES, runs):
     text, status = r.finish()
     made, configured = calls(r.trace)
     ok = (text == PROMPT + outcome and status == (0 if key else 1) and configured == key
-          and (key or not any(c.startswith("Wlan") for c in made)) and "1234" not in text)
+          and (key or not any(c.startswith("Wlan") for c in made)) and "1234" not in text
+          and "caf" not in text)
     print(("ok   " if ok else "FAIL ") + what +
           ("" if ok else f" -- status {status}, key {configured!r}, shown {text!r}"))
     failures += not ok

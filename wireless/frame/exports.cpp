@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "orv_wireless.h"
-#include "wireless/bluetooth/bluetooth.h"
-#include "wireless/connections/conn_info.h"
 #include "common/c_heap.h"
 #include "common/export_guard.h"
+#include "wireless/bluetooth/bluetooth.h"
+#include "wireless/connections/conn_info.h"
 #include "wireless/hosted/accesspoint.h"
 #include "wireless/hosted/inspection.h"
 #include "wireless/frame/convert.h"

@@ -23,7 +23,6 @@ struct HostedNetworkEntry {
     std::string strGuid;  // in the file-API code page
     std::string ssid;     // the broadcast bytes
     std::string bssid;
-    std::string key;  // never set
     std::string phyType;
     uint32_t channelFrequency = 0;
     int32_t numPeers = 0;
