@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "orv_wireless.h"
+#include "platform/win32.h"
 #include "platform/sim/control.h"
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -67,19 +68,22 @@ void PrintConnInfo(const ConnInfo* c) {
     }
 }
 
+// Frees the tree as the caller is told to, with the C runtime's free: on the simulated machine the
+// simulator's, so that, like the destroy exports' frees, it counts as the platform's work.
 void FreeBluetoothTree(BTRadioInfo* radio) {
+    auto free = [](void* block) { orv::win32::free(block); };
     while (radio) {
         BTRadioInfo* nextRadio = radio->next;
         for (BTDeviceInfo* d = radio->devices; d;) {
             BTDeviceInfo* nextDevice = d->next;
             for (char* text : {d->name, d->address, d->classOfDevice, d->lastSeen, d->lastUsed})
-                std::free(text);
-            std::free(d);
+                free(text);
+            free(d);
             d = nextDevice;
         }
-        std::free(radio->name);
-        std::free(radio->address);
-        std::free(radio);
+        free(radio->name);
+        free(radio->address);
+        free(radio);
         radio = nextRadio;
     }
 }

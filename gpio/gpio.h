@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "com_ptr.h"
-#include "platform/gpio_abi.h"
 #include "vorsk.h"
+#include "platform/gpio_abi.h"
 
 namespace orv {
 
@@ -60,11 +60,16 @@ OrvStatus GetPinLevel(int32_t pinNumber, int32_t* level);
 OrvStatus SetPinLevel(int32_t pinNumber, int32_t level);
 OrvStatus GetPinDirection(int32_t pinNumber, int32_t* direction);
 OrvStatus SetPinDirection(int32_t pinNumber, uint32_t direction);
+OrvStatus SetPinDebounceTimeout(int32_t pinNumber, uint32_t milliseconds);
+OrvStatus GetPinDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds);
 OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context);
 OrvStatus UnregisterValueChanged(int32_t pinNumber);
 
 // Unloading (not process exit): removes every handler, closes every open pin, then releases
-// the pins and the controller. Called once, when the library is unloaded.
-void ReleaseGpioState(GpioState& s);
+// the pins and the controller; returns true. Called once, when the library is unloaded. Without
+// `waitForCallbacks` (unloading under the loader lock), when a callback is still running on
+// another thread it only stops the callbacks, keeps the rest for the process's life and returns
+// false: the library's code and state must then stay too.
+bool ReleaseGpioState(GpioState& s, bool waitForCallbacks = true);
 
 }  // namespace orv

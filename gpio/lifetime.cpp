@@ -72,11 +72,19 @@ GpioState& State() {
 
 #if defined(_WIN32)
 // DLL_PROCESS_DETACH: lpReserved is null when the library is unloaded (FreeLibrary), non-null
-// when the process is ending.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+// when the process is ending. Unloading runs under the loader lock, which a callback running on
+// the runtime's thread may be waiting for (a module lookup, a thread starting or ending): the
+// library does not wait for such a callback. It stops every callback and, when one is still
+// running, pins its own module so that the callback returns into code that is still there.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
-        orv::ReleaseGpioState(orv::State());
-        delete &orv::State();
+        if (orv::ReleaseGpioState(orv::State(), false)) {
+            delete &orv::State();
+        } else {
+            HMODULE self = nullptr;
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                               reinterpret_cast<LPCWSTR>(instance), &self);
+        }
     }
     return TRUE;
 }

@@ -67,6 +67,13 @@ public:
         idle_.wait(lock, [&] { return running_ == 0; });
     }
 
+    // From now on the callback is not called; returns whether a call of it is still running.
+    bool CancelWithoutWaiting() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        return running_ > 0;
+    }
+
 private:
     const VorskValueChangedCallback callback_;
     void* const context_;
@@ -161,7 +168,7 @@ OrvStatus UnregisterValueChanged(int32_t pinNumber) {
     return ORV_STATUS_SUCCESS;
 }
 
-void ReleaseGpioState(GpioState& s) {
+bool ReleaseGpioState(GpioState& s, bool waitForCallbacks) {
     std::map<int32_t, PinRecord> pins;
     ComPtr<IGpioController> controller;
     {
@@ -170,6 +177,19 @@ void ReleaseGpioState(GpioState& s) {
         pins = std::move(s.pins);
         s.pins.clear();
         controller = std::move(s.controller);
+    }
+    bool running = false;
+    if (!waitForCallbacks)
+        for (auto& [number, record] : pins)
+            if (record.registration) running = record.registration->CancelWithoutWaiting() || running;
+    if (running) {
+        // A callback still runs and may be waiting for what the unloading thread holds (the
+        // loader lock): nothing that could wait for it is called, and the pins, the controller
+        // and the state it uses are kept for the rest of the process (the handlers, cancelled,
+        // call nothing more).
+        new std::map<int32_t, PinRecord>(std::move(pins));
+        new ComPtr<IGpioController>(std::move(controller));
+        return false;
     }
     for (auto& [number, record] : pins) {
         if (record.token == 0 || !record.pin) continue;
@@ -183,6 +203,7 @@ void ReleaseGpioState(GpioState& s) {
             closable->Close();
     pins.clear();
     controller.reset();
+    return true;
 }
 
 }  // namespace orv

@@ -5,7 +5,10 @@
  * operations do not need VorskInitialize: the first one initializes the Windows Runtime on the
  * calling thread (in the apartment kind the thread already has, single-threaded when it has
  * none) and fetches the controller itself. Unloading the library removes every callback and
- * closes every pin.
+ * closes every pin. On Windows, FreeLibrary runs that under the loader lock, so it does not wait
+ * for a callback still running on another thread (which may be waiting for that lock): no
+ * callback starts once unloading has begun, and if one is still running, the library's module
+ * and the pins stay for the rest of the process so that it returns into code that is there.
  *
  * Statuses (orv_status.h): SUCCESS; INVALID_PARAMETER for a null out-argument or callback and a
  * drive mode above 7; ERROR when a pin cannot be opened or the runtime refuses the operation;
@@ -57,6 +60,12 @@ ORV_EXPORT OrvStatus ORV_CALL VorskGetDirection(int32_t pinNumber, int32_t* dire
 /* direction above 7: INVALID_PARAMETER (the pin has been opened by then). ERROR when the pin
  * cannot be opened or the runtime refuses the mode. */
 ORV_EXPORT OrvStatus ORV_CALL VorskSetDirection(int32_t pinNumber, uint32_t direction);
+/* The pin's debounce timeout (GpioPin.DebounceTimeout): level changes that last less than it are
+ * not reported. Set in milliseconds; read back in whole milliseconds, rounded down. The same pin
+ * checks as the other pin exports: ERROR when the pin cannot be opened or the runtime refuses;
+ * a null milliseconds is INVALID_PARAMETER for the read. */
+ORV_EXPORT OrvStatus ORV_CALL VorskSetDebounceTimeout(int32_t pinNumber, uint32_t milliseconds);
+ORV_EXPORT OrvStatus ORV_CALL VorskGetDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds);
 /* callback null: INVALID_PARAMETER. ERROR when the pin already has a callback, cannot be opened,
  * or the runtime refuses the handler. */
 ORV_EXPORT OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber,

@@ -221,11 +221,15 @@ bool ReadKeys(std::wstring& typed) {
     } console;
     for (;;) {
         INPUT_RECORD record{};
-        DWORD read = 0;
-        if (!ReadConsoleInputW(console.in, &record, 1, &read) || read != 1) return true;
-        if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-        wchar_t c = record.Event.KeyEvent.uChar.UnicodeChar;
-        for (WORD n = record.Event.KeyEvent.wRepeatCount ? record.Event.KeyEvent.wRepeatCount : 1; n; --n) {
+        DWORD count = 0;
+        if (!ReadConsoleInputW(console.in, &record, 1, &count) || count != 1) return true;
+        if (record.EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        wchar_t c = key.uChar.UnicodeChar;
+        // A character comes with its key going down, or one composed with Alt and the keypad
+        // with Alt going up.
+        if (!key.bKeyDown && !(key.wVirtualKeyCode == VK_MENU && c)) continue;
+        for (WORD n = key.wRepeatCount ? key.wRepeatCount : 1; n; --n) {
             if (c == L'\r' || c == L'\n') return true;
             if (c == 3) return false;
             if (c == L'\b') {

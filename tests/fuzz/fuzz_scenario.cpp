@@ -133,6 +133,12 @@ void Gpio() {
 
 }  // namespace
 
+// The libraries' two diagnostics go to standard output; unread here, they would only slow the run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::freopen("/dev/null", "w", stdout)) return 1;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view scenario(reinterpret_cast<const char*>(data), size);
     std::string error;

@@ -4,8 +4,6 @@
 // and once the library is unloaded no runtime reference is left held.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -15,6 +13,7 @@
 #include "alloc_hook.h"
 #include "platform/sim/control.h"
 #include "sim_test.h"
+#include "unload/library.h"
 #include "vorsk.h"
 
 namespace orv::test {
@@ -23,15 +22,8 @@ namespace {
 constexpr const char* kBoard =
     R"({"gpio": {"controller": true, "pinCount": 8, "pins": [{"number": 4, "driveModes": [0, 1]}]}})";
 
-struct Library {
-    void* handle = dlopen(ORV_VORSK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    template <typename F>
-    F* Get(const char* name) {
-        return reinterpret_cast<F*>(dlsym(handle, name));
-    }
-    ~Library() {
-        if (handle) dlclose(handle);
-    }
+struct Library : LoadedLibrary {
+    Library() : LoadedLibrary(ORV_VORSK_LIBRARY) {}
 };
 
 // One export call, its C++ allocations counted (or failed) when the sweep asks.
@@ -90,6 +82,18 @@ std::vector<VorskCase> Cases() {
                  EXPECT_TRUE(mode == 0 || mode == 1);
              }
          }},
+        {"VorskSetDebounceTimeout_Get", [](Library& v) {
+             uint32_t ms = 7;
+             OrvStatus set = Call([&] { return v.Get<decltype(VorskSetDebounceTimeout)>("VorskSetDebounceTimeout")(4, 30); });
+             ExpectOneOf(set, {S, E}, "VorskSetDebounceTimeout");
+             OrvStatus s = Call([&] { return v.Get<decltype(VorskGetDebounceTimeout)>("VorskGetDebounceTimeout")(4, &ms); });
+             ExpectOneOf(s, {S, E}, "VorskGetDebounceTimeout");
+             if (s == S) {
+                 EXPECT_TRUE(ms == 0 || (set == S && ms == 30));
+             } else {
+                 EXPECT_EQ(ms, 7u);
+             }
+         }},
         {"VorskRegValueChangedCallback_UnReg", [](Library& v) {
              int calls = 0;
              OrvStatus reg = Call([&] {
@@ -118,7 +122,7 @@ std::vector<VorskCase> Cases() {
 void RunFresh(const VorskCase& c) {
     {
         Library v;
-        ASSERT_NE(v.handle, nullptr) << dlerror();
+        ASSERT_TRUE(v.loaded()) << LoadedLibrary::Error();
         c.run(v);
     }
     sim::WaitForGpioEvents();

@@ -2,15 +2,18 @@
 // runtime reference held, and process exit calls nothing into the runtime.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include "platform/sim/control.h"
+#include "sim_test.h"
+#include "unload/library.h"
 #include "vorsk.h"
 
 namespace {
@@ -19,23 +22,16 @@ const char* g_argv0 = "";
 
 constexpr const char* kBoard = R"({"gpio": {"controller": true, "pinCount": 8}})";
 
-struct Vorsk {
-    void* library = dlopen(ORV_VORSK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    template <typename F>
-    F* Get(const char* name) {
-        return reinterpret_cast<F*>(dlsym(library, name));
-    }
-    void Close() {
-        ASSERT_EQ(dlclose(library), 0);
-        library = nullptr;
-    }
+struct Vorsk : orv::test::LoadedLibrary {
+    Vorsk() : LoadedLibrary(ORV_VORSK_LIBRARY) {}
+    void Close() { ASSERT_TRUE(Unload()); }
 };
 
 void ORV_CALL Ignore(int32_t, int32_t, int32_t, void*) {}
 
 // Opens pins 0 to 2, registers on 0 and 1, drives 2 and raises changes.
 void UsePins(Vorsk& v) {
-    ASSERT_NE(v.library, nullptr) << dlerror();
+    ASSERT_TRUE(v.loaded()) << orv::test::LoadedLibrary::Error();
     auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
     auto set = v.Get<decltype(VorskSetLevel)>("VorskSetLevel");
     ASSERT_EQ(reg(0, Ignore, nullptr), ORV_STATUS_SUCCESS);
@@ -73,21 +69,36 @@ TEST(VorskUnload, UnloadingAnUnusedLibraryCallsNothing) {
     orv::sim::KeepTrace(true);
     ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
     Vorsk v;
-    ASSERT_NE(v.library, nullptr);
+    ASSERT_TRUE(v.loaded());
     v.Close();
     EXPECT_TRUE(orv::sim::Trace().empty());
 }
 
 // Runs `command` with a trace file and returns the trace's lines.
-std::string TraceOf(const std::string& command) {
+std::string TraceOf(std::string command) {
+#if defined(_WIN32)
+    char folder[MAX_PATH], path[MAX_PATH];
+    EXPECT_NE(GetTempPathA(sizeof folder, folder), 0u);
+    EXPECT_NE(GetTempFileNameA(folder, "vex", 0, path), 0u);
+    _putenv_s("ORV_SIM_TRACE", path);
+    for (char& c : command)  // the command interpreter takes a program's path with backslashes
+        if (c == '/') c = '\\';
+    std::string line = command + " >NUL";
+#else
     char path[] = "/tmp/vorsk_exit_XXXXXX";
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     close(fd);
-    std::string line = "ORV_SIM_TRACE=" + std::string(path) + " " + command + " >/dev/null";
+    setenv("ORV_SIM_TRACE", path, 1);
+    std::string line = command + " >/dev/null";
+#endif
     EXPECT_EQ(std::system(line.c_str()), 0) << line;
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+#if defined(_WIN32)
+    _putenv_s("ORV_SIM_TRACE", "");
+#else
+    unsetenv("ORV_SIM_TRACE");
+#endif
+    std::string text = orv::test::ReadFile(path).value_or("");
     std::remove(path);
     return text;
 }
@@ -109,6 +120,41 @@ TEST(VorskUnload, ProcessExitCallsNothingIntoTheRuntime) {
     }
 }
 
+
+#if defined(_WIN32)
+// FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
+// needs the loader lock that FreeLibrary holds while the library's DllMain runs: FreeLibrary
+// does not wait for the callback (that would deadlock), the callback returns into the library's
+// code, which then stays loaded (or, had the callback ended first, the library was unloaded as
+// usual), and no callback starts afterwards.
+std::atomic<int> g_phase{0};
+std::atomic<int> g_calls{0};
+void ORV_CALL AsksForAModule(int32_t, int32_t, int32_t, void*) {
+    ++g_calls;
+    g_phase = 1;
+    while (g_phase.load() < 2) Sleep(1);
+    Sleep(100);  // lets FreeLibrary reach DllMain; the verdict does not depend on it
+    GetModuleHandleW(L"kernel32.dll");
+    g_phase = 3;
+}
+
+TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
+    ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
+    Vorsk v;
+    ASSERT_TRUE(v.loaded());
+    auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    ASSERT_EQ(reg(0, AsksForAModule, nullptr), ORV_STATUS_SUCCESS);
+    orv::sim::SetGpioPinLevel(0, 1);
+    while (g_phase.load() < 1) Sleep(1);
+    g_phase = 2;
+    v.Close();  // returns: the wrapper's time bound fails the test on a deadlock
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(g_phase.load(), 3);  // it returned into the library's code, kept for it
+    orv::sim::SetGpioPinLevel(0, 0);
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(g_calls.load(), 1);
+}
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,11 +162,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--exit-child") {
         // Uses Vorsk (default scenario) and exits with it loaded.
         Vorsk v;
-        if (!v.library) return 1;
+        if (!v.loaded()) return 1;
         auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
         auto set = v.Get<decltype(VorskSetLevel)>("VorskSetLevel");
         if (reg(4, Ignore, nullptr) != ORV_STATUS_SUCCESS || set(4, 1) != ORV_STATUS_SUCCESS) return 1;
         orv::sim::WaitForGpioEvents();
+        v.Keep();
         return 0;
     }
     ::testing::InitGoogleTest(&argc, argv);

@@ -80,6 +80,17 @@ status=$?
 if [ $status -eq 124 ]; then
     echo "$(basename "$program") did not end within ${ORV_WINE_TIMEOUT:-120} s" >>"$output"
 fi
+# Some crashes (a stack overflow) end a Wine process with status 0: a GoogleTest run must also
+# have printed its closing summary.
+case " $* " in
+*" --gtest_list_tests "*) ;;
+*" --gtest_filter="*)
+    if [ $status -eq 0 ] && ! grep -q '^\[==========\] .* ran\.' "$output"; then
+        echo "$(basename "$program") ended without finishing its tests" >>"$output"
+        status=70
+    fi
+    ;;
+esac
 tr -d '\r' <"$output"
 if [ $status -ne 0 ]; then
     echo "$(basename "$program") ended with status $status"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "collect.h"
-#include "platform/win32.h"
 #include "common/c_heap.h"
+#include "platform/win32.h"
 #include "wireless/frame/json.h"
 
 namespace orv {
@@ -23,7 +23,7 @@ void DestroyDeviceRecords(BTDeviceInfo* head) {
 
 // The device list of one radio; null when it has none or a record cannot be allocated (then
 // the devices built so far are released).
-BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& devices) {
+BTDeviceInfo* BuildDeviceRecords(const std::deque<BluetoothDeviceEntry>& devices) {
     ChainBuilder<BTDeviceInfo> chain(DestroyDeviceRecords);
     for (const BluetoothDeviceEntry& e : devices) {
         auto* node = NewRecord<BTDeviceInfo>();
@@ -68,14 +68,16 @@ BTRadioInfo* GetBluetoothRecords() {
 char* GetBluetoothJson() {
     std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
     if (radios.empty()) return nullptr;
-    JsonDocument doc;
+    size_t devices = 0;
+    for (const BluetoothRadioEntry& r : radios) devices += r.devices.size();
+    JsonDocument doc(256 + devices * 400);  // about 375 bytes a device
     JsonWriter& w = doc.writer();
     w.StartArray();
     for (const BluetoothRadioEntry& r : radios) {
         w.StartObject();
         WriteKeyText(w, "radio_name", r.name);
         WriteKeyText(w, "radio_address", r.address);
-        w.Key("device_info");
+        WriteKey(w, "device_info");
         w.StartArray();
         for (const BluetoothDeviceEntry& d : r.devices) {
             w.StartObject();
@@ -84,11 +86,11 @@ char* GetBluetoothJson() {
             WriteKeyText(w, "classofDevice", d.classOfDevice);
             WriteKeyText(w, "lastSeen", d.lastSeen);
             WriteKeyText(w, "lastUsed", d.lastUsed);
-            w.Key("authenticated");
+            WriteKey(w, "authenticated");
             w.Bool(d.authenticated);
-            w.Key("connected");
+            WriteKey(w, "connected");
             w.Bool(d.connected);
-            w.Key("remembered");
+            WriteKey(w, "remembered");
             w.Bool(d.remembered);
             w.EndObject();
         }

@@ -40,8 +40,8 @@ void ReadDevice(const BLUETOOTH_DEVICE_INFO& info, BluetoothDeviceEntry& d) {
 }
 
 // The devices the system knows for one radio; none when the search cannot start.
-std::vector<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
-    std::vector<BluetoothDeviceEntry> devices;
+std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
+    std::deque<BluetoothDeviceEntry> devices;
     BLUETOOTH_DEVICE_SEARCH_PARAMS params;
     std::memset(&params, 0, sizeof params);
     params.dwSize = sizeof params;

@@ -1,5 +1,6 @@
 #include "adapters.h"
 
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -57,11 +58,11 @@ std::optional<uint32_t> DefaultRouteIndex() {
     return std::nullopt;
 }
 
-// Appends `text` and a NUL to the snapshot's texts.
-TextSpan AddText(std::string& texts, std::string_view text) {
-    TextSpan t{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(text.size())};
-    texts.append(text);
-    texts.push_back('\0');
+// Appends a C text with its NUL to the snapshot's texts.
+TextSpan AddText(std::string& texts, const char* text) {
+    size_t length = std::strlen(text);
+    TextSpan t{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(length)};
+    texts.append(text, length + 1);
     return t;
 }
 
@@ -74,8 +75,9 @@ TextSpan AddNarrow(std::string& texts, const WCHAR* wide) {
 }
 
 // The address of a socket address as text: IPv6 for family 23 (without a zone), the IPv4 address
-// field for every other family. The family is kept as the socket address gives it.
-AdapterAddress Render(const SOCKET_ADDRESS& socket, std::string& texts) {
+// field for every other family. The family is kept as the socket address gives it; the text is
+// appended to `texts`, or only rendered when `texts` is null (an adapter that is not kept).
+AdapterAddress Render(const SOCKET_ADDRESS& socket, std::string* texts) {
     AdapterAddress a;
     if (!socket.lpSockaddr) return a;
     a.family = socket.lpSockaddr->sa_family;
@@ -92,13 +94,13 @@ AdapterAddress Render(const SOCKET_ADDRESS& socket, std::string& texts) {
         const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
         written = inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
     }
-    if (written) a.text = AddText(texts, text);
+    if (written && texts) a.text = AddText(*texts, text);
     return a;
 }
 
 // The netmask of an IPv4 prefix length, rendered like any IPv4 address; none when the platform
 // cannot convert it.
-std::optional<AdapterAddress> Netmask(ULONG prefixLength, std::string& texts) {
+std::optional<AdapterAddress> Netmask(ULONG prefixLength, std::string* texts) {
     SOCKADDR_IN mask{};
     mask.sin_family = static_cast<decltype(mask.sin_family)>(AF_INET);
     if (ConvertLengthToIpv4Mask(prefixLength, &mask.sin_addr.S_un.S_addr) != NO_ERROR)
@@ -109,17 +111,26 @@ std::optional<AdapterAddress> Netmask(ULONG prefixLength, std::string& texts) {
     return Render(socket, texts);
 }
 
+// Renders a list of addresses; they are kept in `into` unless it is null.
 template <typename Entry>
-AddressRange RenderAll(const Entry* first, AdapterSnapshot& s) {
-    AddressRange range{static_cast<uint32_t>(s.addresses.size()), 0};
-    for (const Entry* e = first; e; e = e->Next) s.addresses.push_back(Render(e->Address, s.texts));
-    range.count = static_cast<uint32_t>(s.addresses.size()) - range.first;
+AddressRange RenderAll(const Entry* first, AdapterSnapshot* into) {
+    AddressRange range;
+    if (!into) {
+        for (const Entry* e = first; e; e = e->Next) Render(e->Address, nullptr);
+        return range;
+    }
+    range.first = static_cast<uint32_t>(into->addresses.size());
+    for (const Entry* e = first; e; e = e->Next) into->addresses.push_back(Render(e->Address, &into->texts));
+    range.count = static_cast<uint32_t>(into->addresses.size()) - range.first;
     return range;
 }
 
-// Reads one adapter into `r`, its texts and addresses appended to the snapshot's.
+// Reads one adapter into `r` (all but its Wi-Fi connection), its texts and addresses appended to
+// `into`'s. An adapter that is not kept (`into` null) is read all the same, its texts converted
+// into `scratch` and dropped.
 void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
-                 AdapterSnapshot& s, AdapterEntry& r) {
+                 AdapterSnapshot* into, std::string& scratch, AdapterEntry& r) {
+    std::string& texts = into ? into->texts : scratch;
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
     r.flags = a.Flags;
@@ -128,21 +139,25 @@ void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultI
     r.connected = a.OperStatus == IfOperStatusUp;
     r.isDefault = defaultIndex && r.index == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-    r.uuid = AddText(s.texts, a.AdapterName ? std::string_view(a.AdapterName) : std::string_view());
-    r.friendlyName = AddNarrow(s.texts, a.FriendlyName);
-    r.description = AddNarrow(s.texts, a.Description);
+    if (into) r.uuid = AddText(texts, a.AdapterName ? a.AdapterName : "");
+    r.friendlyName = AddNarrow(texts, a.FriendlyName);
+    r.description = AddNarrow(texts, a.Description);
     // Always the field's first six bytes, whatever length the adapter's address has.
     r.macAddress = MacText(a.PhysicalAddress);
+    r.unicastAddresses = r.gatewayAddresses = r.dnsServers = AddressRange{};
+    r.netmask.reset();
     if (!r.connected) return;
-    r.unicastAddresses.first = static_cast<uint32_t>(s.addresses.size());
+    std::string* kept = into ? &texts : nullptr;
+    r.unicastAddresses.first = into ? static_cast<uint32_t>(into->addresses.size()) : 0;
     for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
-        const AdapterAddress& address = s.addresses.emplace_back(Render(u->Address, s.texts));
+        AdapterAddress address = Render(u->Address, kept);
         if (address.family == AF_INET && u->OnLinkPrefixLength <= 32)
-            if (auto mask = Netmask(u->OnLinkPrefixLength, s.texts)) r.netmask = *mask;
+            if (auto mask = Netmask(u->OnLinkPrefixLength, kept)) r.netmask = *mask;
+        if (into) into->addresses.push_back(address);
     }
-    r.unicastAddresses.count = static_cast<uint32_t>(s.addresses.size()) - r.unicastAddresses.first;
-    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, s);
-    r.dnsServers = RenderAll(a.FirstDnsServerAddress, s);
+    if (into) r.unicastAddresses.count = static_cast<uint32_t>(into->addresses.size()) - r.unicastAddresses.first;
+    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, into);
+    r.dnsServers = RenderAll(a.FirstDnsServerAddress, into);
 }
 
 // A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
@@ -179,18 +194,19 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
             s.entries.reserve(count);
+            s.texts.reserve(count * 128);  // about what an adapter's texts take
         }
-        AdapterEntry scratch;  // an adapter that is read but not kept
+        AdapterEntry dropped;  // an adapter that is read but not kept
+        std::string scratch;
         for (const auto* a = first; a; a = a->Next) {
-            size_t texts = s.texts.size(), addresses = s.addresses.size();
             bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
-            AdapterEntry& r = keep ? s.entries.emplace_back() : (scratch = AdapterEntry{});
-            ReadAdapter(*a, defaultIndex, s, r);
-            if (r.type == IF_TYPE_IEEE80211) wifi.push_back({r.uuid, keep ? s.entries.size() - 1 : SIZE_MAX});
-            if (!keep) {  // only the GUID text of a Wi-Fi adapter stays, for its query
-                s.texts.resize(r.type == IF_TYPE_IEEE80211 ? r.uuid.start + r.uuid.length + 1 : texts);
-                s.addresses.resize(addresses);
-            }
+            scratch.clear();
+            AdapterEntry& r = keep ? s.entries.emplace_back() : dropped;
+            ReadAdapter(*a, defaultIndex, keep ? &s : nullptr, scratch, r);
+            if (r.type != IF_TYPE_IEEE80211) continue;
+            // A Wi-Fi adapter's GUID text is kept either way, for its query.
+            if (keep) wifi.push_back({r.uuid, s.entries.size() - 1});
+            else wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), SIZE_MAX});
         }
     }
     // The WLAN service is asked once the adapter buffer is free again.

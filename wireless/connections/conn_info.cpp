@@ -1,10 +1,12 @@
 #include "conn_info.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "common/c_heap.h"
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
-#include "common/c_heap.h"
 
 namespace orv {
 
@@ -84,14 +86,15 @@ void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterEntry& r) {
     if (r.wifi) n.wifi = WifiRecord(*r.wifi);
 }
 
-void WriteAddresses(JsonWriter& w, const char* key, const AdapterSnapshot& s, AddressRange list) {
+template <size_t N>
+void WriteAddresses(JsonWriter& w, const char (&key)[N], const AdapterSnapshot& s, AddressRange list) {
     if (list.count == 0) return;
-    w.Key(key);
+    WriteKey(w, key);
     w.StartArray();
     for (const AdapterAddress* a = s.begin(list); a != s.end(list); ++a) {
         w.StartObject();
         WriteKeyText(w, "Address", s.Text(a->text));
-        w.Key("IPv6");
+        WriteKey(w, "IPv6");
         w.Bool(a->family == AF_INET6);
         w.EndObject();
     }
@@ -100,25 +103,25 @@ void WriteAddresses(JsonWriter& w, const char* key, const AdapterSnapshot& s, Ad
 
 void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterEntry& r) {
     w.StartObject();
-    w.Key("Index");
+    WriteKey(w, "Index");
     w.Int(static_cast<int32_t>(r.index));
     WriteKeyText(w, "Name", s.Text(r.friendlyName));
     WriteKeyText(w, "UUID", s.Text(r.uuid));
     WriteKeyText(w, "Description", s.Text(r.description));
     WriteKeyText(w, "MACAddress", r.macAddress);
-    w.Key("Connected");
+    WriteKey(w, "Connected");
     w.Bool(r.connected);
-    w.Key("IsDefault");
+    WriteKey(w, "IsDefault");
     w.Bool(r.isDefault);
-    w.Key("DHCPEnabled");
+    WriteKey(w, "DHCPEnabled");
     w.Bool(r.dhcpEnabled);
-    w.Key("OperStatus");
+    WriteKey(w, "OperStatus");
     w.Uint(r.operStatus);
-    w.Key("Type");
+    WriteKey(w, "Type");
     w.Uint(r.type);
-    w.Key("MTU");
+    WriteKey(w, "MTU");
     w.Uint(r.mtu);
-    w.Key("Flags");
+    WriteKey(w, "Flags");
     w.Uint(r.flags);
     if (r.connected) {
         WriteAddresses(w, "IP", s, r.unicastAddresses);
@@ -130,25 +133,25 @@ void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterEntry
         const WifiConnection& c = *r.wifi;
         WriteKeyText(w, "Profile", c.profileName);
         WriteKeyText(w, "SSID", c.ssid);
-        w.Key("BssType");
+        WriteKey(w, "BssType");
         w.Uint(c.bssType);
-        w.Key("SignalStrength");
+        WriteKey(w, "SignalStrength");
         w.Int(c.signalStrength);
-        w.Key("SignalQuality");
+        WriteKey(w, "SignalQuality");
         w.Int(static_cast<int32_t>(c.signalQuality));
-        w.Key("ReceivingRate");
+        WriteKey(w, "ReceivingRate");
         w.Uint(c.rxRate);
-        w.Key("TransmissionRate");
+        WriteKey(w, "TransmissionRate");
         w.Uint(c.txRate);
-        w.Key("SecurityEnabled");
+        WriteKey(w, "SecurityEnabled");
         w.Bool(c.securityEnabled);
-        w.Key("OneXEnabled");
+        WriteKey(w, "OneXEnabled");
         w.Bool(c.oneXEnabled);
         WriteKeyText(w, "AuthAlgorithm", c.authAlgorithm);
         WriteKeyText(w, "CipherAlgorithm", c.cipherAlgorithm);
         WriteKeyText(w, "Protocol", c.phyType);
         WriteKeyText(w, "Freq_band", c.frequencyBand);
-        w.Key("Channel");
+        WriteKey(w, "Channel");
         w.Uint64(c.channel);
     }
     w.EndObject();
@@ -211,11 +214,17 @@ char* GetAllConnJson() {
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters)) return nullptr;
     if (!adapters.entries.empty()) {
-        // Only adapters that the WLAN service lists as interfaces.
+        // Only adapters that the WLAN service lists as interfaces, each once per interface that
+        // has its GUID text.
         std::vector<InterfaceEntry> interfaces = CollectInterfaces();
-        for (const AdapterEntry& r : adapters.entries)
-            for (const InterfaceEntry& i : interfaces)
-                if (i.guid == adapters.Text(r.uuid)) WriteConnObject(w, adapters, r);
+        std::vector<std::string_view> listed;  // sorted, for a search per adapter
+        listed.reserve(interfaces.size());
+        for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
+        std::sort(listed.begin(), listed.end());
+        for (const AdapterEntry& r : adapters.entries) {
+            auto [from, to] = std::equal_range(listed.begin(), listed.end(), adapters.Text(r.uuid));
+            for (; from != to; ++from) WriteConnObject(w, adapters, r);
+        }
     }
     w.EndArray();
     return doc.Release();

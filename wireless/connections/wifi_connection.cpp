@@ -1,10 +1,10 @@
 #include "wifi_connection.h"
 
 #include "platform/win32.h"
-#include "wireless/frame/phy_names.h"
-#include "wireless/frame/convert.h"
-#include "wireless/frame/wlan_session.h"
 #include "wireless/frame/algorithms.h"
+#include "wireless/frame/convert.h"
+#include "wireless/frame/phy_names.h"
+#include "wireless/frame/wlan_session.h"
 
 namespace orv {
 

@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv {
@@ -16,14 +17,14 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out) {
     if (!wide) return 0;
     int size = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (size < 1) return 0;
-    size_t start = out.size();
-    out.resize(start + static_cast<size_t>(size));  // the text and its terminating NUL
+    size_t start = out.size(), length = static_cast<size_t>(size) - 1;
+    // Room for the text; its NUL goes where the string keeps its own.
+    out.append(length, '\0');
     if (WideCharToMultiByte(codePage, 0, wide, -1, out.data() + start, size, nullptr, nullptr) < 1) {
         out.resize(start);
         return 0;
     }
-    out.resize(start + static_cast<size_t>(size) - 1);
-    return static_cast<size_t>(size) - 1;
+    return length;
 }
 
 WideString Utf8ToWide(const char* narrow) {
@@ -63,7 +64,12 @@ WideString GuidText(const GUID& guid) { return WideString(GuidTextOf(guid).view(
 
 GuidTextBuffer GuidTextOf(const GUID& guid) {
     GuidTextBuffer b;
-    if (StringFromGUID2(guid, b.text, 40) < 1) b.text[0] = 0;
+    int written = StringFromGUID2(guid, b.text, 40);  // the characters with the NUL
+    if (written < 1 || written > 40) return b;
+    // The text ends at the NUL the count names, or at an earlier one.
+    b.length = b.text[written - 1] == 0 && written == 39
+                   ? 38
+                   : static_cast<size_t>(std::find(b.text, b.text + 40, WCHAR{0}) - b.text);
     return b;
 }
 

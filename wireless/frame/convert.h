@@ -43,7 +43,11 @@ MacAddressText MacTextFromAddress(uint64_t address);
 // (empty when it fails).
 struct GuidTextBuffer {
     WCHAR text[40];
-    std::basic_string_view<WCHAR> view() const { return text; }
+    size_t length = 0;
+    std::basic_string_view<WCHAR> view() const { return {text, length}; }
+    bool operator==(const WideString& other) const {
+        return other.size() == length && std::memcmp(other.data(), text, length * sizeof(WCHAR)) == 0;
+    }
 };
 GuidTextBuffer GuidTextOf(const GUID& guid);
 

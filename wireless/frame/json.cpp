@@ -11,9 +11,5 @@ void WriteText(JsonWriter& w, std::string_view text) {
     w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-void WriteKeyText(JsonWriter& w, const char* key, std::string_view text) {
-    w.Key(key);
-    WriteText(w, text);
-}
 
 }  // namespace orv

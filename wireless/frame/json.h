@@ -15,7 +15,10 @@ using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 class JsonDocument {
 public:
-    JsonDocument() : writer_(buffer_) {}
+    // `expectedSize`: room for the text reserved at once (it grows as needed either way).
+    explicit JsonDocument(size_t expectedSize = 0) : writer_(buffer_) {
+        if (expectedSize) buffer_.Reserve(expectedSize);
+    }
     JsonWriter& writer() { return writer_; }
     // The finished text as a C heap copy for the caller, or null when the copy cannot be made.
     char* Release();
@@ -28,6 +31,15 @@ private:
 // A text member value: its bytes up to the first NUL, given to the writer with their length so
 // that nothing else ends the text.
 void WriteText(JsonWriter& w, std::string_view text);
-void WriteKeyText(JsonWriter& w, const char* key, std::string_view text);
+// A member name given as a literal: its length is known, so the writer need not measure it.
+template <size_t N>
+void WriteKey(JsonWriter& w, const char (&key)[N]) {
+    w.Key(key, static_cast<rapidjson::SizeType>(N - 1));
+}
+template <size_t N>
+void WriteKeyText(JsonWriter& w, const char (&key)[N], std::string_view text) {
+    WriteKey(w, key);
+    WriteText(w, text);
+}
 
 }  // namespace orv

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "orv_wireless.h"
+#include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 
 namespace orv {
 
 struct InterfaceEntry {
     uint32_t index = 0;       // position in the service's list
-    std::string guid;         // GUID text, in the file-API code page
+    ShortText<40> guid;       // GUID text, in the file-API code page (38 ASCII characters in all)
     std::string description;  // in the file-API code page
-    std::string state;
+    const char* state = "";   // InterfaceStateText
 };
 
 // One entry per interface in the service's order; empty when there is none or the service

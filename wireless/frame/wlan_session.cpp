@@ -1,6 +1,7 @@
 #include "wlan_session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "wireless/frame/convert.h"
 
@@ -10,20 +11,25 @@ WlanSession WlanSession::Open() {
     WlanSession s;
     DWORD negotiated = 0;
     HANDLE h = nullptr;
-    if (WlanOpenHandle(2, nullptr, &negotiated, &h) == ERROR_SUCCESS) s.reset(h);
+    DWORD rc = WlanOpenHandle(2, nullptr, &negotiated, &h);
+    if (rc == ERROR_SUCCESS) s.reset(h);
+    else NoteFailure("WlanOpenHandle", rc);
     return s;
 }
 
 WlanPtr<WLAN_INTERFACE_INFO_LIST> WlanSession::EnumInterfaces() const {
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list;
-    if (WlanEnumInterfaces(get(), nullptr, list.put()) != ERROR_SUCCESS) list.reset();
+    if (DWORD rc = WlanEnumInterfaces(get(), nullptr, list.put()); rc != ERROR_SUCCESS) {
+        NoteFailure("WlanEnumInterfaces", rc);
+        list.reset();
+    }
     return list;
 }
 
 const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, const char* guidText) {
     WideString wanted = Utf8ToWide(guidText);
     for (DWORD i = 0; i < list.dwNumberOfItems; ++i)
-        if (GuidTextOf(list.InterfaceInfo[i].InterfaceGuid).view() == wanted)
+        if (GuidTextOf(list.InterfaceInfo[i].InterfaceGuid) == wanted)
             return &list.InterfaceInfo[i];
     return nullptr;
 }
@@ -40,7 +46,8 @@ std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound) {
                        ? std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH)
                        : (ssid.uSSIDLength != 0 ? DOT11_SSID_MAX_LENGTH : 0);
     const auto* bytes = reinterpret_cast<const char*>(ssid.ucSSID);
-    return std::string_view(bytes, static_cast<size_t>(std::find(bytes, bytes + length, '\0') - bytes));
+    const void* zero = std::memchr(bytes, 0, length);
+    return std::string_view(bytes, zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : length);
 }
 
 }  // namespace orv

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "accesspoint.h"
-#include "platform/win32.h"
-#include "wireless/frame/operations.h"
-#include "wireless/frame/phy_names.h"
 #include "common/c_heap.h"
 #include "common/unique_handle.h"
+#include "platform/win32.h"
+#include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
+#include "wireless/frame/operations.h"
+#include "wireless/frame/phy_names.h"
 #include "wireless/frame/wlan_session.h"
-#include "wireless/frame/algorithms.h"
 
 namespace orv {
 
@@ -157,19 +157,19 @@ char* GetHostedNetworkJson() {
     JsonWriter& w = doc.writer();
     w.StartArray();
     w.StartObject();
-    w.Key("is_allowed");
+    WriteKey(w, "is_allowed");
     w.Bool(s.isAllowed);
     WriteKeyText(w, "state", s.state);
     WriteKeyText(w, "strGuid", s.strGuid);
     WriteKeyText(w, "ssid", s.ssid);
     WriteKeyText(w, "bssid", s.bssid);
     WriteKeyText(w, "phy_type", s.phyType);
-    w.Key("channel_frequency");
+    WriteKey(w, "channel_frequency");
     w.Uint(s.channelFrequency);
-    w.Key("num_peers");
+    WriteKey(w, "num_peers");
     w.Int(s.numPeers);
     if (!s.peerList.empty()) {
-        w.Key("peer_list");
+        WriteKey(w, "peer_list");
         w.StartArray();
         for (const HostedNetworkPeerEntry& e : s.peerList) {
             w.StartObject();
@@ -181,7 +181,7 @@ char* GetHostedNetworkJson() {
     }
     WriteKeyText(w, "auth_algorithm", s.authAlgorithm);
     WriteKeyText(w, "cipher_algorithm", s.cipherAlgorithm);
-    w.Key("ConnInfo");
+    WriteKey(w, "ConnInfo");
     w.StartArray();
     WriteConnObjects(w, s.strGuid);  // an adapter list that cannot be read leaves it empty
     w.EndArray();

@@ -1,7 +1,7 @@
 #include "interfaces.h"
 
-#include "platform/win32.h"
 #include "common/c_heap.h"
+#include "platform/win32.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
@@ -26,14 +26,17 @@ std::vector<InterfaceEntry> CollectInterfaces() {
     if (!session) return entries;
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list = session.EnumInterfaces();
     if (!list) return entries;
+    entries.reserve(list->dwNumberOfItems);
+    std::string guid;
     for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
         const WLAN_INTERFACE_INFO& item = list->InterfaceInfo[i];
-        InterfaceEntry e;
+        InterfaceEntry& e = entries.emplace_back();
         e.index = i;
-        e.guid = ToNarrow(GuidText(item.InterfaceGuid).c_str(), FileApiCodePage());
-        e.description = ToNarrow(item.strInterfaceDescription, FileApiCodePage());
+        guid.clear();
+        AppendNarrow(GuidTextOf(item.InterfaceGuid).text, FileApiCodePage(), guid);
+        e.guid = std::string_view(guid);
+        AppendNarrow(item.strInterfaceDescription, FileApiCodePage(), e.description);
         e.state = InterfaceStateText(static_cast<uint32_t>(item.isState));
-        entries.push_back(std::move(e));
     }
     return entries;
 }
@@ -53,7 +56,7 @@ WifiInterfaceInfo* GetInterfaceRecords() {
         auto* node = NewRecord<WifiInterfaceInfo>();
         if (!node) return nullptr;
         node->index = e.index;
-        node->guid = CopyText(e.guid);
+        node->guid = CopyText(e.guid.c_str());
         node->description = CopyText(e.description);
         node->state = CopyText(e.state);
         chain.Append(node);
@@ -64,12 +67,12 @@ WifiInterfaceInfo* GetInterfaceRecords() {
 char* GetInterfaceJson() {
     std::vector<InterfaceEntry> entries = CollectInterfaces();
     if (entries.empty()) return nullptr;
-    JsonDocument doc;
+    JsonDocument doc(entries.size() * 192);  // about 180 bytes an interface
     JsonWriter& w = doc.writer();
     w.StartArray();
     for (const InterfaceEntry& e : entries) {
         w.StartObject();
-        w.Key("index");
+        WriteKey(w, "index");
         w.Int(static_cast<int32_t>(e.index));
         WriteKeyText(w, "guid", e.guid);
         WriteKeyText(w, "descript", e.description);

@@ -1,13 +1,14 @@
 #include "networks.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "platform/win32.h"
 #include "common/c_heap.h"
+#include "platform/win32.h"
+#include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
 #include "wireless/frame/wlan_session.h"
-#include "wireless/frame/algorithms.h"
 
 namespace orv {
 
@@ -33,8 +34,7 @@ const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
     return copy;
 }
 
-NetworkEntry EntryOf(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName) {
-    NetworkEntry e;
+void ReadEntry(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName, NetworkEntry& e) {
     e.profileName = profileName;
     e.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
     e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
@@ -52,7 +52,6 @@ NetworkEntry EntryOf(const WLAN_AVAILABLE_NETWORK& item, std::string_view profil
     e.isPwRequired = e.securityEnabled && e.authAlgorithmValue != DOT11_AUTH_ALGO_80211_OPEN;
     e.isUsernameRequired =
         e.authAlgorithmValue == DOT11_AUTH_ALGO_WPA || e.authAlgorithmValue == DOT11_AUTH_ALGO_RSNA;
-    return e;
 }
 
 // The service's available network list of one interface, with its session; released in the
@@ -66,10 +65,16 @@ struct AvailableNetworks {
     explicit AvailableNetworks(const char* interfaceGuid) : session(WlanSession::Open()) {
         if (!session || !(interfaces = session.EnumInterfaces())) return;
         const WLAN_INTERFACE_INFO* found = FindInterface(*interfaces, interfaceGuid);
-        if (!found) return;
+        if (!found) {
+            NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
+            return;
+        }
         DWORD result =
             WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, list.put());
-        if (result != ERROR_SUCCESS) list.reset();
+        if (result != ERROR_SUCCESS) {
+            NoteFailure("WlanGetAvailableNetworkList", result);
+            list.reset();
+        }
     }
     DWORD size() const { return list ? list->dwNumberOfItems : 0; }
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
@@ -119,7 +124,8 @@ std::vector<RankKey> KeptKeys(std::vector<RankKey>& keys, size_t count) {
     // The ten kept lie among the first ten plus the folded ones; the prefix grows until it holds
     // them, so that only a short prefix is ever sorted.
     for (size_t prefix = std::min(keys.size(), 2 * count);; prefix = std::min(keys.size(), 4 * prefix)) {
-        std::partial_sort(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(prefix), keys.end(), RankBefore);
+        if (prefix == keys.size()) std::sort(keys.begin(), keys.end(), RankBefore);
+        else std::partial_sort(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(prefix), keys.end(), RankBefore);
         kept.clear();
         for (size_t i = 0; i < prefix && kept.size() < count; ++i) {
             const RankKey& e = keys[i];
@@ -144,7 +150,8 @@ std::vector<NetworkEntry> RankedNetworks(const char* interfaceGuid) {
     std::vector<RankKey> kept = KeptKeys(keys, kMaxNetworks);
     entries.reserve(kept.size());
     for (const RankKey& k : kept)
-        entries.push_back(EntryOf(networks[k.index], std::string_view(names).substr(k.nameStart, k.nameLength)));
+        ReadEntry(networks[k.index], std::string_view(names).substr(k.nameStart, k.nameLength),
+                  entries.emplace_back());
     return entries;
 }
 
@@ -156,7 +163,8 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     entries.reserve(networks.size());
     for (DWORD k = 0; k < networks.size(); ++k) {
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
-        entries.push_back(EntryOf(networks[k], ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8)));
+        ReadEntry(networks[k], ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8),
+                  entries.emplace_back());
     }
     return entries;
 }
@@ -180,14 +188,14 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
         node->ssid = CopyText(e.ssid);
-        node->bssType = CopyText(e.bssType);
+        node->bssType = CopyText(e.bssType.c_str());
         node->numBssids = e.numBssids;
         node->networkConnectable = e.networkConnectable;
         node->signalStrength = e.signalStrength;
         node->signalQuality = e.signalQuality;
         node->securityEnabled = e.securityEnabled ? 1 : 0;
-        node->authAlgorithm = CopyText(e.authAlgorithm);
-        node->cipherAlgorithm = CopyText(e.cipherAlgorithm);
+        node->authAlgorithm = CopyText(e.authAlgorithm.c_str());
+        node->cipherAlgorithm = CopyText(e.cipherAlgorithm.c_str());
         node->hasProfile = e.hasProfile ? 1 : 0;
         node->isConnected = e.isConnected ? 1 : 0;
         node->isPwRequired = e.isPwRequired ? 1 : 0;
@@ -200,32 +208,32 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 char* GetNetworkJson(const char* interfaceGuid) {
     std::vector<NetworkEntry> entries = RankedNetworks(interfaceGuid);
     if (entries.empty()) return nullptr;
-    JsonDocument doc;
+    JsonDocument doc(entries.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
     for (const NetworkEntry& e : entries) {
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);
-        w.Key("num_bssids");
+        WriteKey(w, "num_bssids");
         w.Uint(e.numBssids);
-        w.Key("network_connectable");
+        WriteKey(w, "network_connectable");
         w.Bool(e.networkConnectable != 0);
-        w.Key("signal_strength");
+        WriteKey(w, "signal_strength");
         w.Int(e.signalStrength);
-        w.Key("signal_quality");
+        WriteKey(w, "signal_quality");
         w.Int(e.signalQuality);
-        w.Key("security_enabled");
+        WriteKey(w, "security_enabled");
         w.Bool(e.securityEnabled);
         WriteKeyText(w, "auth_algorithm", e.authAlgorithm);
         WriteKeyText(w, "cipher_algorithm", e.cipherAlgorithm);
-        w.Key("is_pw_required");
+        WriteKey(w, "is_pw_required");
         w.Bool(e.isPwRequired);
-        w.Key("is_username_required");
+        WriteKey(w, "is_username_required");
         w.Bool(e.isUsernameRequired);
-        w.Key("has_prifile");
+        WriteKey(w, "has_prifile");
         w.Bool(e.hasProfile);
-        w.Key("is_connected");
+        WriteKey(w, "is_connected");
         w.Bool(e.isConnected);
         w.EndObject();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orv_wireless.h"
+#include "wireless/frame/convert.h"
 
 namespace orv {
 
@@ -13,14 +14,14 @@ namespace orv {
 struct NetworkEntry {
     std::string profileName;  // UTF-8; empty when the item has no profile
     std::string ssid;         // the SSID bytes (at most 32, cut at the first zero)
-    std::string bssType;
+    ValueName bssType;
     uint32_t numBssids = 0;
     uint32_t networkConnectable = 0;
     int32_t signalStrength = 0;  // dBm
     int32_t signalQuality = 0;   // 0 to 100
     bool securityEnabled = false;
-    std::string authAlgorithm;
-    std::string cipherAlgorithm;
+    ValueName authAlgorithm;
+    ValueName cipherAlgorithm;
     uint32_t authAlgorithmValue = 0;
     uint32_t cipherAlgorithmValue = 0;
     bool hasProfile = false;
