@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,11 +102,20 @@ TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
     EXPECT_TRUE(sim::ParseScenario("\xEF\xBB\xBF{\"gpio\":{\"pinCount\":0}}", "bom.json", s, error)) << error;
 }
 
+// The processor time this thread has used: unlike the time on the clock, it does not grow while
+// the thread waits for a processor on a busy machine.
+std::chrono::nanoseconds ThreadTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // Duplicate members are found in time linear in the object's size: objects of 10,000, 100,000
-// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. The bound is a
-// hang guard only: a quadratic search took minutes for the largest.
+// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. A quadratic
+// search took minutes of processor time for the largest; the linear one takes seconds under
+// ThreadSanitizer.
 TEST(Scenario, LargeObjectsAreReadInLinearTime) {
-    auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     for (int members : {10000, 100000, 200000}) {
         SCOPED_TRACE(members);
         std::string json = R"({"wlan":{"interfaces":[{"profiles":{)";
@@ -117,7 +127,9 @@ TEST(Scenario, LargeObjectsAreReadInLinearTime) {
         EXPECT_EQ(ParseError(json + "\"profile-0\":\"<x/>\"}}]}}"),
                   "machine.json:1: wlan.interfaces[0].profiles.profile-0: duplicate member name");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    const auto used = ThreadTime() - start;
+    EXPECT_LT(used, std::chrono::seconds(60));
+    std::printf("%.1f s of processor time\n", std::chrono::duration<double>(used).count());
 }
 
 TEST(Scenario, NumbersFlagsAndAddressForms) {

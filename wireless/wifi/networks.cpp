@@ -65,10 +65,16 @@ struct AvailableNetworks {
     explicit AvailableNetworks(const char* interfaceGuid) : session(WlanSession::Open()) {
         if (!session || !(interfaces = session.EnumInterfaces())) return;
         const WLAN_INTERFACE_INFO* found = FindInterface(*interfaces, interfaceGuid);
-        if (!found) return;
+        if (!found) {
+            NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
+            return;
+        }
         DWORD result =
             WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, list.put());
-        if (result != ERROR_SUCCESS) list.reset();
+        if (result != ERROR_SUCCESS) {
+            NoteFailure("WlanGetAvailableNetworkList", result);
+            list.reset();
+        }
     }
     DWORD size() const { return list ? list->dwNumberOfItems : 0; }
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
