@@ -240,6 +240,32 @@ inline void Connect(const std::string& interfaceGuid, const std::string& profile
 inline void Disconnect(const std::string& interfaceGuid) {
     detail::Check("OrvWifiDisConnect", OrvWifiDisConnect(interfaceGuid.c_str()));
 }
+// Scans and waits at most timeoutMs for the scan to end; the next network list reflects it.
+inline void Scan(const std::string& interfaceGuid, uint32_t timeoutMs) {
+    detail::Check("OrvWifiScan", OrvWifiScan(interfaceGuid.c_str(), timeoutMs));
+}
+// Connects and waits at most timeoutMs for the outcome: returns only when connected (the reason
+// of a failure is in LastErrorJson()).
+inline void ConnectAndWait(const std::string& interfaceGuid, const std::string& profileName,
+                           uint32_t timeoutMs) {
+    detail::Check("OrvWifiConnectAndWait",
+                  OrvWifiConnectAndWait(interfaceGuid.c_str(), profileName.c_str(), timeoutMs));
+}
+// The stored profiles as the JSON array of OrvWifiGetProfileListJSONInfo (never a key).
+inline std::string StoredProfilesJson(const std::string& interfaceGuid) {
+    return detail::QueryText("OrvWifiGetProfileListJSONInfo", OrvWifiGetProfileListJSONInfo,
+                             interfaceGuid.c_str());
+}
+inline void DeleteProfile(const std::string& interfaceGuid, const std::string& profileName) {
+    detail::Check("OrvWifiDeleteProfile",
+                  OrvWifiDeleteProfile(interfaceGuid.c_str(), profileName.c_str()));
+}
+// The calling thread's last failure of Orv_wireless as its JSON object; empty when there is
+// none. Read it right after the failure: any later call of the library on this thread may
+// replace or clear it.
+inline std::string LastErrorJson() {
+    return detail::QueryText("OrvGetLastErrorJSONInfo", OrvGetLastErrorJSONInfo);
+}
 
 // ---- Connections: every adapter for an empty adapterUuid
 
@@ -317,6 +343,15 @@ public:
     }
     void SetDriveMode(int32_t pin, DriveMode mode) const {
         detail::Check("VorskSetDirection", VorskSetDirection(pin, static_cast<uint32_t>(mode)));
+    }
+    // The pin's debounce timeout in milliseconds.
+    uint32_t DebounceTimeout(int32_t pin) const {
+        uint32_t ms = 0;
+        detail::Check("VorskGetDebounceTimeout", VorskGetDebounceTimeout(pin, &ms));
+        return ms;
+    }
+    void SetDebounceTimeout(int32_t pin, uint32_t milliseconds) const {
+        detail::Check("VorskSetDebounceTimeout", VorskSetDebounceTimeout(pin, milliseconds));
     }
 
 private:

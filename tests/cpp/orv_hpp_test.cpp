@@ -130,6 +130,32 @@ TEST(OrvHpp, ActionsSucceed) {
     EXPECT_EQ(probe::HeldTotal(), 0);
 }
 
+// Scans, connections that wait, stored profiles, the last error and the debounce timeout.
+TEST(OrvHpp, WaitsStoredProfilesLastErrorAndDebounce) {
+    std::string stored = ReadScenario("station-stored.json");
+    stored.replace(stored.find("\"manual\": true"), 14, "\"durationMs\": 0");
+    ASSERT_TRUE(probe::LoadScenario(stored.c_str()));
+    orv::Scan(kWifi, 60000);
+    orv::ConnectAndWait(kWifi, "Home", 60000);
+    EXPECT_EQ(orv::LastErrorJson(), "");
+    try {
+        orv::ConnectAndWait(kWifi, "Wrong key", 60000);
+        ADD_FAILURE() << "no exception";
+    } catch (const orv::Error& error) {
+        EXPECT_EQ(error.status(), ORV_STATUS_ERROR);
+        EXPECT_NE(orv::LastErrorJson().find("\"reason\": 294932"), std::string::npos);
+    }
+    EXPECT_EQ(orv::StoredProfilesJson(kWifi).rfind("[\n    {\n        \"name\": \"Home\"", 0), 0u);
+    orv::DeleteProfile(kWifi, "Office");
+    EXPECT_EQ(orv::StoredProfilesJson(kWifi).find("Office"), std::string::npos);
+    EXPECT_THROW(orv::DeleteProfile(kWifi, "Office"), orv::Error);
+    ASSERT_TRUE(probe::LoadScenario(R"({"gpio": {"controller": true, "pinCount": 8}})"));
+    orv::Gpio gpio;
+    gpio.SetDebounceTimeout(2, 40);
+    EXPECT_EQ(gpio.DebounceTimeout(2), 40u);
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
 void CountFalling(int32_t, int32_t edge, int32_t) {
     static std::atomic<int> falling{0};
     if (edge == 0) ++falling;
