@@ -16,10 +16,12 @@ fi
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev
 cores=$(nproc)
 jobs=${ORV_REPEAT_JOBS:-$((2 * cores))}
-# The tests with threads of their own or with the simulated runtime's thread: every GPIO test
-# (callbacks come on that thread), the threads test, the concurrent snapshots, Vorsk unloaded
-# and swept with its callbacks registered, and the tests of waits for notifications.
-tests=${ORV_REPEAT_TESTS:-'^(Gpio[./]|Threads\.|VorskUnload\.|Exports/VorskSweep\.)|Concurrent|Wait'}
+# The tests with threads of their own or with the simulated runtime's threads: every GPIO test
+# (callbacks come on those threads), the threads test, the concurrent snapshots, Vorsk unloaded
+# and swept with its callbacks registered, the tests of waits for notifications; and those that
+# wait for another process or bound a time: the tool's (in a terminal too), the trace file
+# inherited, the linear reading of large scenarios.
+tests=${ORV_REPEAT_TESTS:-'^(Gpio[./]|Threads\.|VorskUnload\.|Exports/VorskSweep\.|Tool\.)|Concurrent|Wait|^Scenario\.(TraceFileIsNotInherited|LargeObjectsAreReadInLinearTime)$'}
 
 build() {  # dir, extra cmake arguments...
   local dir=$1
@@ -45,7 +47,7 @@ for suite in asan tsan; do
   for program in build/$suite/tests/orv_tests build/$suite/tests/vorsk_unload_tests; do
     list "$suite" "$program"
   done
-done | awk -v tests="$tests" '$3 ~ tests' | shuf >"$out/runs.txt"
+done | TESTS=$tests awk '$3 ~ ENVIRON["TESTS"]' | shuf >"$out/runs.txt"
 count=$(wc -l <"$out/runs.txt")
 if [ "$count" -eq 0 ]; then
   echo "no test matches $tests" >&2

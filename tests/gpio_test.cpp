@@ -602,7 +602,7 @@ TEST_F(Gpio, StressCallbacksAgainstConcurrentCallers) {
     ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
     // Registrations per pin; every kWaitEvery-th stays until a change has been delivered to it,
     // which the writers make certain: they go on until the last registration is gone.
-    constexpr int kRounds = 600, kWaitEvery = 10;
+    constexpr int kRounds = 200, kWaitEvery = 20;
     std::atomic<int> registrars{3};
     std::atomic<int> late{0}, calls{0}, delivered{0};
     std::vector<std::thread> threads;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,11 +102,20 @@ TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
     EXPECT_TRUE(sim::ParseScenario("\xEF\xBB\xBF{\"gpio\":{\"pinCount\":0}}", "bom.json", s, error)) << error;
 }
 
+// The processor time this thread has used: unlike the time on the clock, it does not grow while
+// the thread waits for a processor on a busy machine.
+std::chrono::nanoseconds ThreadTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // Duplicate members are found in time linear in the object's size: objects of 10,000, 100,000
-// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. The bound is a
-// hang guard only: a quadratic search took minutes for the largest.
+// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. A quadratic
+// search took minutes of processor time for the largest; the linear one takes seconds under
+// ThreadSanitizer.
 TEST(Scenario, LargeObjectsAreReadInLinearTime) {
-    auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     for (int members : {10000, 100000, 200000}) {
         SCOPED_TRACE(members);
         std::string json = R"({"wlan":{"interfaces":[{"profiles":{)";
@@ -117,7 +127,9 @@ TEST(Scenario, LargeObjectsAreReadInLinearTime) {
         EXPECT_EQ(ParseError(json + "\"profile-0\":\"<x/>\"}}]}}"),
                   "machine.json:1: wlan.interfaces[0].profiles.profile-0: duplicate member name");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    const auto used = ThreadTime() - start;
+    EXPECT_LT(used, std::chrono::seconds(60));
+    std::printf("%.1f s of processor time\n", std::chrono::duration<double>(used).count());
 }
 
 TEST(Scenario, NumbersFlagsAndAddressForms) {
@@ -172,6 +184,34 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
     WifiInterfaceInfo* list = nullptr;
     EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(sim::Trace("WlanOpenHandle").at(0).result, 1062);  // ERROR_SERVICE_NOT_ACTIVE
+}
+
+// The trace is kept in memory only while asked for; calls are counted either way.
+TEST(Scenario, TraceKeptOnlyWhileAsked) {
+    Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]}})");
+    auto query = [] {
+        char* json = nullptr;
+        OrvGetWifiInterfaceJasonInfo(&json);
+        OrvFreeWirelessJsonBuffer(json);
+    };
+    query();
+    EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 1u);
+    sim::KeepTrace(true);
+    query();
+    std::vector<sim::TraceEntry> kept = sim::Trace();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().line, R"({"call":"WlanOpenHandle","result":0,"dwClientVersion":2})");
+    Load(R"({})");  // the setting outlives a new scenario, the trace does not
+    EXPECT_TRUE(sim::Trace().empty());
+    query();
+    EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
+    sim::KeepTrace(false);
+    EXPECT_TRUE(sim::Trace().empty());
+    query();
+    EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 2u);
+    ExpectNothingHeld();
 }
 
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {

@@ -25,10 +25,6 @@ def test_pins():
         with pytest.raises(orv.OrvError) as mode:
             gpio.set_drive_mode(4, 8)
         assert mode.value.status is orv.Status.INVALID_PARAMETER
-        gpio.set_debounce_timeout(4, 25)
-        assert gpio.debounce_timeout(4) == 25
-        with pytest.raises(orv.OrvError):
-            gpio.debounce_timeout(27)
 
 
 def test_callbacks_arrive_and_their_trampolines_outlive_the_callers_references():

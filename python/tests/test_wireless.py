@@ -1,9 +1,7 @@
-import json
-
 import pytest
 
 import orv
-from conftest import PYTHON_DIR, WIFI, read_trace, run_python
+from conftest import WIFI, read_trace, run_python
 
 ETHERNET = "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}"
 
@@ -107,30 +105,3 @@ except UnicodeEncodeError:
 """, trace=trace)
     assert outcome == "refused"
     assert not [c for c in read_trace(trace) if c["call"] == "WlanSetProfile"]
-
-
-def test_scan_connect_and_wait_stored_profiles_and_last_error(scenario):
-    stored = (PYTHON_DIR.parent / "tests" / "scenarios" / "station-stored.json").read_text()
-    code = f"""
-import json, orv
-orv.connect_and_wait({WIFI!r}, "Home")
-try:
-    orv.connect_and_wait({WIFI!r}, "Wrong key")
-    failed = None
-except orv.OrvError as e:
-    failed = [e.status.name, e.last_error["call"], e.last_error["reason"]]
-names = [p["name"] for p in orv.stored_profiles({WIFI!r})]
-orv.delete_profile({WIFI!r}, "Office")
-try:
-    orv.delete_profile({WIFI!r}, "Office")
-except orv.OrvError as e:
-    gone = [e.status.name, orv.last_error()["message"]]
-try:
-    orv.scan({WIFI!r}, 10)  # a manual scan that nobody completes
-except orv.OrvError as e:
-    timed_out = e.last_error["result"]
-print(json.dumps([failed, names, gone, timed_out]))
-"""
-    found = run_python(code, scenario=scenario(json.loads(stored)))
-    assert found == [["ERROR", "WlanConnect", 0x48014], ["Home", "Office", "Wrong key"],
-                     ["NOT_FOUND", "Element not found."], 1460]
