@@ -229,7 +229,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
  * end. SUCCESS when it completed: the next network list reflects it. ERROR when the scan failed,
  * the service refused it or the time ran out. INVALID_PARAMETER for a null or malformed
  * interfaceGuid (either case is accepted here). The notification registration it makes is
- * removed on every path before it returns. */
+ * removed on every path before it returns. A timeoutMs of 0xFFFFFFFF (INFINITE) waits without
+ * limit, here and in OrvWifiConnectAndWait. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t timeoutMs);
 /* As OrvWifiConnect, then waits at most timeoutMs for the service to report the connection's
  * outcome. SUCCESS only when the service reports it connected; ERROR when the request is refused,
