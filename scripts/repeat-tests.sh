@@ -81,7 +81,7 @@ xargs -P "$jobs" -L 1 bash -c 'run "$@"' _ <"$out/runs.txt"
 seconds=$(( $(date +%s) - started ))
 
 echo "== slowest runs (ms)"
-sort -rn "$out/times.txt" | head -n 8
+sort -rn "$out/times.txt" | awk 'NR <= 8'  # reads all: no broken pipe under pipefail
 failures=0
 [ -f "$out/failures.txt" ] && failures=$(wc -l <"$out/failures.txt")
 echo "== $count runs ($names tests x $rounds) with $jobs jobs on $cores cores in ${seconds}s: $failures failed"
