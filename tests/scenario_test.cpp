@@ -186,6 +186,34 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
     EXPECT_EQ(sim::Trace("WlanOpenHandle").at(0).result, 1062);  // ERROR_SERVICE_NOT_ACTIVE
 }
 
+// The trace is kept in memory only while asked for; calls are counted either way.
+TEST(Scenario, TraceKeptOnlyWhileAsked) {
+    Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]}})");
+    auto query = [] {
+        char* json = nullptr;
+        OrvGetWifiInterfaceJasonInfo(&json);
+        OrvFreeWirelessJsonBuffer(json);
+    };
+    query();
+    EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 1u);
+    sim::KeepTrace(true);
+    query();
+    std::vector<sim::TraceEntry> kept = sim::Trace();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().line, R"({"call":"WlanOpenHandle","result":0,"dwClientVersion":2})");
+    Load(R"({})");  // the setting outlives a new scenario, the trace does not
+    EXPECT_TRUE(sim::Trace().empty());
+    query();
+    EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
+    sim::KeepTrace(false);
+    EXPECT_TRUE(sim::Trace().empty());
+    query();
+    EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 2u);
+    ExpectNothingHeld();
+}
+
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {
     sim::KeepTrace(true);
     Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},

@@ -102,6 +102,7 @@ bool RankBefore(const RankKey& a, const RankKey& b) {
 // other in `names`.
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys(networks.size());
+    names.reserve(networks.size() * 16);  // most profile names are short
     for (DWORD k = 0; k < networks.size(); ++k) {
         const WLAN_AVAILABLE_NETWORK& item = networks[k];
         RankKey& key = keys[k];
