@@ -353,7 +353,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json);
  *   "message"  the system's text for the reason or the result (FormatMessage,
  *              WlanReasonCodeToString), or what the library's check found wrong. For "access
  *              denied" from the WLAN service it adds that location access for desktop apps may be
- *              turned off (Windows 11 refuses Wi-Fi data to desktop apps then).
+ *              turned off (Windows 11 refuses Wi-Fi data to desktop apps then). Empty when
+ *              nothing failed that has a text (the export found nothing to report).
  * Every export of this library sets it when it fails and clears it when it succeeds, except the
  * release exports (the destroy exports and OrvFreeWirelessJsonBuffer) and this one, which leave
  * it as it is. It is kept per thread: other threads' calls never change it. NOT_FOUND (null
