@@ -60,6 +60,8 @@ OrvStatus GetPinLevel(int32_t pinNumber, int32_t* level);
 OrvStatus SetPinLevel(int32_t pinNumber, int32_t level);
 OrvStatus GetPinDirection(int32_t pinNumber, int32_t* direction);
 OrvStatus SetPinDirection(int32_t pinNumber, uint32_t direction);
+OrvStatus SetPinDebounceTimeout(int32_t pinNumber, uint32_t milliseconds);
+OrvStatus GetPinDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds);
 OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context);
 OrvStatus UnregisterValueChanged(int32_t pinNumber);
 

@@ -140,4 +140,31 @@ OrvStatus SetPinDirection(int32_t pinNumber, uint32_t direction) {
     return ORV_STATUS_SUCCESS;
 }
 
+// DebounceTimeout is a TimeSpan in 100-ns units: 10000 per millisecond.
+constexpr int64_t kTicksPerMillisecond = 10000;
+
+OrvStatus SetPinDebounceTimeout(int32_t pinNumber, uint32_t milliseconds) {
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    ABI::Windows::Foundation::TimeSpan timeout{static_cast<int64_t>(milliseconds) * kTicksPerMillisecond};
+    if (FAILED(record->pin->put_DebounceTimeout(timeout))) return ORV_STATUS_ERROR;
+    return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus GetPinDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds) {
+    if (!milliseconds) return ORV_STATUS_INVALID_PARAMETER;
+    GpioState& s = State();
+    std::lock_guard lock(s.mutex);
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    ABI::Windows::Foundation::TimeSpan timeout{0};
+    if (FAILED(record->pin->get_DebounceTimeout(&timeout)) || timeout.Duration < 0) return ORV_STATUS_ERROR;
+    // Whole milliseconds, rounded down; a timeout beyond the range reads as the largest value.
+    int64_t ms = timeout.Duration / kTicksPerMillisecond;
+    *milliseconds = ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
+    return ORV_STATUS_SUCCESS;
+}
+
 }  // namespace orv

@@ -1,4 +1,4 @@
-// The nine exports of Vorsk. No exception leaves an export: one that escapes an operation
+// The eleven exports of Vorsk. No exception leaves an export: one that escapes an operation
 // (an allocation failure) becomes ORV_STATUS_ERROR.
 #include "gpio.h"
 #include "common/export_guard.h"
@@ -31,6 +31,14 @@ OrvStatus ORV_CALL VorskGetDirection(int32_t pinNumber, int32_t* direction) {
 
 OrvStatus ORV_CALL VorskSetDirection(int32_t pinNumber, uint32_t direction) {
     return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::SetPinDirection(pinNumber, direction); });
+}
+
+OrvStatus ORV_CALL VorskSetDebounceTimeout(int32_t pinNumber, uint32_t milliseconds) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::SetPinDebounceTimeout(pinNumber, milliseconds); });
+}
+
+OrvStatus ORV_CALL VorskGetDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds) {
+    return orv::Guarded(ORV_STATUS_ERROR, [&] { return orv::GetPinDebounceTimeout(pinNumber, milliseconds); });
 }
 
 OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber, VorskValueChangedCallback callback,

@@ -13,6 +13,7 @@
 #ifndef ORV_HPP
 #define ORV_HPP
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -39,18 +40,22 @@ inline const char* StatusName(OrvStatus status) noexcept {
     }
 }
 
-// An export that did not succeed: which one, and its status.
+// An export that did not succeed: which one, its status and, for Orv_wireless, the library's
+// last-error document of the failure (OrvGetLastErrorJSONInfo, read on the failing thread; empty
+// when there is none).
 class Error : public std::runtime_error {
 public:
-    Error(const char* function, OrvStatus status)
+    Error(const char* function, OrvStatus status, std::string lastError = std::string())
         : std::runtime_error(std::string(function) + ": " + StatusName(status)),
-          function_(function), status_(status) {}
+          function_(function), status_(status), lastError_(std::move(lastError)) {}
     OrvStatus status() const noexcept { return status_; }
     const char* function() const noexcept { return function_; }
+    const std::string& lastError() const noexcept { return lastError_; }
 
 private:
     const char* function_;
     OrvStatus status_;
+    std::string lastError_;
 };
 
 namespace detail {
@@ -59,9 +64,30 @@ inline void Check(const char* function, OrvStatus status) {
     if (status != ORV_STATUS_SUCCESS) throw Error(function, status);
 }
 
+// The calling thread's last-error text, "" when there is none.
+inline std::string LastErrorText() {
+    char* json = nullptr;
+    std::string text;
+    if (OrvGetLastErrorJSONInfo(&json) == ORV_STATUS_SUCCESS && json) {
+        try {
+            text = json;
+        } catch (...) {
+            OrvFreeWirelessJsonBuffer(json);
+            throw;
+        }
+    }
+    OrvFreeWirelessJsonBuffer(json);
+    return text;
+}
+
+// An Orv_wireless export: the error carries the library's account of the failure.
+inline void CheckWireless(const char* function, OrvStatus status) {
+    if (status != ORV_STATUS_SUCCESS) throw Error(function, status, LastErrorText());
+}
+
 // NOT_FOUND is an empty result; anything else but SUCCESS throws.
 inline void CheckQuery(const char* function, OrvStatus status) {
-    if (status != ORV_STATUS_NOT_FOUND) Check(function, status);
+    if (status != ORV_STATUS_NOT_FOUND) CheckWireless(function, status);
 }
 
 }  // namespace detail
@@ -231,15 +257,41 @@ inline std::string NetworksJson(const std::string& interfaceGuid) {
 // Texts in the ANSI code page; userName and password may be null.
 inline void SetProfile(const std::string& interfaceGuid, const std::string& ssid,
                        const char* userName, const char* password, bool autoConnect) {
-    detail::Check("OrvWifiSetProfile", OrvWifiSetProfile(interfaceGuid.c_str(), ssid.c_str(),
+    detail::CheckWireless("OrvWifiSetProfile", OrvWifiSetProfile(interfaceGuid.c_str(), ssid.c_str(),
                                                          userName, password, autoConnect ? 1 : 0));
 }
 inline void Connect(const std::string& interfaceGuid, const std::string& profileName) {
-    detail::Check("OrvWifiConnect", OrvWifiConnect(interfaceGuid.c_str(), profileName.c_str()));
+    detail::CheckWireless("OrvWifiConnect", OrvWifiConnect(interfaceGuid.c_str(), profileName.c_str()));
 }
 inline void Disconnect(const std::string& interfaceGuid) {
-    detail::Check("OrvWifiDisConnect", OrvWifiDisConnect(interfaceGuid.c_str()));
+    detail::CheckWireless("OrvWifiDisConnect", OrvWifiDisConnect(interfaceGuid.c_str()));
 }
+
+// Scans and waits at most `timeout` for the scan to end; the next network list reflects it.
+inline void Scan(const std::string& interfaceGuid,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    detail::CheckWireless("OrvWifiScan",
+                          OrvWifiScan(interfaceGuid.c_str(), static_cast<uint32_t>(timeout.count())));
+}
+// Connects by profile and waits at most `timeout` for the outcome: throws unless connected.
+inline void ConnectAndWait(const std::string& interfaceGuid, const std::string& profileName,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    detail::CheckWireless("OrvWifiConnectAndWait",
+                          OrvWifiConnectAndWait(interfaceGuid.c_str(), profileName.c_str(),
+                                                static_cast<uint32_t>(timeout.count())));
+}
+// The stored profiles as JSON (never a key).
+inline std::string ProfilesJson(const std::string& interfaceGuid) {
+    return detail::QueryText("OrvWifiGetProfileListJSONInfo", OrvWifiGetProfileListJSONInfo,
+                             interfaceGuid.c_str());
+}
+inline void DeleteProfile(const std::string& interfaceGuid, const std::string& profileName) {
+    detail::CheckWireless("OrvWifiDeleteProfile",
+                          OrvWifiDeleteProfile(interfaceGuid.c_str(), profileName.c_str()));
+}
+// The calling thread's last failed export as JSON, "" when it has had none since its last
+// success.
+inline std::string LastErrorJson() { return detail::LastErrorText(); }
 
 // ---- Connections: every adapter for an empty adapterUuid
 
@@ -259,10 +311,10 @@ inline std::string AllConnectionsJson() {
 // ---- Hosted network
 
 inline void HostedCreate(const std::string& ssid, const std::string& key) {
-    detail::Check("OrvHostedNetworkCreate", OrvHostedNetworkCreate(ssid.c_str(), key.c_str()));
+    detail::CheckWireless("OrvHostedNetworkCreate", OrvHostedNetworkCreate(ssid.c_str(), key.c_str()));
 }
-inline void HostedStart() { detail::Check("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
-inline void HostedStop() { detail::Check("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
+inline void HostedStart() { detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
+inline void HostedStop() { detail::CheckWireless("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
 inline HostedNetwork GetHosted() {
     return detail::Query<HostedNetwork>("OrvHostedNetworkGetInfo", OrvHostedNetworkGetInfo);
 }
@@ -317,6 +369,16 @@ public:
     }
     void SetDriveMode(int32_t pin, DriveMode mode) const {
         detail::Check("VorskSetDirection", VorskSetDirection(pin, static_cast<uint32_t>(mode)));
+    }
+    // Level changes shorter than this are not reported (whole milliseconds).
+    std::chrono::milliseconds DebounceTimeout(int32_t pin) const {
+        uint32_t milliseconds = 0;
+        detail::Check("VorskGetDebounceTimeout", VorskGetDebounceTimeout(pin, &milliseconds));
+        return std::chrono::milliseconds(milliseconds);
+    }
+    void SetDebounceTimeout(int32_t pin, std::chrono::milliseconds timeout) const {
+        detail::Check("VorskSetDebounceTimeout",
+                      VorskSetDebounceTimeout(pin, static_cast<uint32_t>(timeout.count())));
     }
 
 private:

@@ -225,6 +225,31 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnect(const char* interfaceGuid, const char* profileName);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
 
+/* Asks the WLAN service to scan with the interface and waits at most timeoutMs for the scan to
+ * end. SUCCESS when it completed: the next network list reflects it. ERROR when the scan failed,
+ * the service refused it or the time ran out. INVALID_PARAMETER for a null or malformed
+ * interfaceGuid (either case is accepted here). The notification registration it makes is
+ * removed on every path before it returns. A timeoutMs of 0xFFFFFFFF (INFINITE) waits without
+ * limit, here and in OrvWifiConnectAndWait. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t timeoutMs);
+/* As OrvWifiConnect, then waits at most timeoutMs for the service to report the connection's
+ * outcome. SUCCESS only when the service reports it connected; ERROR when the request is refused,
+ * the connection fails (its reason is in OrvGetLastErrorJSONInfo) or the time runs out.
+ * INVALID_PARAMETER for a null or malformed interfaceGuid or a null profileName. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid,
+                                                    const char* profileName, uint32_t timeoutMs);
+/* The profiles the service stores for the interface, in the service's order, as a JSON array of
+ * objects with "name", "ssid", "authentication", "encryption", "connectionMode" and "flags" (the
+ * list's WLAN_PROFILE_* flags: 1 group policy, 2 per user). Never a key: the profiles are read
+ * without their plaintext keys. SUCCESS also for an empty array; NOT_FOUND (null stored) when the
+ * list cannot be read; INVALID_PARAMETER (null stored) for a null or malformed interfaceGuid.
+ * A null json is INVALID_PARAMETER. Released with OrvFreeWirelessJsonBuffer. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfaceGuid, char** json);
+/* Deletes a stored profile. profileName is read in the ANSI code page, as by OrvWifiConnect.
+ * NOT_FOUND when the interface has no profile of that name; ERROR when the service refuses;
+ * INVALID_PARAMETER for a null or malformed interfaceGuid or a null or empty profileName. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName);
+
 /* Connection records of the adapter whose GUID text equals adapterUuid (byte for byte), or of
  * every adapter, in the IP Helper's order, for an empty text. A null adapterUuid is
  * INVALID_PARAMETER (null stored); NOT_FOUND (null stored) when no adapter matches or the
@@ -319,6 +344,24 @@ ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
 
 /* Releases a text from any JSON export; null releases nothing. Always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json);
+
+/* The calling thread's last failed export of this library, as a JSON object:
+ *   "export"   the export's name;
+ *   "call"     the platform function whose failure ended it, "" when one of the library's own
+ *              checks refused the call (or nothing was there to report);
+ *   "result"   that function's result code (a Win32 error code; 1460 for a wait that timed out);
+ *   "reason"   the WLAN reason code the service gave, else 0;
+ *   "message"  the system's text for the reason or the result (FormatMessage,
+ *              WlanReasonCodeToString), or what the library's check found wrong. For "access
+ *              denied" from the WLAN service it adds that location access for desktop apps may be
+ *              turned off (Windows 11 refuses Wi-Fi data to desktop apps then). Empty when
+ *              nothing failed that has a text (the export found nothing to report).
+ * Every export of this library sets it when it fails and clears it when it succeeds, except the
+ * release exports (the destroy exports and OrvFreeWirelessJsonBuffer) and this one, which leave
+ * it as it is. It is kept per thread: other threads' calls never change it. NOT_FOUND (null
+ * stored) when the thread has had no failure since its last success. Released with
+ * OrvFreeWirelessJsonBuffer. */
+ORV_EXPORT OrvStatus ORV_CALL OrvGetLastErrorJSONInfo(char** json);
 
 #ifdef __cplusplus
 }

@@ -60,6 +60,12 @@ ORV_EXPORT OrvStatus ORV_CALL VorskGetDirection(int32_t pinNumber, int32_t* dire
 /* direction above 7: INVALID_PARAMETER (the pin has been opened by then). ERROR when the pin
  * cannot be opened or the runtime refuses the mode. */
 ORV_EXPORT OrvStatus ORV_CALL VorskSetDirection(int32_t pinNumber, uint32_t direction);
+/* The pin's debounce timeout (GpioPin.DebounceTimeout): level changes that last less than it are
+ * not reported. Set in milliseconds; read back in whole milliseconds, rounded down. The same pin
+ * checks as the other pin exports: ERROR when the pin cannot be opened or the runtime refuses;
+ * a null milliseconds is INVALID_PARAMETER for the read. */
+ORV_EXPORT OrvStatus ORV_CALL VorskSetDebounceTimeout(int32_t pinNumber, uint32_t milliseconds);
+ORV_EXPORT OrvStatus ORV_CALL VorskGetDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds);
 /* callback null: INVALID_PARAMETER. ERROR when the pin already has a callback, cannot be opened,
  * or the runtime refuses the handler. */
 ORV_EXPORT OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber,

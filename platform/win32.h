@@ -37,6 +37,7 @@ namespace orv::win32 {}
 
 #else
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 

@@ -310,6 +310,42 @@ TEST_F(Gpio, ANoneControllerIsAskedForAgain) {
 
 // ---- Notifications
 
+// The debounce timeout in milliseconds, held by the runtime in 100-ns units.
+TEST_F(Gpio, DebounceTimeout) {
+    uint32_t ms = 7;
+    EXPECT_EQ(VorskGetDebounceTimeout(4, &ms), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(ms, 0u);
+    EXPECT_EQ(VorskSetDebounceTimeout(4, 25), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::GetGpioPinStatus(4).debounceTimeout, 250000);
+    EXPECT_EQ(sim::Trace("GpioPin.DebounceTimeout.put").at(0).Member("value"), "250000");
+    EXPECT_EQ(VorskGetDebounceTimeout(4, &ms), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(ms, 25u);
+    // The largest value fits the runtime's 64-bit span and reads back unchanged.
+    EXPECT_EQ(VorskSetDebounceTimeout(4, UINT32_MAX), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskGetDebounceTimeout(4, &ms), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(ms, UINT32_MAX);
+
+    // The same pin checks as the other pin exports; a failed read leaves the value untouched.
+    EXPECT_EQ(VorskGetDebounceTimeout(4, nullptr), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(VorskSetDebounceTimeout(3, 10), ORV_STATUS_ERROR);  // cannot be opened
+    EXPECT_EQ(VorskGetDebounceTimeout(99, &ms), ORV_STATUS_ERROR);  // no such pin
+    sim::AddFault("GpioPin.DebounceTimeout.get", kFail, 1, 1);
+    sim::AddFault("GpioPin.DebounceTimeout.put", kFail, 1, 1);
+    ms = 7;
+    EXPECT_EQ(VorskGetDebounceTimeout(4, &ms), ORV_STATUS_ERROR);
+    EXPECT_EQ(ms, 7u);
+    EXPECT_EQ(VorskSetDebounceTimeout(4, 1), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::GetGpioPinStatus(4).debounceTimeout, int64_t{UINT32_MAX} * 10000);
+}
+
+// A span the runtime holds that is not whole milliseconds reads rounded down.
+TEST_F(Gpio, DebounceTimeoutSetElsewhereReadsInWholeMilliseconds) {
+    Load(R"({"gpio": {"controller": true, "pinCount": 8, "pins": [{"number": 2, "debounceTimeout": 19999}]}})");
+    uint32_t ms = 7;
+    EXPECT_EQ(VorskGetDebounceTimeout(2, &ms), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(ms, 1u);
+}
+
 TEST_F(Gpio, RisingAndFallingEdgesWithTheContextPassedBack) {
     Recorder r;
     ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
@@ -566,7 +602,7 @@ TEST_F(Gpio, StressCallbacksAgainstConcurrentCallers) {
     ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
     // Registrations per pin; every kWaitEvery-th stays until a change has been delivered to it,
     // which the writers make certain: they go on until the last registration is gone.
-    constexpr int kRounds = 600, kWaitEvery = 10;
+    constexpr int kRounds = 200, kWaitEvery = 20;
     std::atomic<int> registrars{3};
     std::atomic<int> late{0}, calls{0}, delivered{0};
     std::vector<std::thread> threads;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,11 +102,20 @@ TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
     EXPECT_TRUE(sim::ParseScenario("\xEF\xBB\xBF{\"gpio\":{\"pinCount\":0}}", "bom.json", s, error)) << error;
 }
 
+// The processor time this thread has used: unlike the time on the clock, it does not grow while
+// the thread waits for a processor on a busy machine.
+std::chrono::nanoseconds ThreadTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // Duplicate members are found in time linear in the object's size: objects of 10,000, 100,000
-// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. The bound is a
-// hang guard only: a quadratic search took minutes for the largest.
+// and 200,000 members (up to 4 MB) are read, and a duplicate found at their end. A quadratic
+// search took minutes of processor time for the largest; the linear one takes seconds under
+// ThreadSanitizer.
 TEST(Scenario, LargeObjectsAreReadInLinearTime) {
-    auto start = std::chrono::steady_clock::now();
+    const auto start = ThreadTime();
     for (int members : {10000, 100000, 200000}) {
         SCOPED_TRACE(members);
         std::string json = R"({"wlan":{"interfaces":[{"profiles":{)";
@@ -117,7 +127,9 @@ TEST(Scenario, LargeObjectsAreReadInLinearTime) {
         EXPECT_EQ(ParseError(json + "\"profile-0\":\"<x/>\"}}]}}"),
                   "machine.json:1: wlan.interfaces[0].profiles.profile-0: duplicate member name");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    const auto used = ThreadTime() - start;
+    EXPECT_LT(used, std::chrono::seconds(60));
+    std::printf("%.1f s of processor time\n", std::chrono::duration<double>(used).count());
 }
 
 TEST(Scenario, NumbersFlagsAndAddressForms) {
@@ -174,6 +186,34 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
     EXPECT_EQ(sim::Trace("WlanOpenHandle").at(0).result, 1062);  // ERROR_SERVICE_NOT_ACTIVE
 }
 
+// The trace is kept in memory only while asked for; calls are counted either way.
+TEST(Scenario, TraceKeptOnlyWhileAsked) {
+    Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]}})");
+    auto query = [] {
+        char* json = nullptr;
+        OrvGetWifiInterfaceJasonInfo(&json);
+        OrvFreeWirelessJsonBuffer(json);
+    };
+    query();
+    EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 1u);
+    sim::KeepTrace(true);
+    query();
+    std::vector<sim::TraceEntry> kept = sim::Trace();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().line, R"({"call":"WlanOpenHandle","result":0,"dwClientVersion":2})");
+    Load(R"({})");  // the setting outlives a new scenario, the trace does not
+    EXPECT_TRUE(sim::Trace().empty());
+    query();
+    EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
+    sim::KeepTrace(false);
+    EXPECT_TRUE(sim::Trace().empty());
+    query();
+    EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 2u);
+    ExpectNothingHeld();
+}
+
 TEST(Scenario, FaultsCountFromTheirFromthCallForCountCalls) {
     sim::KeepTrace(true);
     Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]},
@@ -221,7 +261,8 @@ TEST(Scenario, EnvironmentScenarioAndTraceFile) {
     command = "ORV_SIM_SCENARIO=" + scenario + " " + ORV_TOOL + " interfaces 2>" + trace;
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadAll(trace), "ORV_SIM_SCENARIO: " + scenario + ":2: wlan.interfaces: expected an array\n"
-                              "orv: Wi-Fi interfaces: NOT_FOUND\n");
+                              "orv: Wi-Fi interfaces: NOT_FOUND\n"
+                              "orv: WlanOpenHandle: The service has not been started.\n");
     std::remove(trace.c_str());
     std::remove(scenario.c_str());
 }
@@ -237,6 +278,85 @@ int RunTool(const std::string& environment, const std::string& arguments, std::s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The same, with the standard output in `out`.
+int RunTool(const std::string& environment, const std::string& arguments, std::string& out, std::string& err) {
+    std::string outPath = TempPath("stdout.txt"), errPath = TempPath("stderr.txt");
+    std::string command = environment + " " + ORV_TOOL + " " + arguments + " >" + outPath + " 2>" + errPath;
+    int status = std::system(command.c_str());
+    out = ReadAll(outPath);
+    err = ReadAll(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ScenarioPath(const std::string& name) { return std::string(ORV_TEST_SCENARIOS) + "/" + name; }
+
+// orv doctor: every check holds on the built-in machine; each doctor-*.json scenario makes the
+// check it is named after fail, with what to do, and only that one (and those that depend on it).
+TEST(Tool, DoctorNamesWhatIsWrongAndWhatToDo) {
+    std::string out, err;
+    ASSERT_EQ(RunTool("", "doctor", out, err), 0) << out << err;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"doctor-no-wlan-service.json",
+         {"FAIL  WLAN service: not reachable (WlanOpenHandle: The service has not been started.)",
+          "FAIL  hosted network: cannot be read"}},
+        {"doctor-no-wifi-interface.json", {"FAIL  Wi-Fi interfaces: none\n"}},
+        {"doctor-location-off.json",
+         {"FAIL  network list: access denied (WlanGetAvailableNetworkList: Access is denied. Location access"}},
+        {"doctor-no-hosted-functions.json", {"FAIL  hosted network: the WLAN service has no hosted network functions"}},
+        {"doctor-hosted-not-allowed.json", {"FAIL  hosted network: not allowed"}},
+        {"doctor-no-bluetooth.json", {"FAIL  Bluetooth: no radio"}},
+        {"doctor-no-gpio.json", {"FAIL  GPIO controller: none"}},
+    };
+    for (const auto& [scenario, failures] : cases) {
+        SCOPED_TRACE(scenario);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath(scenario), "doctor", out, err), 1);
+        size_t failed = 0;
+        for (size_t at = 0; (at = out.find("FAIL  ", at)) != std::string::npos; at += 6) ++failed;
+        EXPECT_EQ(failed, failures.size()) << out;
+        for (const std::string& f : failures) EXPECT_NE(out.find(f), std::string::npos) << out;
+        EXPECT_EQ(err, "");
+    }
+}
+
+// The new station commands, and a failing command's reason on standard error.
+TEST(Tool, ScanConnectAndStoredProfiles) {
+    const std::string env = "ORV_SIM_SCENARIO=" + ScenarioPath("station-stored.json");
+    const std::string guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+    std::string out, err;
+    EXPECT_EQ(RunTool(env, "connect " + guid + " Home --wait", out, err), 0) << err;
+    EXPECT_EQ(out, "connected\n");
+    EXPECT_EQ(RunTool(env, "connect " + guid + " 'Wrong key' --wait 60000", out, err), 1);
+    EXPECT_EQ(err, "orv: connect: ERROR\n"
+                   "orv: WlanConnect: The network key may be incorrect: the four-way handshake failed.\n");
+    // A manual scan that nobody completes: the wait ends at the time given.
+    EXPECT_EQ(RunTool(env, "scan " + guid + " --timeout 10", out, err), 1);
+    EXPECT_NE(err.find("orv: scan: ERROR\norv: This operation returned because the timeout period expired."),
+              std::string::npos) << err;
+    EXPECT_EQ(RunTool(env, "profiles " + guid, out, err), 0) << err;
+    EXPECT_EQ(out, "Home                             ssid Home & Garden, WPA2PSK / AES, auto\n"
+                   "Office                           ssid Office, WPA2 / AES, manual, per user\n"
+                   "Wrong key                        ssid Shop, WPA2PSK / AES, manual\n");
+    EXPECT_EQ(RunTool(env, "profiles " + guid + " --json", out, err), 0);
+    EXPECT_EQ(out.rfind("[\n    {\n        \"name\": \"Home\",", 0), 0u) << out;
+    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Office", out, err), 0) << err;
+    EXPECT_EQ(out, "profile Office deleted\n");
+    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Nothing", out, err), 1);
+    EXPECT_EQ(err, "orv: profile delete: NOT_FOUND\norv: WlanDeleteProfile: Element not found.\n");
+    EXPECT_EQ(RunTool(env, "scan", out, err), 2);
+    EXPECT_EQ(RunTool(env, "connect " + guid + " Home --wait soon", out, err), 2);
+    EXPECT_EQ(RunTool("", "gpio debounce 4", out, err), 0) << err;
+    EXPECT_EQ(out, "0 ms\n");
+    EXPECT_EQ(RunTool("", "gpio debounce 4 25", out, err), 0) << err;
+    EXPECT_EQ(RunTool("", "gpio debounce 4 -1", out, err), 2);
+    // A Vorsk command's failure has no reason line: the libraries do not share a last error.
+    EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-gpio.json"), "gpio debounce 4", out, err), 1);
+    EXPECT_EQ(err, "orv: debounce timeout: ERROR\n");
+}
+
 // A scenario path that is not a readable file of sensible size says what it is; the machine then
 // has no services.
 TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
@@ -250,7 +370,8 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     for (const auto& [path, what] : cases) {
         std::string err;
         EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 1);
-        EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what + "\norv: Wi-Fi interfaces: NOT_FOUND\n");
+        EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what +
+                           "\norv: Wi-Fi interfaces: NOT_FOUND\norv: WlanOpenHandle: The service has not been started.\n");
     }
     ::rmdir(dir.c_str());
 }

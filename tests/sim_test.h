@@ -50,8 +50,8 @@ protected:
 };
 
 // How long a test waits for a condition before it fails: only a guard against a hang, many times
-// the slowest wait seen under the sanitizers on a loaded machine (milliseconds), and below the
-// 120 s a test process is given. No verdict depends on it.
+// any wait seen under the sanitizers on a loaded machine, and below the time a test process is
+// given. No verdict depends on it.
 constexpr std::chrono::seconds kHangGuard{60};
 
 // Waits until `condition` holds, looking again every millisecond; false if it still does not

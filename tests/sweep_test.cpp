@@ -68,7 +68,31 @@ std::vector<ExportCase> Cases() {
     auto action = [](OrvStatus (*exported)()) { return [exported](void**) { return exported(); }; };
     auto create = [](void**) { return OrvHostedNetworkCreate("Shop", "correct horse"); };
     const char* wifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+    // Stored profiles, a scan that completes at once and a connection that fails.
+    std::string stored = ScenarioFile("station-stored.json");
+    stored.replace(stored.find("\"manual\": true"), 14, "\"durationMs\": 0");
+    const std::vector<OrvStatus> guidAction{ORV_STATUS_SUCCESS, ORV_STATUS_ERROR, ORV_STATUS_INVALID_PARAMETER};
+    const std::vector<OrvStatus> deletion{ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND, ORV_STATUS_ERROR,
+                                          ORV_STATUS_INVALID_PARAMETER};
+    const std::vector<OrvStatus> profileList{ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND,
+                                             ORV_STATUS_INVALID_PARAMETER};
     return {
+        {"OrvWifiScan", stored, guidAction, [wifi](void**) { return OrvWifiScan(wifi, 60000); }, nullptr},
+        {"OrvWifiConnectAndWait", stored, guidAction,
+         [wifi](void**) { return OrvWifiConnectAndWait(wifi, "Home", 60000); }, nullptr},
+        {"OrvWifiConnectAndWait_fails", stored, guidAction,
+         [wifi](void**) { return OrvWifiConnectAndWait(wifi, "Wrong key", 60000); }, nullptr},
+        {"OrvWifiGetProfileListJSONInfo", stored, profileList,
+         [wifi](void** out) { return OrvWifiGetProfileListJSONInfo(wifi, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiDeleteProfile", stored, deletion,
+         [wifi](void**) { return OrvWifiDeleteProfile(wifi, "Office"); }, nullptr},
+        {"OrvGetLastErrorJSONInfo", stored, found,
+         [wifi](void** out) {
+             OrvWifiDeleteProfile(wifi, "No such profile");
+             return OrvGetLastErrorJSONInfo(reinterpret_cast<char**>(out));
+         },
+         ReleaseJson},
         {"OrvGetWifiInterfaceInfo", machine, found, Out(&OrvGetWifiInterfaceInfo),
          Destroy(&OrvWifiDestroyInterfaceInfoObject)},
         {"OrvGetWifiInterfaceJasonInfo", machine, found, Out(&OrvGetWifiInterfaceJasonInfo), ReleaseJson},

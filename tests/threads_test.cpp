@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -75,6 +76,23 @@ std::vector<std::function<bool()>> Actions() {
         [] { int32_t v = 0; return VorskGetDirection(17, &v) == ORV_STATUS_SUCCESS && v == 1; },
         [] { return VorskSetDirection(6, 2) == ORV_STATUS_SUCCESS; },
         [] { return VorskInitialize() == ORV_STATUS_SUCCESS; },
+        [] {
+            uint32_t ms = 0;
+            return VorskSetDebounceTimeout(7, 5) == ORV_STATUS_SUCCESS &&
+                   VorskGetDebounceTimeout(7, &ms) == ORV_STATUS_SUCCESS && ms == 5;
+        },
+        [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnectAndWait(kWifi, "Home", 60000) == ORV_STATUS_SUCCESS; },
+        [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },
+        // Never stored, so never deleted: the outcome and the last error are this thread's own.
+        [] {
+            if (OrvWifiDeleteProfile(kWifi, "Never stored") != ORV_STATUS_NOT_FOUND) return false;
+            char* j = nullptr;
+            OrvGetLastErrorJSONInfo(&j);
+            bool own = j && std::strstr(j, "\"export\": \"OrvWifiDeleteProfile\"");
+            OrvFreeWirelessJsonBuffer(j);
+            return own;
+        },
     };
 }
 

@@ -215,6 +215,18 @@ public:
         while (output_.find(text) == std::string::npos && Pump(start)) {}
         return output_;
     }
+    // Waits until the job is blocked reading its terminal (system call 0, read, of descriptor 0).
+    // A signal that comes before, while the prompt is being shown, is held back by
+    // ThreadSanitizer until the job's next intercepted call, and the read would wait for ever.
+    void WaitUntilReading() {
+        const std::string path = "/proc/" + std::to_string(job_) + "/syscall";
+        auto start = std::chrono::steady_clock::now();
+        for (std::string call; std::chrono::steady_clock::now() - start < std::chrono::seconds(60);
+             ::usleep(1000)) {
+            call = ReadAll(path);
+            if (call.empty() || call.rfind("0 0x0 ", 0) == 0) return;  // unreadable: nothing to wait for
+        }
+    }
     void Type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
     bool Echo() {
         termios t{};
@@ -285,6 +297,7 @@ TEST(Tool, TerminalIsRestoredOnEveryWayOutOfThePrompt) {
         Terminal t({"hosted", "create", "Spot"}, trace);
         t.WaitFor(kPrompt);
         ASSERT_FALSE(t.Echo());
+        t.WaitUntilReading();
         t.Type("half-typ");
         if (std::string(ending) == "Ctrl-C") t.Type("\x03");
         else ::kill(t.job(), SIGTERM);
@@ -296,6 +309,7 @@ TEST(Tool, TerminalIsRestoredOnEveryWayOutOfThePrompt) {
         std::remove(trace.c_str());
         Terminal t({"hosted", "create", "Spot"}, trace);
         t.WaitFor(kPrompt);
+        t.WaitUntilReading();
         t.Type("first-");
         t.Type("\x1A");  // Ctrl-Z: the terminal also discards the line typed so far
         EXPECT_EQ(t.NextEvent(), "stopped");

@@ -45,6 +45,7 @@ typedef const WCHAR* LPCWSTR;
 typedef const WCHAR* PCWSTR;
 typedef const WCHAR* LPCWCH;
 typedef WCHAR* LPWCH;
+typedef WCHAR* PWCHAR;
 typedef OLECHAR* LPOLESTR;
 typedef const OLECHAR* LPCOLESTR;
 typedef int32_t HRESULT;
@@ -112,6 +113,7 @@ constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_SERVICE_NOT_ACTIVE = 1062;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+constexpr DWORD ERROR_TIMEOUT = 1460;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
 constexpr DWORD ERROR_BAD_PROFILE = 1206;
 constexpr DWORD ERROR_REVISION_MISMATCH = 1306;
@@ -141,6 +143,12 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) {
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// The system's message text of an error code.
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                     LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
+
 // ---- Text and identifiers ----
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
@@ -163,6 +171,18 @@ HRESULT IIDFromString(LPCOLESTR lpsz, LPIID lpiid);
 
 // ---- Handles and modules ----
 BOOL CloseHandle(HANDLE hObject);
+
+// ---- Events ----
+struct SECURITY_ATTRIBUTES;
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCWSTR lpName);
+BOOL SetEvent(HANDLE hEvent);
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);

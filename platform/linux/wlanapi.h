@@ -18,6 +18,19 @@ constexpr DWORD WLAN_AVAILABLE_NETWORK_CONNECTED = 0x00000001;
 constexpr DWORD WLAN_AVAILABLE_NETWORK_HAS_PROFILE = 0x00000002;
 constexpr DWORD WLAN_CONNECTION_HIDDEN_NETWORK = 0x00000001;
 
+constexpr DWORD WLAN_REASON_CODE_SUCCESS = 0;
+constexpr DWORD WLAN_REASON_CODE_MSMSEC_PSK_MISMATCH_SUSPECTED = 0x48014;
+
+// Notification sources (the L2 sources of the WLAN service).
+constexpr DWORD WLAN_NOTIFICATION_SOURCE_NONE = 0;
+constexpr DWORD WLAN_NOTIFICATION_SOURCE_ACM = 0x00000008;
+constexpr DWORD WLAN_NOTIFICATION_SOURCE_ALL = 0x0000FFFF;
+
+// Stored profiles: the flags of a listed profile, and of WlanGetProfile's request.
+constexpr DWORD WLAN_PROFILE_GROUP_POLICY = 0x00000001;
+constexpr DWORD WLAN_PROFILE_USER = 0x00000002;
+constexpr DWORD WLAN_PROFILE_GET_PLAINTEXT_KEY = 0x00000004;
+
 enum WLAN_INTERFACE_STATE : int {
     wlan_interface_state_not_ready = 0,
     wlan_interface_state_connected = 1,
@@ -27,6 +40,33 @@ enum WLAN_INTERFACE_STATE : int {
     wlan_interface_state_associating = 5,
     wlan_interface_state_discovering = 6,
     wlan_interface_state_authenticating = 7,
+};
+
+// The notification codes of the auto-configuration module (WLAN_NOTIFICATION_SOURCE_ACM).
+enum WLAN_NOTIFICATION_ACM : int {
+    wlan_notification_acm_start = 0,
+    wlan_notification_acm_autoconf_enabled = 1,
+    wlan_notification_acm_autoconf_disabled = 2,
+    wlan_notification_acm_background_scan_enabled = 3,
+    wlan_notification_acm_background_scan_disabled = 4,
+    wlan_notification_acm_bss_type_change = 5,
+    wlan_notification_acm_power_setting_change = 6,
+    wlan_notification_acm_scan_complete = 7,
+    wlan_notification_acm_scan_fail = 8,
+    wlan_notification_acm_connection_start = 9,
+    wlan_notification_acm_connection_complete = 10,
+    wlan_notification_acm_connection_attempt_fail = 11,
+    wlan_notification_acm_filter_list_change = 12,
+    wlan_notification_acm_interface_arrival = 13,
+    wlan_notification_acm_interface_removal = 14,
+    wlan_notification_acm_profile_change = 15,
+    wlan_notification_acm_profile_name_change = 16,
+    wlan_notification_acm_profiles_exhausted = 17,
+    wlan_notification_acm_network_not_available = 18,
+    wlan_notification_acm_network_available = 19,
+    wlan_notification_acm_disconnecting = 20,
+    wlan_notification_acm_disconnected = 21,
+    wlan_notification_acm_adhoc_network_state_change = 22,
 };
 
 enum DOT11_BSS_TYPE : int {
@@ -208,6 +248,50 @@ struct WLAN_CONNECTION_ATTRIBUTES {
 };
 typedef WLAN_CONNECTION_ATTRIBUTES* PWLAN_CONNECTION_ATTRIBUTES;
 
+struct WLAN_RAW_DATA {
+    DWORD dwDataSize;
+    BYTE DataBlob[1];
+};
+typedef WLAN_RAW_DATA* PWLAN_RAW_DATA;
+
+struct WLAN_PROFILE_INFO {
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DWORD dwFlags;
+};
+
+struct WLAN_PROFILE_INFO_LIST {
+    DWORD dwNumberOfItems;
+    DWORD dwIndex;
+    WLAN_PROFILE_INFO ProfileInfo[1];
+};
+typedef WLAN_PROFILE_INFO_LIST* PWLAN_PROFILE_INFO_LIST;
+
+// What a notification callback receives (L2_NOTIFICATION_DATA); pData is dwDataSize bytes that
+// stay valid only during the callback.
+struct WLAN_NOTIFICATION_DATA {
+    DWORD NotificationSource;
+    DWORD NotificationCode;
+    GUID InterfaceGuid;
+    DWORD dwDataSize;
+    PVOID pData;
+};
+typedef WLAN_NOTIFICATION_DATA* PWLAN_NOTIFICATION_DATA;
+
+typedef VOID(WINAPI* WLAN_NOTIFICATION_CALLBACK)(PWLAN_NOTIFICATION_DATA, PVOID);
+
+// The data of the connection notifications (start, complete, attempt failed, disconnected).
+struct WLAN_CONNECTION_NOTIFICATION_DATA {
+    WLAN_CONNECTION_MODE wlanConnectionMode;
+    WCHAR strProfileName[WLAN_MAX_NAME_LENGTH];
+    DOT11_SSID dot11Ssid;
+    DOT11_BSS_TYPE dot11BssType;
+    BOOL bSecurityEnabled;
+    WLAN_REASON_CODE wlanReasonCode;
+    DWORD dwFlags;
+    WCHAR strProfileXml[1];
+};
+typedef WLAN_CONNECTION_NOTIFICATION_DATA* PWLAN_CONNECTION_NOTIFICATION_DATA;
+
 DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiatedVersion,
                      PHANDLE phClientHandle);
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved);
@@ -229,3 +313,15 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
 DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
                          PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
                          PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType);
+DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SSID pDot11Ssid,
+               const PWLAN_RAW_DATA pIeData, PVOID pReserved);
+DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL bIgnoreDuplicate,
+                               WLAN_NOTIFICATION_CALLBACK funcCallback, PVOID pCallbackContext,
+                               PVOID pReserved, PDWORD pdwPrevNotifSource);
+DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
+                         PWLAN_PROFILE_INFO_LIST* ppProfileList);
+DWORD WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
+                     PVOID pReserved, LPWSTR* pstrProfileXml, DWORD* pdwFlags,
+                     PDWORD pdwGrantedAccess);
+DWORD WlanReasonCodeToString(DWORD dwReasonCode, DWORD dwBufferSize, PWCHAR pStringBuffer,
+                             PVOID pReserved);

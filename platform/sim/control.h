@@ -98,6 +98,17 @@ ORV_SIM_API HostedNetworkNow CurrentHostedNetwork();
 ORV_SIM_API std::optional<std::string> StoredProfile(std::string_view interfaceGuidText,
                                                  std::string_view name);
 
+// Waits until a scan of the interface is in progress (WlanScan accepted it and it has not
+// completed), at most `timeoutMs`; false when none started in that time.
+ORV_SIM_API bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs);
+// Completes the interface's scans in progress now (a scenario's manual scans complete only so):
+// the interface sees the scan's networks and the service notifies the outcome. False when none
+// was in progress.
+ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
+// Waits until the service thread has delivered every notification raised so far and has
+// returned from every callback. Returns at once on the service thread itself.
+ORV_SIM_API void WaitForWlanNotifications();
+
 // ---- GPIO controller (gpio.cpp)
 
 // Sets a pin's level as the outside world would (0 Low, anything else High). A change raises
@@ -109,6 +120,7 @@ struct GpioPinStatus {
     bool exists = false;  // the controller has the pin
     int32_t level = 0;
     int32_t driveMode = 0;
+    int64_t debounceTimeout = 0;  // 100-ns units
     bool open = false;        // opened and not closed
     int registrations = 0;    // ValueChanged handlers added and not removed
 };

@@ -198,11 +198,24 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_DebounceTimeout(TimeSpan* value) override {
-        if (!value) return E_POINTER;
-        value->Duration = 0;
-        return S_OK;
+        Call call("GpioPin.DebounceTimeout.get");
+        call.Num("pinNumber", number_);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        value->Duration = FindPin(call.machine(), number_)->debounceTimeout;
+        call.Num("value", value->Duration);
+        return call.Return(S_OK);
     }
-    HRESULT STDMETHODCALLTYPE put_DebounceTimeout(TimeSpan) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_DebounceTimeout(TimeSpan value) override {
+        Call call("GpioPin.DebounceTimeout.put");
+        call.Num("pinNumber", number_).Num("value", value.Duration);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        if (value.Duration < 0) return call.Return(E_INVALIDARG);
+        FindPin(call.machine(), number_)->debounceTimeout = value.Duration;
+        return call.Return(S_OK);
+    }
 
     HRESULT STDMETHODCALLTYPE get_PinNumber(INT32* value) override {
         Call call("GpioPin.PinNumber");
@@ -473,6 +486,7 @@ GpioPinStatus GetGpioPinStatus(int32_t pinNumber) {
     s.exists = true;
     s.level = pin->level;
     s.driveMode = pin->driveMode;
+    s.debounceTimeout = pin->debounceTimeout;
     s.open = m.gpioOpenPins.count(pinNumber) != 0;
     for (const auto& [token, reg] : m.gpioRegistrations) s.registrations += reg.pinNumber == pinNumber;
     return s;

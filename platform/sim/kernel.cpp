@@ -1,9 +1,13 @@
 // Kernel and C runtime pieces of the simulated machine: the thread's last error, handles,
 // modules and their exports, and the heap and formatting helpers.
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "machine.h"
@@ -36,8 +40,114 @@ bool IsWlanApi(const std::string& name) {
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD error) { t_lastError = error; }
 
-// The only handles of the machine that CloseHandle closes are Bluetooth radio handles. As for
-// every BOOL function, the trace's result is 0 on success and the error set otherwise.
+namespace {
+
+// Events: kernel objects of their own, outside the machine (a scenario's reload does not end
+// them) and outside its lock (a wait must not hold it). The handle is the object's address.
+struct Event {
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool set = false;
+    bool manualReset = false;
+};
+
+std::mutex& EventsLock() {
+    static auto* lock = new std::mutex;  // outlives every thread
+    return *lock;
+}
+std::set<Event*>& Events() {
+    static auto* events = new std::set<Event*>;
+    return *events;
+}
+Event* FindEvent(HANDLE h) {
+    std::lock_guard lock(EventsLock());
+    auto it = Events().find(static_cast<Event*>(h));
+    return it == Events().end() ? nullptr : *it;
+}
+// Takes the event out of the set when `h` is one; false otherwise.
+bool CloseEvent(HANDLE h) {
+    Event* e = nullptr;
+    {
+        std::lock_guard lock(EventsLock());
+        auto it = Events().find(static_cast<Event*>(h));
+        if (it == Events().end()) return false;
+        e = *it;
+        Events().erase(it);
+    }
+    delete e;
+    return true;
+}
+
+}  // namespace
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCWSTR lpName) {
+    Call call("CreateEventW");
+    call.Num("bManualReset", bManualReset).Num("bInitialState", bInitialState);
+    if (auto f = call.Fault()) {
+        SetLastError(static_cast<DWORD>(*f));
+        call.Return(*f);
+        return nullptr;
+    }
+    if (lpEventAttributes || lpName) {  // neither security nor names are simulated
+        SetLastError(ERROR_NOT_SUPPORTED);
+        call.Return(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    auto* e = new Event;
+    e->manualReset = bManualReset != FALSE;
+    e->set = bInitialState != FALSE;
+    std::lock_guard lock(EventsLock());
+    Events().insert(e);
+    call.Return(0);
+    return e;
+}
+
+// Not traced (a wait's place in the trace would depend on the scheduler), but counted and
+// failable like every call.
+BOOL SetEvent(HANDLE hEvent) {
+    {
+        Call call("SetEvent", false);
+        if (auto f = call.Fault()) {
+            SetLastError(static_cast<DWORD>(*f));
+            return FALSE;
+        }
+    }
+    Event* e = FindEvent(hEvent);
+    if (!e) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard lock(e->mutex);
+    e->set = true;
+    e->signalled.notify_all();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    {
+        Call call("WaitForSingleObject", false);
+        if (auto f = call.Fault()) {
+            SetLastError(static_cast<DWORD>(*f));
+            return WAIT_FAILED;
+        }
+    }
+    Event* e = FindEvent(hHandle);
+    if (!e) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    std::unique_lock lock(e->mutex);
+    auto isSet = [&] { return e->set; };
+    if (dwMilliseconds == INFINITE) e->signalled.wait(lock, isSet);
+    else if (!e->signalled.wait_for(lock, std::chrono::milliseconds(dwMilliseconds), isSet))
+        return WAIT_TIMEOUT;
+    if (!e->manualReset) e->set = false;
+    return WAIT_OBJECT_0;
+}
+
+// The handles of the machine that CloseHandle closes are Bluetooth radio handles and events. As
+// for every BOOL function, the trace's result is 0 on success and the error set otherwise.
 BOOL CloseHandle(HANDLE hObject) {
     Call call("CloseHandle");
     if (auto f = call.Fault()) {
@@ -45,7 +155,7 @@ BOOL CloseHandle(HANDLE hObject) {
         call.Return(*f);
         return FALSE;
     }
-    if (!orv::sim::CloseBluetoothRadio(call.machine(), hObject)) {
+    if (!CloseEvent(hObject) && !orv::sim::CloseBluetoothRadio(call.machine(), hObject)) {
         SetLastError(ERROR_INVALID_HANDLE);
         call.Return(ERROR_INVALID_HANDLE);
         return FALSE;

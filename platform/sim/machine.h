@@ -54,6 +54,26 @@ struct GpioEvent {
 };
 uint64_t NextRuntimeGeneration();
 
+// A WLAN client session's notification registration (wlan_notify.cpp), and a raised
+// notification waiting for the service thread: the registrations present when it was raised.
+struct WlanRegistration {
+    uint64_t id = 0;
+    DWORD source = 0;
+    WLAN_NOTIFICATION_CALLBACK callback = nullptr;
+    PVOID context = nullptr;
+};
+struct WlanNotice {
+    GUID interfaceGuid{};
+    DWORD code = 0;
+    std::vector<uint8_t> data;
+    std::vector<uint64_t> registrations;
+};
+struct WlanPendingScan {
+    GUID interfaceGuid{};
+    uint64_t dueMs = 0;  // on the machine's steady clock; unused for a manual scan
+    bool manual = false;
+};
+
 // The machine: the scenario plus what changes while it runs. Guarded by Lock(). Loading a
 // scenario replaces the whole value, so every service starts afresh.
 struct Machine {
@@ -76,6 +96,14 @@ struct Machine {
     std::string hostedKey;
     bool hostedKeyIsPassPhrase = false;
     bool hostedKeyPersistent = false;
+    // Notifications (wlan_notify.cpp): registrations by session, raised notifications not yet
+    // delivered, the registration whose callback the service thread is running (0: none), and
+    // the scans in progress.
+    std::map<uintptr_t, WlanRegistration> wlanRegistrations;
+    uint64_t wlanNextRegistration = 1;
+    std::deque<WlanNotice> wlanNotices;
+    uint64_t wlanDelivering = 0;
+    std::vector<WlanPendingScan> wlanScans;
 
     // ---- Bluetooth stack (bluetooth.cpp); bluetoothHandles holds every open search and radio
     // handle until its own close function releases it: CloseHandle for a radio,
@@ -188,6 +216,18 @@ FARPROC FindWlanExport(Machine& m, std::string_view name);
 // The hosted network functions among them (wlan_hosted.cpp): null for another name, and for all
 // of them when the scenario's hosted network has `functions` false.
 FARPROC FindHostedExport(Machine& m, std::string_view name);
+
+// Raises an ACM notification for the interface, to be delivered on the service thread to the
+// sessions registered for it now. Lock() held.
+void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code,
+                           std::vector<uint8_t> data = {});
+// Starts a scan of the interface. Lock() held.
+void StartWlanScan(Machine& m, const GUID& interfaceGuid);
+// Removes the session's registration and returns its id (0: none). Lock() held.
+uint64_t DropWlanRegistration(Machine& m, uintptr_t session);
+// Waits until the service thread is not running the callback of registration `id` (returns at
+// once on the service thread itself). Lock() not held.
+void WaitForWlanDelivery(uint64_t id);
 
 // Closes a radio handle of the Bluetooth stack (for CloseHandle); false when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);

@@ -297,6 +297,24 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         if (!i.profiles.count(name)) Fail(x, p, "not the name of one of the interface's profiles");
         i.userProfiles.insert(name);
     });
+    if (auto* m = o.Get("scan")) {
+        Object so(*m, o.Path("scan"));
+        if (so.Get("networks")) {
+            i.scan.networks.emplace();
+            so.Array("networks", [&](const JsonValue& n, const std::string& p) { i.scan.networks->push_back(ReadNetwork(n, p)); });
+        }
+        so.U32("durationMs", i.scan.durationMs);
+        so.Bool("manual", i.scan.manual);
+        so.U32("failReason", i.scan.failReason);
+    }
+    if (auto* m = o.Get("connectFailures")) {
+        std::string p = o.Path("connectFailures");
+        if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of profile name: reason code");
+        for (const auto& [name, reason] : m->members) {
+            uint32_t code = static_cast<uint32_t>(Integer(reason, MemberPath(p, name), 1, 0xFFFFFFFFll));
+            i.connectFailures[name] = code;
+        }
+    }
     return i;
 }
 
@@ -419,6 +437,7 @@ Gpio ReadGpio(const JsonValue& v, const std::string& path) {
         if (!seen.insert(pin.number).second) Fail(*number, po.Path("number"), "pin listed twice");
         if (auto* m = po.Get("level")) pin.level = static_cast<int32_t>(Integer(*m, po.Path("level"), 0, 1));
         if (auto* m = po.Get("driveMode")) pin.driveMode = static_cast<int32_t>(Integer(*m, po.Path("driveMode"), 0, 7));
+        if (auto* m = po.Get("debounceTimeout")) pin.debounceTimeout = Integer(*m, po.Path("debounceTimeout"), 0, INT64_MAX);
         po.Bool("opens", pin.opens);
         if (po.Get("driveModes")) {
             pin.driveModes.clear();

@@ -57,6 +57,16 @@ struct Connection {
     uint32_t cipher = 0;
 };
 
+// What a scan (WlanScan) does: after `durationMs`, or when the control API completes it for a
+// manual scan, the interface sees `networks` (when given) and the service notifies scan-complete,
+// or scan-fail with `failReason` when that is not 0.
+struct Scan {
+    std::optional<std::vector<Network>> networks;
+    uint32_t durationMs = 0;
+    bool manual = false;
+    uint32_t failReason = 0;
+};
+
 struct Interface {
     GUID guid{};
     std::string description;  // UTF-8
@@ -66,6 +76,10 @@ struct Interface {
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
     std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
+    Scan scan;
+    // Connections by profile that fail, with the reason code the service reports; any other
+    // connection by a stored profile succeeds.
+    std::map<std::string, uint32_t> connectFailures;
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };
@@ -165,6 +179,7 @@ struct Pin {
     int32_t number = 0;
     int32_t level = 0;
     int32_t driveMode = 0;
+    int64_t debounceTimeout = 0;  // 100-ns units
     bool opens = true;
     std::vector<int32_t> driveModes{0, 1, 2, 3, 4, 5, 6, 7};
 };

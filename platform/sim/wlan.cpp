@@ -47,12 +47,19 @@ DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiate
 }
 
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
-    Call call("WlanCloseHandle");
-    if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
-    if (pReserved) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!call.machine().wlanSessions.erase(reinterpret_cast<uintptr_t>(hClientHandle)))
-        return call.Return(ERROR_INVALID_HANDLE);
-    return call.Return(ERROR_SUCCESS);
+    uint64_t registration = 0;
+    {
+        Call call("WlanCloseHandle");
+        if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
+        if (pReserved) return call.Return(ERROR_INVALID_PARAMETER);
+        uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
+        if (!call.machine().wlanSessions.erase(session)) return call.Return(ERROR_INVALID_HANDLE);
+        registration = orv::sim::DropWlanRegistration(call.machine(), session);
+        call.Return(ERROR_SUCCESS);
+    }
+    // Closing a session ends its notifications: none of its callbacks is running afterwards.
+    orv::sim::WaitForWlanDelivery(registration);
+    return ERROR_SUCCESS;
 }
 
 VOID WlanFreeMemory(PVOID pMemory) {

@@ -2,6 +2,7 @@
 // connect and disconnect requests.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -81,6 +82,44 @@ std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
     }
     reason = 0;
     return *name;
+}
+
+// The connection notifications of an accepted request by profile: start, then for a failure the
+// failed attempt, then completion with the outcome's reason code (0: connected).
+void NotifyConnection(Machine& m, const Interface& i, const std::string& profile, DWORD reason) {
+    auto data = [&](DWORD code) {
+        std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
+        auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
+        d->wlanConnectionMode = wlan_connection_mode_profile;
+        std::u16string name = Utf8ToUtf16(profile);
+        std::memcpy(d->strProfileName, name.data(),
+                    std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+        d->dot11BssType = dot11_BSS_type_infrastructure;
+        d->wlanReasonCode = code;
+        return bytes;
+    };
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, data(0));
+    if (reason) RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail, data(reason));
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete, data(reason));
+}
+
+// The profile as WlanGetProfile hands it out without WLAN_PROFILE_GET_PLAINTEXT_KEY: every key
+// protected, its material replaced by an opaque text that does not contain it.
+std::string ProtectKeys(std::string xml) {
+    for (size_t at = 0; (at = xml.find("<keyMaterial>", at)) != std::string::npos;) {
+        size_t start = at + 13, end = xml.find("</keyMaterial>", start);
+        if (end == std::string::npos) break;
+        uint64_t digest = 14695981039346656037ull;  // FNV-1a: stands in for the system's encryption
+        for (size_t k = start; k < end; ++k) digest = (digest ^ static_cast<uint8_t>(xml[k])) * 1099511628211ull;
+        char blob[64];
+        std::snprintf(blob, sizeof blob, "01000000D08C9DDF0115D1118C7A00C04FC297EB%016llX",
+                      static_cast<unsigned long long>(digest));
+        xml.replace(start, end - start, blob);
+        at = start + std::strlen(blob);
+    }
+    for (size_t at = 0; (at = xml.find("<protected>false</protected>", at)) != std::string::npos;)
+        xml.replace(at, 28, "<protected>true</protected>");
+    return xml;
 }
 
 }  // namespace
@@ -219,10 +258,12 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     if (pConnectionParameters->wlanConnectionMode == wlan_connection_mode_profile) {
         if (!pConnectionParameters->strProfile) return call.Return(ERROR_INVALID_PARAMETER);
-        if (!i->profiles.count(orv::sim::WideToUtf8(pConnectionParameters->strProfile)))
-            return call.Return(ERROR_NOT_FOUND);
+        std::string profile = orv::sim::WideToUtf8(pConnectionParameters->strProfile);
+        if (!i->profiles.count(profile)) return call.Return(ERROR_NOT_FOUND);
+        auto failure = i->connectFailures.find(profile);
+        orv::sim::NotifyConnection(m, *i, profile, failure == i->connectFailures.end() ? 0 : failure->second);
     }
-    return call.Return(ERROR_SUCCESS);  // accepted; the connection comes later, or not at all
+    return call.Return(ERROR_SUCCESS);  // accepted; the outcome is notified
 }
 
 DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
@@ -233,6 +274,61 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
     if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
     if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
+    return call.Return(ERROR_SUCCESS);
+}
+
+DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
+                         PWLAN_PROFILE_INFO_LIST* ppProfileList) {
+    Call call("WlanGetProfileList");
+    call.Guid("InterfaceGuid", pInterfaceGuid);
+    if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
+    auto& m = call.machine();
+    if (pReserved || !pInterfaceGuid || !ppProfileList) return call.Return(ERROR_INVALID_PARAMETER);
+    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
+    if (!i) return call.Return(ERROR_INVALID_PARAMETER);
+    size_t items = i->profiles.size();
+    size_t size = offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo) + (items ? items : 1) * sizeof(WLAN_PROFILE_INFO);
+    auto* list = static_cast<WLAN_PROFILE_INFO_LIST*>(orv::sim::WlanAllocate(m, size));
+    if (!list) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
+    list->dwNumberOfItems = static_cast<DWORD>(items);
+    size_t k = 0;
+    for (const auto& [name, xml] : i->profiles) {  // the service's order here: by name
+        WLAN_PROFILE_INFO& info = list->ProfileInfo[k++];
+        std::u16string wide = orv::sim::Utf8ToUtf16(name);
+        std::memcpy(info.strProfileName, wide.data(),
+                    std::min<size_t>(wide.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+        info.dwFlags = i->userProfiles.count(name) ? orv::sim::kProfileUser : 0;
+    }
+    call.Num("dwNumberOfItems", static_cast<int64_t>(items));
+    *ppProfileList = list;
+    return call.Return(ERROR_SUCCESS);
+}
+
+DWORD WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR strProfileName,
+                     PVOID pReserved, LPWSTR* pstrProfileXml, DWORD* pdwFlags,
+                     PDWORD pdwGrantedAccess) {
+    Call call("WlanGetProfile");
+    std::string name = orv::sim::WideToUtf8(strProfileName);
+    call.Guid("InterfaceGuid", pInterfaceGuid).Str("strProfileName", name);
+    if (pdwFlags) call.Num("dwFlags", *pdwFlags);
+    if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
+    auto& m = call.machine();
+    if (pReserved || !pInterfaceGuid || !strProfileName || !pstrProfileXml)
+        return call.Return(ERROR_INVALID_PARAMETER);
+    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
+    if (!i) return call.Return(ERROR_INVALID_PARAMETER);
+    auto it = i->profiles.find(name);
+    if (it == i->profiles.end()) return call.Return(ERROR_NOT_FOUND);
+    bool plaintext = pdwFlags && (*pdwFlags & 4);  // WLAN_PROFILE_GET_PLAINTEXT_KEY
+    std::u16string xml = orv::sim::Utf8ToUtf16(plaintext ? it->second : orv::sim::ProtectKeys(it->second));
+    auto* text = static_cast<WCHAR*>(orv::sim::WlanAllocate(m, (xml.size() + 1) * sizeof(char16_t)));
+    if (!text) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
+    std::memcpy(text, xml.data(), xml.size() * sizeof(char16_t));
+    if (pdwFlags) *pdwFlags = i->userProfiles.count(name) ? orv::sim::kProfileUser : 0;
+    if (pdwGrantedAccess) *pdwGrantedAccess = 0x00020021;  // read and execute, not write
+    *pstrProfileXml = text;
     return call.Return(ERROR_SUCCESS);
 }
 

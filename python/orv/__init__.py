@@ -21,6 +21,7 @@ __all__ = [
     "OrvError", "Status", "DriveMode", "Gpio",
     "interfaces", "networks", "set_profile", "connect", "disconnect", "connections",
     "hosted", "hosted_create", "hosted_start", "hosted_stop", "bluetooth",
+    "scan", "connect_and_wait", "profiles", "delete_profile", "last_error",
 ]
 
 try:
@@ -51,18 +52,44 @@ def _status(value):
 
 
 class OrvError(Exception):
-    """An export did not succeed; ``status`` is its OrvStatus (a Status when known)."""
+    """An export did not succeed; ``status`` is its OrvStatus (a Status when known). For
+    Orv_wireless, ``last_error`` is the library's last-error document of the failure, read on
+    the failing thread ("export", "call", "result", "reason", "message"), or None."""
 
-    def __init__(self, function, status):
+    def __init__(self, function, status, last_error=None):
         self.function = function
         self.status = _status(status)
+        self.last_error = last_error
         name = self.status.name if isinstance(self.status, Status) else hex(self.status)
-        super().__init__(f"{function}: {name}")
+        message = f"{function}: {name}"
+        if last_error and last_error.get("message"):
+            message += f" ({last_error['message'].strip()})"
+        super().__init__(message)
 
 
 def _check(function, status):
     if status != Status.SUCCESS:
         raise OrvError(function, status)
+
+
+def _decode(text):
+    return json.loads(text.decode("utf-8", "surrogateescape"))
+
+
+def _last_error_now(library):
+    """The calling thread's last-error document, read right after a failed export."""
+    out = ctypes.c_void_p()
+    status = library.OrvGetLastErrorJSONInfo(ctypes.byref(out))
+    try:
+        return _decode(ctypes.string_at(out.value)) if status == Status.SUCCESS and out.value else None
+    finally:
+        if out.value:
+            library.OrvFreeWirelessJsonBuffer(out)
+
+
+def _check_wireless(library, function, status):
+    if status != Status.SUCCESS:
+        raise OrvError(function, status, _last_error_now(library))
 
 
 # --- texts handed to the exports ---------------------------------------------------------------
@@ -118,12 +145,12 @@ def _document(function, *args, none_when_not_found):
     try:
         if status == Status.NOT_FOUND and not out.value:
             return none_when_not_found
-        _check(function, status)
+        _check_wireless(library, function, status)
         text = ctypes.string_at(out.value) if out.value else b""
     finally:
         if out.value:
             library.OrvFreeWirelessJsonBuffer(out)
-    return json.loads(text.decode("utf-8", "surrogateescape"))
+    return _decode(text)
 
 
 def interfaces():
@@ -166,18 +193,48 @@ def set_profile(interface_guid, ssid, password=None, user_name=None, auto_connec
     with _Secret(_ansi(password, "password")) as secret:
         status = library.OrvWifiSetProfile(_guid(interface_guid), ssid, user_name, secret,
                                            1 if auto_connect else 0)
-    _check("OrvWifiSetProfile", status)
+    _check_wireless(library, "OrvWifiSetProfile", status)
 
 
 def connect(interface_guid, profile_name):
-    """Asks the WLAN service to connect the interface by profile (name in the ANSI code page)."""
-    status = _native.wireless().OrvWifiConnect(_guid(interface_guid),
-                                               _ansi(profile_name, "profile_name"))
-    _check("OrvWifiConnect", status)
+    """Asks the WLAN service to connect the interface by profile (name in the ANSI code page);
+    returns once the service accepted the request (see connect_and_wait)."""
+    _act("OrvWifiConnect", _guid(interface_guid), _ansi(profile_name, "profile_name"))
+
+
+def connect_and_wait(interface_guid, profile_name, timeout_ms=30000):
+    """Connects by profile and waits at most timeout_ms for the outcome; OrvError (with the
+    service's reason in last_error) unless the interface connected."""
+    _act("OrvWifiConnectAndWait", _guid(interface_guid), _ansi(profile_name, "profile_name"),
+         timeout_ms)
 
 
 def disconnect(interface_guid):
-    _check("OrvWifiDisConnect", _native.wireless().OrvWifiDisConnect(_guid(interface_guid)))
+    _act("OrvWifiDisConnect", _guid(interface_guid))
+
+
+def scan(interface_guid, timeout_ms=10000):
+    """Asks the WLAN service to scan and waits at most timeout_ms for the scan to end; the next
+    networks() reflects it."""
+    _act("OrvWifiScan", _guid(interface_guid), timeout_ms)
+
+
+def profiles(interface_guid):
+    """The profiles the service stores for the interface (never a key); [] when the list cannot
+    be read."""
+    return _document("OrvWifiGetProfileListJSONInfo", _guid(interface_guid), none_when_not_found=[])
+
+
+def delete_profile(interface_guid, profile_name):
+    """Deletes a stored profile (name in the ANSI code page); OrvError NOT_FOUND when there is
+    none of that name."""
+    _act("OrvWifiDeleteProfile", _guid(interface_guid), _ansi(profile_name, "profile_name"))
+
+
+def last_error():
+    """The calling thread's last failed export of Orv_wireless as a document, or None when the
+    thread has had no failure since its last success."""
+    return _document("OrvGetLastErrorJSONInfo", none_when_not_found=None)
 
 
 def hosted_create(ssid, key):
@@ -186,15 +243,20 @@ def hosted_create(ssid, key):
     library = _native.wireless()
     with _Secret(_raw(key, "key")) as secret:
         status = library.OrvHostedNetworkCreate(_raw(ssid, "ssid"), secret)
-    _check("OrvHostedNetworkCreate", status)
+    _check_wireless(library, "OrvHostedNetworkCreate", status)
 
 
 def hosted_start():
-    _check("OrvHostedNetworkStart", _native.wireless().OrvHostedNetworkStart())
+    _act("OrvHostedNetworkStart")
 
 
 def hosted_stop():
-    _check("OrvHostedNetworkStop", _native.wireless().OrvHostedNetworkStop())
+    _act("OrvHostedNetworkStop")
+
+
+def _act(function, *args):
+    library = _native.wireless()
+    _check_wireless(library, function, getattr(library, function)(*args))
 
 
 # --- GPIO -----------------------------------------------------------------------------------------
@@ -264,6 +326,16 @@ class Gpio:
 
     def set_drive_mode(self, pin, mode):
         _check("VorskSetDirection", self._library.VorskSetDirection(pin, int(mode)))
+
+    def debounce_timeout(self, pin):
+        """Level changes shorter than this many milliseconds are not reported."""
+        value = ctypes.c_uint32()
+        _check("VorskGetDebounceTimeout",
+               self._library.VorskGetDebounceTimeout(pin, ctypes.byref(value)))
+        return value.value
+
+    def set_debounce_timeout(self, pin, milliseconds):
+        _check("VorskSetDebounceTimeout", self._library.VorskSetDebounceTimeout(pin, milliseconds))
 
     def on_change(self, pin, callback):
         """Calls callback(pin, edge, level) on every level change of the pin until

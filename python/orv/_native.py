@@ -26,6 +26,11 @@ _WIRELESS = {
     "OrvHostedNetworkGetJSONInfo": [_out_pointer],
     "OrvGetBTJSONInfo": [_out_pointer],
     "OrvFreeWirelessJsonBuffer": [ctypes.c_void_p],
+    "OrvWifiScan": [_text, ctypes.c_uint32],
+    "OrvWifiConnectAndWait": [_text, _text, ctypes.c_uint32],
+    "OrvWifiGetProfileListJSONInfo": [_text, _out_pointer],
+    "OrvWifiDeleteProfile": [_text, _text],
+    "OrvGetLastErrorJSONInfo": [_out_pointer],
 }
 
 _VORSK = {
@@ -38,6 +43,8 @@ _VORSK = {
     "VorskSetDirection": [ctypes.c_int32, ctypes.c_uint32],
     "VorskRegValueChangedCallback": [ctypes.c_int32, ValueChangedCallback, ctypes.c_void_p],
     "VorskUnRegValueChangedCallback": [ctypes.c_int32],
+    "VorskSetDebounceTimeout": [ctypes.c_int32, ctypes.c_uint32],
+    "VorskGetDebounceTimeout": [ctypes.c_int32, ctypes.POINTER(ctypes.c_uint32)],
 }
 
 

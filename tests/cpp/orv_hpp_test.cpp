@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -188,6 +189,51 @@ TEST(OrvHpp, GpioCallbacksFromAnyCallableEndWithTheirOwner) {
     probe::WaitForGpioEvents();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(probe::GpioRegistrations(17), 0);
+}
+
+// How long a scan or a connection is waited for: only a guard against a hang, far above any wait
+// seen under the sanitizers on a loaded machine.
+constexpr std::chrono::seconds kHangGuard{60};
+
+const char* const kStationMachine = R"json({"wlan": {"interfaces": [{
+  "guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "description": "Wi-Fi", "state": 1,
+  "networks": [{"ssid": "Home", "numBssids": 1, "signalQuality": 80, "flags": 2, "profileName": "Home"}],
+  "scan": {"networks": [{"ssid": "Home", "numBssids": 1, "signalQuality": 80, "flags": 2, "profileName": "Home"},
+                        {"ssid": "Found", "numBssids": 1, "signalQuality": 60}]},
+  "connectFailures": {"Wrong": "0x48014"},
+  "profiles": {
+    "Home": "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>Home</name><SSIDConfig><SSID><name>Home</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto</connectionMode><MSM><security><authEncryption><authentication>open</authentication><encryption>none</encryption><useOneX>false</useOneX></authEncryption></security></MSM></WLANProfile>",
+    "Wrong": "<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>Wrong</name><SSIDConfig><SSID><name>Home</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>manual</connectionMode><MSM><security><authEncryption><authentication>open</authentication><encryption>none</encryption><useOneX>false</useOneX></authEncryption></security></MSM></WLANProfile>"}
+}]}, "gpio": {"controller": true, "pinCount": 8}})json";
+
+TEST(OrvHpp, ScanProfilesConnectAndWaitLastErrorDebounce) {
+    ASSERT_TRUE(probe::LoadScenario(kStationMachine));
+    orv::Scan(kWifi, kHangGuard);
+    EXPECT_EQ(orv::GetNetworks(kWifi).size(), 2u);
+    std::string profiles = orv::ProfilesJson(kWifi);
+    EXPECT_NE(profiles.find("\"name\": \"Wrong\""), std::string::npos) << profiles;
+    orv::ConnectAndWait(kWifi, "Home", kHangGuard);
+    EXPECT_EQ(orv::LastErrorJson(), "");
+    try {
+        orv::ConnectAndWait(kWifi, "Wrong", kHangGuard);
+        ADD_FAILURE() << "connected";
+    } catch (const orv::Error& error) {
+        EXPECT_EQ(error.status(), ORV_STATUS_ERROR);
+        EXPECT_NE(error.lastError().find("\"export\": \"OrvWifiConnectAndWait\""), std::string::npos)
+            << error.lastError();
+        EXPECT_EQ(error.lastError(), orv::LastErrorJson());
+    }
+    orv::DeleteProfile(kWifi, "Wrong");
+    try {
+        orv::DeleteProfile(kWifi, "Wrong");
+        ADD_FAILURE() << "deleted twice";
+    } catch (const orv::Error& error) {
+        EXPECT_EQ(error.status(), ORV_STATUS_NOT_FOUND);
+    }
+    orv::Gpio gpio;
+    gpio.SetDebounceTimeout(3, std::chrono::milliseconds(25));
+    EXPECT_EQ(gpio.DebounceTimeout(3), std::chrono::milliseconds(25));
+    EXPECT_EQ(probe::HeldTotal(), 0);
 }
 
 }  // namespace

@@ -82,6 +82,18 @@ std::vector<VorskCase> Cases() {
                  EXPECT_TRUE(mode == 0 || mode == 1);
              }
          }},
+        {"VorskSetDebounceTimeout_Get", [](Library& v) {
+             uint32_t ms = 7;
+             OrvStatus set = Call([&] { return v.Get<decltype(VorskSetDebounceTimeout)>("VorskSetDebounceTimeout")(4, 30); });
+             ExpectOneOf(set, {S, E}, "VorskSetDebounceTimeout");
+             OrvStatus s = Call([&] { return v.Get<decltype(VorskGetDebounceTimeout)>("VorskGetDebounceTimeout")(4, &ms); });
+             ExpectOneOf(s, {S, E}, "VorskGetDebounceTimeout");
+             if (s == S) {
+                 EXPECT_TRUE(ms == 0 || (set == S && ms == 30));
+             } else {
+                 EXPECT_EQ(ms, 7u);
+             }
+         }},
         {"VorskRegValueChangedCallback_UnReg", [](Library& v) {
              int calls = 0;
              OrvStatus reg = Call([&] {

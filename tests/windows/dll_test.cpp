@@ -53,7 +53,8 @@ void Exports() {
             else std::printf("FAIL %ls has no export %s\n", dll.name, dll.exports[i]), ++failures;
         }
     }
-    CHECK(resolved == 32, "%zu resolved", resolved);
+    CHECK(std::size(kWirelessExports) == 28 && std::size(kVorskExports) == 11);
+    CHECK(resolved == 28 + 11, "%zu resolved", resolved);
 }
 
 // Wine's WLAN service has no interface.
@@ -62,6 +63,30 @@ void Wifi() {
     CHECK(OrvGetWifiInterfaceInfo(&list) == ORV_STATUS_NOT_FOUND && list == nullptr);
     char* json = reinterpret_cast<char*>(1);
     CHECK(OrvGetWifiInterfaceJasonInfo(&json) == ORV_STATUS_NOT_FOUND && json == nullptr);
+
+    // The last error names the export that failed, with a message the system's text gives.
+    json = nullptr;
+    CHECK(OrvGetLastErrorJSONInfo(&json) == ORV_STATUS_SUCCESS && json);
+    CHECK(json && std::strstr(json, "\"export\": \"OrvGetWifiInterfaceJasonInfo\""), "%s", json ? json : "(null)");
+    OrvFreeWirelessJsonBuffer(json);
+    // A scan of an interface Wine does not have fails (refused, or no outcome within the time),
+    // and its registration is removed.
+    const char* guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+    CHECK(OrvWifiScan(guid, 200) == ORV_STATUS_ERROR);
+    json = nullptr;
+    CHECK(OrvGetLastErrorJSONInfo(&json) == ORV_STATUS_SUCCESS && json && std::strstr(json, "\"export\": \"OrvWifiScan\""),
+          "%s", json ? json : "(null)");
+    std::printf("%s\n", json ? json : "(null)");
+    OrvFreeWirelessJsonBuffer(json);
+    // Checked before any WLAN call (Wine's profile functions are unimplemented stubs).
+    CHECK(OrvWifiScan("not a GUID", 0) == ORV_STATUS_INVALID_PARAMETER);
+    CHECK(OrvWifiConnectAndWait(guid, nullptr, 0) == ORV_STATUS_INVALID_PARAMETER);
+    json = reinterpret_cast<char*>(1);
+    CHECK(OrvWifiGetProfileListJSONInfo(nullptr, &json) == ORV_STATUS_INVALID_PARAMETER && json == nullptr);
+    CHECK(OrvWifiDeleteProfile(guid, "") == ORV_STATUS_INVALID_PARAMETER);
+    json = nullptr;
+    CHECK(OrvGetLastErrorJSONInfo(&json) == ORV_STATUS_SUCCESS && json && std::strstr(json, "\"call\": \"\""));
+    OrvFreeWirelessJsonBuffer(json);
 }
 
 // The adapters as Wine's IP Helper reports them (this machine's own): the records of every
@@ -109,6 +134,10 @@ void Gpio() {
     CHECK(VorskSetLevel(0, 1) == ORV_STATUS_ERROR);
     CHECK(VorskGetDirection(0, &value) == ORV_STATUS_ERROR);
     CHECK(VorskSetDirection(0, 0) == ORV_STATUS_ERROR);
+    uint32_t ms = 7;
+    CHECK(VorskSetDebounceTimeout(0, 10) == ORV_STATUS_ERROR);
+    CHECK(VorskGetDebounceTimeout(0, &ms) == ORV_STATUS_ERROR && ms == 7);
+    CHECK(VorskGetDebounceTimeout(0, nullptr) == ORV_STATUS_INVALID_PARAMETER);
     CHECK(VorskRegValueChangedCallback(0, ValueChanged, nullptr) == ORV_STATUS_ERROR);
     CHECK(VorskUnRegValueChangedCallback(0) == ORV_STATUS_ERROR);
     CHECK(VorskUnInitialize() == ORV_STATUS_SUCCESS);

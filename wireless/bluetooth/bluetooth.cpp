@@ -23,7 +23,7 @@ void DestroyDeviceRecords(BTDeviceInfo* head) {
 
 // The device list of one radio; null when it has none or a record cannot be allocated (then
 // the devices built so far are released).
-BTDeviceInfo* BuildDeviceRecords(const std::vector<BluetoothDeviceEntry>& devices) {
+BTDeviceInfo* BuildDeviceRecords(const std::deque<BluetoothDeviceEntry>& devices) {
     ChainBuilder<BTDeviceInfo> chain(DestroyDeviceRecords);
     for (const BluetoothDeviceEntry& e : devices) {
         auto* node = NewRecord<BTDeviceInfo>();

@@ -40,8 +40,8 @@ void ReadDevice(const BLUETOOTH_DEVICE_INFO& info, BluetoothDeviceEntry& d) {
 }
 
 // The devices the system knows for one radio; none when the search cannot start.
-std::vector<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
-    std::vector<BluetoothDeviceEntry> devices;
+std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
+    std::deque<BluetoothDeviceEntry> devices;
     BLUETOOTH_DEVICE_SEARCH_PARAMS params;
     std::memset(&params, 0, sizeof params);
     params.dwSize = sizeof params;
@@ -57,7 +57,6 @@ std::vector<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
     info.dwSize = sizeof info;
     DeviceSearch search(BluetoothFindFirstDevice(&params, &info));
     if (!search) return devices;
-    devices.reserve(16);  // the count is known only at the end; most radios know a few
     do {
         ReadDevice(info, devices.emplace_back());
     } while (BluetoothFindNextDevice(search.get(), &info));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <deque>
 #include <vector>
 
 #include "wireless/frame/convert.h"
@@ -25,7 +26,9 @@ struct BluetoothDeviceEntry {
 struct BluetoothRadioEntry {
     std::string name;  // UTF-8, empty when the radio has none
     MacAddressText address;
-    std::vector<BluetoothDeviceEntry> devices;
+    // A deque: the count is known only at the end of the search, and entries stay in place as
+    // it grows.
+    std::deque<BluetoothDeviceEntry> devices;
 };
 
 // One entry per radio whose information can be read, in the API's order, each with its devices

@@ -17,14 +17,14 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out) {
     if (!wide) return 0;
     int size = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (size < 1) return 0;
-    size_t start = out.size();
-    out.resize(start + static_cast<size_t>(size));  // the text and its terminating NUL
+    size_t start = out.size(), length = static_cast<size_t>(size) - 1;
+    // Room for the text; its NUL goes where the string keeps its own.
+    out.append(length, '\0');
     if (WideCharToMultiByte(codePage, 0, wide, -1, out.data() + start, size, nullptr, nullptr) < 1) {
         out.resize(start);
         return 0;
     }
-    out.resize(start + static_cast<size_t>(size) - 1);
-    return static_cast<size_t>(size) - 1;
+    return length;
 }
 
 WideString Utf8ToWide(const char* narrow) {

@@ -1,6 +1,7 @@
-// The 23 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
+// The 28 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
 // outcome to an OrvStatus and hands the result over; the work is in the subsystem folders.
 #include <cstring>
+#include <optional>
 
 #include "orv_wireless.h"
 #include "common/c_heap.h"
@@ -9,10 +10,14 @@
 #include "wireless/connections/conn_info.h"
 #include "wireless/hosted/accesspoint.h"
 #include "wireless/hosted/inspection.h"
+#include "wireless/frame/convert.h"
+#include "wireless/frame/last_error.h"
 #include "wireless/wifi/connect.h"
 #include "wireless/wifi/interfaces.h"
 #include "wireless/wifi/networks.h"
 #include "wireless/wifi/profiles.h"
+#include "wireless/wifi/scan.h"
+#include "wireless/wifi/stored_profiles.h"
 
 using namespace orv;
 
@@ -25,19 +30,44 @@ template <typename T>
 bool MissingText(const char* text, T** out) {
     if (text) return false;
     *out = nullptr;
+    NoteCheck("A text argument is null.");
     return true;
+}
+
+// An out-argument that must not be null.
+bool MissingOut(const void* out) {
+    if (out) return false;
+    NoteCheck("The result argument is null.");
+    return true;
+}
+
+// The interface GUID of the exports that parse it (either case); none, noted, for a null or
+// malformed text.
+std::optional<GUID> InterfaceGuidArgument(const char* text) {
+    std::optional<GUID> guid = text ? ParseInterfaceGuid(text) : std::nullopt;
+    if (!guid) NoteCheck("The interface GUID is null or not a braced GUID text.");
+    return guid;
 }
 
 }  // namespace
 
 extern "C" {
 
+// Each export runs inside Reported: a failure becomes the thread's last error, a success clears
+// it. The release exports and OrvGetLastErrorJSONInfo leave it as it is.
+
 OrvStatus ORV_CALL OrvGetWifiInterfaceInfo(WifiInterfaceInfo** info) {
-    return ProduceInto(info, [] { return GetInterfaceRecords(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(info)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(info, [] { return GetInterfaceRecords(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvGetWifiInterfaceJasonInfo(char** json) {
-    return ProduceInto(json, [] { return GetInterfaceJson(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [] { return GetInterfaceJson(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiDestroyInterfaceInfoObject(WifiInterfaceInfo* info) {
@@ -46,15 +76,19 @@ OrvStatus ORV_CALL OrvWifiDestroyInterfaceInfoObject(WifiInterfaceInfo* info) {
 }
 
 OrvStatus ORV_CALL OrvWifiGetNetworkListInfo(const char* interfaceGuid, WifiNetworkInfo** info) {
-    if (!info) return ORV_STATUS_INVALID_PARAMETER;
-    if (MissingText(interfaceGuid, info)) return ORV_STATUS_INVALID_PARAMETER;
-    return ProduceInto(info, [=] { return GetNetworkRecords(interfaceGuid); });
+    return Reported(__func__, [&] {
+        if (MissingOut(info)) return ORV_STATUS_INVALID_PARAMETER;
+        if (MissingText(interfaceGuid, info)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(info, [=] { return GetNetworkRecords(interfaceGuid); });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiGetNetworkListJSONInfo(const char* interfaceGuid, char** json) {
-    if (!json) return ORV_STATUS_INVALID_PARAMETER;
-    if (MissingText(interfaceGuid, json)) return ORV_STATUS_INVALID_PARAMETER;
-    return ProduceInto(json, [=] { return GetNetworkJson(interfaceGuid); });
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        if (MissingText(interfaceGuid, json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [=] { return GetNetworkJson(interfaceGuid); });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInfo* info) {
@@ -65,25 +99,90 @@ OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInfo* info) {
 OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const char* ssid,
                                      const char* userName, const char* password,
                                      uint32_t autoConnect) {
-    if (!ssid) return ORV_STATUS_INVALID_PARAMETER;
-    return Guarded(ORV_STATUS_ERROR, [=] {
-        return SuccessOrError(InstallProfile(interfaceGuid, ssid, userName, password, autoConnect));
+    return Reported(__func__, [&] {
+        if (!ssid) {
+            NoteCheck("The SSID is null.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        return Guarded(ORV_STATUS_ERROR, [=] {
+            return SuccessOrError(InstallProfile(interfaceGuid, ssid, userName, password, autoConnect));
+        });
     });
 }
 
 OrvStatus ORV_CALL OrvWifiConnect(const char* interfaceGuid, const char* profileName) {
-    return Guarded(ORV_STATUS_ERROR,
-                   [=] { return SuccessOrError(Connect(interfaceGuid, profileName)); });
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR,
+                       [=] { return SuccessOrError(Connect(interfaceGuid, profileName)); });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid) {
-    return Guarded(ORV_STATUS_ERROR, [=] { return SuccessOrError(Disconnect(interfaceGuid)); });
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] { return SuccessOrError(Disconnect(interfaceGuid)); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t timeoutMs) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] {
+            std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
+            if (!guid) return ORV_STATUS_INVALID_PARAMETER;
+            return SuccessOrError(ScanNetworks(*guid, timeoutMs));
+        });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid, const char* profileName,
+                                         uint32_t timeoutMs) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] {
+            std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
+            if (!guid) return ORV_STATUS_INVALID_PARAMETER;
+            if (!profileName) {
+                NoteCheck("The profile name is null.");
+                return ORV_STATUS_INVALID_PARAMETER;
+            }
+            return SuccessOrError(ConnectAndWait(*guid, profileName, timeoutMs));
+        });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfaceGuid, char** json) {
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        *json = nullptr;
+        std::optional<GUID> guid;
+        if (OrvStatus s = Guarded(ORV_STATUS_NOT_FOUND, [&] {
+                guid = InterfaceGuidArgument(interfaceGuid);
+                return guid ? ORV_STATUS_SUCCESS : ORV_STATUS_INVALID_PARAMETER;
+            });
+            s != ORV_STATUS_SUCCESS)
+            return s;
+        return ProduceInto(json, [&] { return GetStoredProfilesJson(*guid); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] {
+            std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
+            if (!guid) return ORV_STATUS_INVALID_PARAMETER;
+            if (!profileName || !*profileName) {
+                NoteCheck("The profile name is null or empty.");
+                return ORV_STATUS_INVALID_PARAMETER;
+            }
+            return DeleteStoredProfile(*guid, profileName);
+        });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiGetConnInfo(const char* adapterUuid, ConnInfo** info) {
-    if (!info) return ORV_STATUS_INVALID_PARAMETER;
-    if (MissingText(adapterUuid, info)) return ORV_STATUS_INVALID_PARAMETER;
-    return ProduceInto(info, [=] { return BuildConnInfo(adapterUuid); });
+    return Reported(__func__, [&] {
+        if (MissingOut(info)) return ORV_STATUS_INVALID_PARAMETER;
+        if (MissingText(adapterUuid, info)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(info, [=] { return BuildConnInfo(adapterUuid); });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info) {
@@ -92,40 +191,68 @@ OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info) {
 }
 
 OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json) {
-    if (!json) return ORV_STATUS_INVALID_PARAMETER;
-    if (MissingText(adapterUuid, json)) return ORV_STATUS_INVALID_PARAMETER;
-    return ProduceInto(json, [=] { return GetConnJson(adapterUuid); });
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        if (MissingText(adapterUuid, json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [=] { return GetConnJson(adapterUuid); });
+    });
 }
 
 OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json) {
-    return ProduceInto(json, [] { return GetAllConnJson(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [] { return GetAllConnJson(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key) {
-    if (!ssid || !key) return ORV_STATUS_INVALID_PARAMETER;
-    size_t keyLength = std::strlen(key);
-    if (keyLength < 8 || keyLength > 64) return ORV_STATUS_INVALID_PARAMETER;
-    // The SSID field of the service's settings holds 32 bytes.
-    if (std::strlen(ssid) > 32) return ORV_STATUS_INVALID_PARAMETER;
-    return Guarded(ORV_STATUS_ERROR, [=] { return SuccessOrError(CreateHostedNetwork(ssid, key)); });
+    return Reported(__func__, [&] {
+        if (!ssid || !key) {
+            NoteCheck("The SSID or the key is null.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        size_t keyLength = std::strlen(key);
+        if (keyLength < 8 || keyLength > 64) {
+            NoteCheck("The key must be 8 to 64 bytes long.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        // The SSID field of the service's settings holds 32 bytes.
+        if (std::strlen(ssid) > 32) {
+            NoteCheck("The SSID is longer than 32 bytes.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        return Guarded(ORV_STATUS_ERROR, [=] { return SuccessOrError(CreateHostedNetwork(ssid, key)); });
+    });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkStart(void) {
-    return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StartHostedNetwork()); });
+    return Reported(__func__, [] {
+        return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StartHostedNetwork()); });
+    });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkStop(void) {
-    return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StopHostedNetwork()); });
+    return Reported(__func__, [] {
+        return Guarded(ORV_STATUS_ERROR, [] { return SuccessOrError(StopHostedNetwork()); });
+    });
 }
 
-OrvStatus ORV_CALL OrvHostedNetworkShareNet(void) { return ORV_STATUS_SUCCESS; }
+OrvStatus ORV_CALL OrvHostedNetworkShareNet(void) {
+    return Reported(__func__, [] { return ORV_STATUS_SUCCESS; });
+}
 
 OrvStatus ORV_CALL OrvHostedNetworkGetInfo(HostedNetworkInfo** info) {
-    return ProduceInto(info, [] { return GetHostedNetworkRecord(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(info)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(info, [] { return GetHostedNetworkRecord(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkGetJSONInfo(char** json) {
-    return ProduceInto(json, [] { return GetHostedNetworkJson(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [] { return GetHostedNetworkJson(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInfo* info) {
@@ -134,16 +261,26 @@ OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInfo* info) {
 }
 
 OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info) {
-    return ProduceInto(info, [] { return GetBluetoothRecords(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(info)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(info, [] { return GetBluetoothRecords(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json) {
-    return ProduceInto(json, [] { return GetBluetoothJson(); });
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [] { return GetBluetoothJson(); });
+    });
 }
 
 OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json) {
     DestroyText(json);
     return ORV_STATUS_SUCCESS;
+}
+
+OrvStatus ORV_CALL OrvGetLastErrorJSONInfo(char** json) {
+    return ProduceInto(json, [] { return GetLastErrorJson(); });
 }
 
 }  // extern "C"

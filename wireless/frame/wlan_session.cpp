@@ -11,13 +11,18 @@ WlanSession WlanSession::Open() {
     WlanSession s;
     DWORD negotiated = 0;
     HANDLE h = nullptr;
-    if (WlanOpenHandle(2, nullptr, &negotiated, &h) == ERROR_SUCCESS) s.reset(h);
+    DWORD rc = WlanOpenHandle(2, nullptr, &negotiated, &h);
+    if (rc == ERROR_SUCCESS) s.reset(h);
+    else NoteFailure("WlanOpenHandle", rc);
     return s;
 }
 
 WlanPtr<WLAN_INTERFACE_INFO_LIST> WlanSession::EnumInterfaces() const {
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list;
-    if (WlanEnumInterfaces(get(), nullptr, list.put()) != ERROR_SUCCESS) list.reset();
+    if (DWORD rc = WlanEnumInterfaces(get(), nullptr, list.put()); rc != ERROR_SUCCESS) {
+        NoteFailure("WlanEnumInterfaces", rc);
+        list.reset();
+    }
     return list;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/unique_handle.h"
 #include "platform/win32.h"
+#include "wireless/frame/last_error.h"
 
 namespace orv {
 

@@ -5,6 +5,7 @@
 
 #include "common/secret.h"
 #include "wireless/frame/convert.h"
+#include "wireless/frame/last_error.h"
 
 namespace orv {
 
@@ -104,8 +105,19 @@ bool ForceStopHostedNetwork(const WlanSession& session) {
     return ForceStop(*api, session);
 }
 
-bool CreateHostedNetwork(const char* ssid, const char* key) {
+namespace {
+
+// The hosted network functions, noted as missing when the service lacks them.
+const HostedNetworkApi* RequireHostedNetworkFunctions() {
     const HostedNetworkApi* api = HostedNetworkFunctions();
+    if (!api) NoteFailure("GetProcAddress", ERROR_PROC_NOT_FOUND);
+    return api;
+}
+
+}  // namespace
+
+bool CreateHostedNetwork(const char* ssid, const char* key) {
+    const HostedNetworkApi* api = RequireHostedNetworkFunctions();
     if (!api || !ssid || !key) return false;
     size_t ssidLength = std::strlen(ssid);
     if (ssidLength > DOT11_SSID_MAX_LENGTH) return false;  // the export refuses it first
@@ -118,6 +130,7 @@ bool CreateHostedNetwork(const char* ssid, const char* key) {
     const int allowLine = __LINE__; DWORD allowed = api->SetProperty(
         session.get(), wlan_hosted_network_opcode_enable, sizeof allow, &allow, &reason, nullptr);
     if (allowed != ERROR_SUCCESS) {
+        NoteFailure("WlanHostedNetworkSetProperty", allowed);
         std::printf("[%s:%d] Set the bearer network mode to allow fail =%d\n\n", __FILE__,
                     allowLine, static_cast<int>(allowed));
         std::fflush(stdout);
@@ -129,26 +142,36 @@ bool CreateHostedNetwork(const char* ssid, const char* key) {
     settings.hostedNetworkSSID.uSSIDLength = static_cast<ULONG>(ssidLength);
     std::memcpy(settings.hostedNetworkSSID.ucSSID, ssid, ssidLength);
     settings.dwMaxNumberOfPeers = 100;
-    if (api->SetProperty(session.get(), wlan_hosted_network_opcode_connection_settings,
-                         sizeof settings, &settings, &reason, nullptr) != ERROR_SUCCESS)
+    if (DWORD rc = api->SetProperty(session.get(), wlan_hosted_network_opcode_connection_settings,
+                                    sizeof settings, &settings, &reason, nullptr);
+        rc != ERROR_SUCCESS) {
+        NoteFailure("WlanHostedNetworkSetProperty", rc);
         return false;
+    }
 
     KeyBuffer keyData(key);
-    return api->SetSecondaryKey(session.get(), keyData.length(), keyData.data(), TRUE, FALSE,
-                                &reason, nullptr) == ERROR_SUCCESS;
+    DWORD rc = api->SetSecondaryKey(session.get(), keyData.length(), keyData.data(), TRUE, FALSE,
+                                    &reason, nullptr);
+    if (rc != ERROR_SUCCESS) NoteFailure("WlanHostedNetworkSetSecondaryKey", rc);
+    return rc == ERROR_SUCCESS;
 }
 
 bool StartHostedNetwork() {
-    const HostedNetworkApi* api = HostedNetworkFunctions();
+    const HostedNetworkApi* api = RequireHostedNetworkFunctions();
     if (!api) return false;
     WlanSession session = WlanSession::Open();
     if (!session) return false;
     if (IsHostedNetworkActive(session)) return true;
     WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
-    if (api->StartUsing(session.get(), &reason, nullptr) != ERROR_SUCCESS) return false;
+    if (DWORD rc = api->StartUsing(session.get(), &reason, nullptr); rc != ERROR_SUCCESS) {
+        NoteFailure("WlanHostedNetworkStartUsing", rc);
+        return false;
+    }
     std::string state;
     if (!QueryHostedNetworkState(session, state) || state == "active") return true;
-    return api->ForceStart(session.get(), &reason, nullptr) == ERROR_SUCCESS;
+    DWORD rc = api->ForceStart(session.get(), &reason, nullptr);
+    if (rc != ERROR_SUCCESS) NoteFailure("WlanHostedNetworkForceStart", rc);
+    return rc == ERROR_SUCCESS;
 }
 
 bool StopHostedNetwork() {

@@ -65,10 +65,16 @@ struct AvailableNetworks {
     explicit AvailableNetworks(const char* interfaceGuid) : session(WlanSession::Open()) {
         if (!session || !(interfaces = session.EnumInterfaces())) return;
         const WLAN_INTERFACE_INFO* found = FindInterface(*interfaces, interfaceGuid);
-        if (!found) return;
+        if (!found) {
+            NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
+            return;
+        }
         DWORD result =
             WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, list.put());
-        if (result != ERROR_SUCCESS) list.reset();
+        if (result != ERROR_SUCCESS) {
+            NoteFailure("WlanGetAvailableNetworkList", result);
+            list.reset();
+        }
     }
     DWORD size() const { return list ? list->dwNumberOfItems : 0; }
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
@@ -96,6 +102,7 @@ bool RankBefore(const RankKey& a, const RankKey& b) {
 // other in `names`.
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys(networks.size());
+    names.reserve(networks.size() * 16);  // most profile names are short
     for (DWORD k = 0; k < networks.size(); ++k) {
         const WLAN_AVAILABLE_NETWORK& item = networks[k];
         RankKey& key = keys[k];

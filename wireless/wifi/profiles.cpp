@@ -9,6 +9,7 @@
 #include "common/secret.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
+#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/wifi/networks.h"
 
@@ -328,7 +329,10 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
     WlanSession session = WlanSession::Open();
     if (!session) return false;
     std::optional<GUID> guid = ParseInterfaceGuid(interfaceGuid);
-    if (!guid || !ssid) return false;
+    if (!guid || !ssid) {
+        NoteCheck("The interface GUID is not a braced GUID text.");
+        return false;
+    }
 
     std::vector<NetworkEntry> networks = CollectNetworks(interfaceGuid);
     const NetworkEntry* entry = nullptr;
@@ -337,17 +341,29 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
             entry = &e;
             break;
         }
-    if (!entry) return false;
+    if (!entry) {
+        NoteCheck("The interface sees no network with this SSID.");
+        return false;
+    }
 
     std::optional<ProfileSecurity> security = ChooseSecurity(*entry, userName, password);
-    if (!security) return false;
+    if (!security) {
+        NoteCheck("The network's security has no profile template, or the credentials do not fit it.");
+        return false;
+    }
     SecretWideString profile;
-    if (!Compose(*security, ssid, autoConnect ? "auto" : "manual", password, profile)) return false;
+    if (!Compose(*security, ssid, autoConnect ? "auto" : "manual", password, profile)) {
+        NoteCheck("A value cannot be written into the profile.");
+        return false;
+    }
 
     auto set = [&] {
         DWORD reason = WLAN_REASON_CODE_UNKNOWN;
-        return WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr,
-                              &reason);
+        DWORD rc = WlanSetProfile(session.get(), &*guid, 0, profile.c_str(), nullptr, TRUE, nullptr,
+                                  &reason);
+        if (rc != ERROR_SUCCESS)
+            NoteFailure("WlanSetProfile", rc, reason == WLAN_REASON_CODE_UNKNOWN ? 0 : reason);
+        return rc;
     };
     // Overwriting replaces a stored profile of the name only once the new one is accepted. The
     // service does not overwrite a per-user profile with an all-user one (ERROR_ALREADY_EXISTS):
@@ -355,8 +371,11 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
     DWORD result = set();
     if (result != ERROR_ALREADY_EXISTS) return result == ERROR_SUCCESS;
     std::optional<WideString> name = AnsiToWide(ssid);
-    if (!name || WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr) != ERROR_SUCCESS)
+    if (!name) return false;
+    if (DWORD rc = WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr); rc != ERROR_SUCCESS) {
+        NoteFailure("WlanDeleteProfile", rc);
         return false;
+    }
     return set() == ERROR_SUCCESS;
 }
 

@@ -1,0 +1,149 @@
+// The calling thread's last error: what failed and why, set by every failing export, cleared by
+// every successful one, and never mixed between threads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include <rapidjson/document.h>
+
+#include "orv_wireless.h"
+#include "sim_test.h"
+
+namespace orv::test {
+namespace {
+
+constexpr const char* kGuid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+
+struct LastError {
+    OrvStatus status = 0;
+    std::string text;
+    std::string exportName, call, message;
+    uint32_t result = 0, reason = 0;
+};
+
+LastError ReadLastError() {
+    LastError e;
+    char* json = nullptr;
+    e.status = OrvGetLastErrorJSONInfo(&json);
+    if (!json) return e;
+    e.text = json;
+    OrvFreeWirelessJsonBuffer(json);
+    rapidjson::Document doc;
+    doc.Parse(e.text.c_str());
+    if (doc.HasParseError() || !doc.IsObject()) return e;
+    e.exportName = doc["export"].GetString();
+    e.call = doc["call"].GetString();
+    e.result = doc["result"].GetUint();
+    e.reason = doc["reason"].GetUint();
+    e.message = doc["message"].GetString();
+    return e;
+}
+
+class LastErrorTest : public SimTest {};
+
+TEST_F(LastErrorTest, SetOnFailureClearedOnSuccess) {
+    Load(ScenarioFile("station-stored.json"));
+    EXPECT_EQ(ReadLastError().status, ORV_STATUS_NOT_FOUND);  // no failure yet
+
+    EXPECT_EQ(OrvWifiDeleteProfile(kGuid, "No such profile"), ORV_STATUS_NOT_FOUND);
+    LastError e = ReadLastError();
+    ASSERT_EQ(e.status, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(e.text, "{\n"
+                      "    \"export\": \"OrvWifiDeleteProfile\",\n"
+                      "    \"call\": \"WlanDeleteProfile\",\n"
+                      "    \"result\": 1168,\n"
+                      "    \"reason\": 0,\n"
+                      "    \"message\": \"Element not found.\"\n"
+                      "}");
+    // Reading it and releasing results change nothing.
+    EXPECT_EQ(OrvFreeWirelessJsonBuffer(nullptr), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiDestroyInterfaceInfoObject(nullptr), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(ReadLastError().text, e.text);
+
+    // The library's own check: no call, the check's text.
+    EXPECT_EQ(OrvWifiScan("not a GUID", 10), ORV_STATUS_INVALID_PARAMETER);
+    e = ReadLastError();
+    EXPECT_EQ(e.exportName, "OrvWifiScan");
+    EXPECT_EQ(e.call, "");
+    EXPECT_EQ(e.result, 0u);
+    EXPECT_EQ(e.message, "The interface GUID is null or not a braced GUID text.");
+
+    WifiInterfaceInfo* list = nullptr;
+    EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
+    OrvWifiDestroyInterfaceInfoObject(list);
+    EXPECT_EQ(ReadLastError().status, ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(OrvGetLastErrorJSONInfo(nullptr), ORV_STATUS_INVALID_PARAMETER);
+}
+
+// Windows 11 answers "access denied" when location access for desktop apps is off.
+TEST_F(LastErrorTest, AccessDeniedPointsAtLocationAccess) {
+    std::string scenario = ScenarioFile("station-stored.json");
+    scenario.insert(scenario.rfind('}'), R"(, "faults": [ { "call": "WlanGetAvailableNetworkList", "result": 5 } ])");
+    Load(scenario);
+    char* json = nullptr;
+    EXPECT_EQ(OrvWifiGetNetworkListJSONInfo(kGuid, &json), ORV_STATUS_NOT_FOUND);
+    LastError e = ReadLastError();
+    EXPECT_EQ(e.exportName, "OrvWifiGetNetworkListJSONInfo");
+    EXPECT_EQ(e.call, "WlanGetAvailableNetworkList");
+    EXPECT_EQ(e.result, 5u);
+    // The system's text for 5 (which Wine words its own way), then the hint.
+    size_t hint = e.message.find(" Location access for desktop apps may be turned off");
+    EXPECT_NE(hint, std::string::npos) << e.message;
+    EXPECT_GT(hint, 0u) << e.message;
+}
+
+TEST_F(LastErrorTest, UnreachableServiceAndMissingArguments) {
+    Load(R"({"wlan":{"service":false}})");
+    WifiInterfaceInfo* list = nullptr;
+    EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_NOT_FOUND);
+    LastError e = ReadLastError();
+    EXPECT_EQ(e.call, "WlanOpenHandle");
+    EXPECT_EQ(e.result, 1062u);
+    EXPECT_FALSE(e.message.empty());  // the system's text for 1062
+    EXPECT_EQ(e.message.find("Location"), std::string::npos);  // the hint only for access denied
+
+    EXPECT_EQ(OrvHostedNetworkCreate("Shop", "short"), ORV_STATUS_INVALID_PARAMETER);
+    e = ReadLastError();
+    EXPECT_EQ(e.exportName, "OrvHostedNetworkCreate");
+    EXPECT_EQ(e.message, "The key must be 8 to 64 bytes long.");
+    EXPECT_EQ(OrvGetBTJSONInfo(nullptr), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(ReadLastError().message, "The result argument is null.");
+    // A failure without a noted cause still names the export; nothing failed that has a text.
+    Load("{}");
+    EXPECT_EQ(OrvGetBTInfo(reinterpret_cast<BTRadioInfo**>(&list)), ORV_STATUS_NOT_FOUND);
+    e = ReadLastError();
+    EXPECT_EQ(e.exportName, "OrvGetBTInfo");
+    EXPECT_EQ(e.call, "");
+    EXPECT_EQ(e.message, "");
+}
+
+// Two threads failing differently, over and over: each reads only its own failures.
+TEST_F(LastErrorTest, ThreadsNeverMix) {
+    Load(ScenarioFile("station-stored.json"));
+    std::atomic<int> mixed{0};
+    auto run = [&](bool deleting) {
+        for (int i = 0; i < 300; ++i) {
+            OrvStatus s = deleting ? OrvWifiDeleteProfile(kGuid, "No such profile")
+                                   : OrvWifiConnect("{not-a-guid}", "Home");
+            LastError e = ReadLastError();
+            bool own = deleting ? s == ORV_STATUS_NOT_FOUND && e.exportName == "OrvWifiDeleteProfile" &&
+                                      e.call == "WlanDeleteProfile" && e.result == 1168
+                                : s == ORV_STATUS_ERROR && e.exportName == "OrvWifiConnect" && e.call.empty();
+            if (!own) ++mixed;
+            if (i % 3 == 0) {  // a success in between clears only this thread's
+                char* json = nullptr;
+                OrvGetWifiInterfaceJasonInfo(&json);
+                OrvFreeWirelessJsonBuffer(json);
+                if (ReadLastError().status != ORV_STATUS_NOT_FOUND) ++mixed;
+            }
+        }
+    };
+    std::thread a(run, true), b(run, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(mixed, 0);
+}
+
+}  // namespace
+}  // namespace orv::test
