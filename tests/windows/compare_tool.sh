@@ -46,6 +46,11 @@ compare() {  # scenario file ("" for the built-in one)
         printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario ORV_WINDOWS_BUILD=$build \
             bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" 2>"$out.wine.err"
         echo "status $?" >>"$out.wine.err"
+        # A failing command's reason is the system's text (Wine's own FormatMessage against the
+        # simulator's): compared up to its platform call's name.
+        for err in "$out.linux.err" "$out.wine.err"; do
+            sed -E -i '/: (INVALID_PARAMETER|UNSUPPORTED|NOT_FOUND|ERROR|NOT_INITIALIZED)$/{n;s/^(orv: ([A-Za-z.]+: )?).+$/\1(the system'"'"'s text)/}' "$err"
+        done
         if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
         then
             echo "DIFFERS [$name] orv $form"
