@@ -25,7 +25,8 @@ forms() {
         "connections --json" "connections --wifi" "connections $uuid" "connections $uuid --json" \
         "connections {00000000-0000-0000-0000-000000000000}" "gpio count" "gpio get 4" \
         "gpio get 99" "gpio set 4 1" "gpio set 4 2" "gpio mode 4" "gpio mode 4 1" \
-        "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch"
+        "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch" "profiles $guid" \
+        "profile delete $guid Home" "gpio debounce 4" "gpio debounce 4 25"
 }
 
 compare() {  # scenario file ("" for the built-in one)
