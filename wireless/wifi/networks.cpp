@@ -34,9 +34,11 @@ const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
     return copy;
 }
 
-void ReadEntry(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName, NetworkEntry& e) {
+// `profileName` and `ssid` are the item's own, as the caller has already read them.
+void ReadEntry(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName,
+               std::string_view ssid, NetworkEntry& e) {
     e.profileName = profileName;
-    e.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
+    e.ssid = ssid;
     e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
     e.numBssids = item.uNumberOfBssids;
     e.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
@@ -153,7 +155,7 @@ std::vector<NetworkEntry> RankedNetworks(const char* interfaceGuid) {
     entries.reserve(kept.size());
     for (const RankKey& k : kept)
         ReadEntry(networks[k.index], std::string_view(names).substr(k.nameStart, k.nameLength),
-                  entries.emplace_back());
+                  k.ssid, entries.emplace_back());
     return entries;
 }
 
@@ -166,7 +168,7 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     for (DWORD k = 0; k < networks.size(); ++k) {
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
         ReadEntry(networks[k], ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8),
-                  entries.emplace_back());
+                  SsidText(networks[k].dot11Ssid, SsidBound::Length), entries.emplace_back());
     }
     return entries;
 }
