@@ -25,6 +25,7 @@
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else  // without valgrind's headers the program still runs, unmeasured
+#define CALLGRIND_ZERO_STATS
 #define CALLGRIND_TOGGLE_COLLECT
 #define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
 #endif
@@ -198,9 +199,15 @@ bool LoadScenarioFile(const std::string& path) {
     return true;
 }
 
-// Kept out of line so that the measured region is exactly the export's own call.
-__attribute__((noinline)) void Measured(const Export& e) {
+// The warm-up call (the library's process-wide buffers reach their size) and the measured one,
+// kept out of line so that the measured region is exactly the export's own call. The warm-up is
+// collected and then zeroed: callgrind counts the calls of a call site it has never collected
+// on even while collection is off, and zeroing does not reset those, so a warm-up run without
+// collection would show up as calls (not as instructions) of the measured one.
+__attribute__((noinline)) void WarmUpAndMeasure(const Export& e) {
     CALLGRIND_TOGGLE_COLLECT;
+    e.run(false);
+    CALLGRIND_ZERO_STATS;
     e.run(false);
     CALLGRIND_TOGGLE_COLLECT;
 }
@@ -216,8 +223,7 @@ int RunScenarios(const std::string& dir, const std::string& n, bool print) {
             e.run(true);
             continue;
         }
-        e.run(false);  // warm-up: the library's process-wide buffers reach their size
-        Measured(e);
+        WarmUpAndMeasure(e);
         std::string dump = std::string(e.name) + "@" + n;
         CALLGRIND_DUMP_STATS_AT(dump.c_str());
     }

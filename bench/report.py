@@ -63,7 +63,9 @@ def read_dump(path, sim_object):
                 key, value = line.split("=", 1)
                 kind = {"fn": "fn", "cfn": "fn"}.get(key, "fl")
                 name(kind, value)
-            elif line.startswith(("summary:", "totals:")):
+            elif line.startswith("summary:"):
+                # The events counted since the zeroing; "totals:" also sums cost lines of the
+                # warm-up that zeroing leaves in the file.
                 total = int(line.split()[1])
     return trigger, total, sim, calls
 

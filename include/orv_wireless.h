@@ -229,7 +229,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
  * end. SUCCESS when it completed: the next network list reflects it. ERROR when the scan failed,
  * the service refused it or the time ran out. INVALID_PARAMETER for a null or malformed
  * interfaceGuid (either case is accepted here). The notification registration it makes is
- * removed on every path before it returns. */
+ * removed on every path before it returns. A timeoutMs of 0xFFFFFFFF (INFINITE) waits without
+ * limit, here and in OrvWifiConnectAndWait. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t timeoutMs);
 /* As OrvWifiConnect, then waits at most timeoutMs for the service to report the connection's
  * outcome. SUCCESS only when the service reports it connected; ERROR when the request is refused,
@@ -353,7 +354,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json);
  *   "message"  the system's text for the reason or the result (FormatMessage,
  *              WlanReasonCodeToString), or what the library's check found wrong. For "access
  *              denied" from the WLAN service it adds that location access for desktop apps may be
- *              turned off (Windows 11 refuses Wi-Fi data to desktop apps then).
+ *              turned off (Windows 11 refuses Wi-Fi data to desktop apps then). Empty when
+ *              nothing failed that has a text (the export found nothing to report).
  * Every export of this library sets it when it fails and clears it when it succeeds, except the
  * release exports (the destroy exports and OrvFreeWirelessJsonBuffer) and this one, which leave
  * it as it is. It is kept per thread: other threads' calls never change it. NOT_FOUND (null

@@ -16,12 +16,13 @@ fi
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev
 cores=$(nproc)
 jobs=${ORV_REPEAT_JOBS:-$((2 * cores))}
-# The tests with threads of their own or with the simulated runtime's threads: every GPIO test
-# (callbacks come on those threads), the threads test, the concurrent snapshots, Vorsk unloaded
-# and swept with its callbacks registered, the tests of waits for notifications; and those that
-# wait for another process or bound a time: the tool's (in a terminal too), the trace file
-# inherited, the linear reading of large scenarios.
-tests=${ORV_REPEAT_TESTS:-'^(Gpio[./]|Threads\.|VorskUnload\.|Exports/VorskSweep\.|Tool\.)|Concurrent|Wait|^Scenario\.(TraceFileIsNotInherited|LargeObjectsAreReadInLinearTime)$'}
+# The tests with threads of their own or with the simulated runtime's and WLAN service's
+# threads: every GPIO test (callbacks come on those threads; also through orv.hpp), the threads
+# test, the concurrent snapshots, Vorsk unloaded and swept with its callbacks registered, scans
+# and connections waited for, each thread's last error; and those that wait for another process
+# or bound a time: the tool's (in a terminal too), the trace file inherited, the linear reading
+# of large scenarios.
+tests=${ORV_REPEAT_TESTS:-'^(Gpio[./]|Threads\.|VorskUnload\.|Exports/VorskSweep\.|Tool\.|Scan\.|ConnectAndWait\.|OrvHpp\.Gpio)|Concurrent|Wait|^LastErrorTest\.ThreadsNeverMix$|^Scenario\.(TraceFileIsNotInherited|LargeObjectsAreReadInLinearTime)$'}
 
 build() {  # dir, extra cmake arguments...
   local dir=$1
@@ -44,7 +45,7 @@ list() {  # suite, program
     /^  / { sub(/^  /, ""); sub(/ .*/, ""); for (r = 1; r <= rounds; ++r) print suite, program, group $0, r }'
 }
 for suite in asan tsan; do
-  for program in build/$suite/tests/orv_tests build/$suite/tests/vorsk_unload_tests; do
+  for program in build/$suite/tests/{orv_tests,vorsk_unload_tests,orv_hpp_tests}; do
     list "$suite" "$program"
   done
 done | TESTS=$tests awk '$3 ~ ENVIRON["TESTS"]' | shuf >"$out/runs.txt"
@@ -80,7 +81,7 @@ xargs -P "$jobs" -L 1 bash -c 'run "$@"' _ <"$out/runs.txt"
 seconds=$(( $(date +%s) - started ))
 
 echo "== slowest runs (ms)"
-sort -rn "$out/times.txt" | head -n 8
+sort -rn "$out/times.txt" | awk 'NR <= 8'  # reads all: no broken pipe under pipefail
 failures=0
 [ -f "$out/failures.txt" ] && failures=$(wc -l <"$out/failures.txt")
 echo "== $count runs ($names tests x $rounds) with $jobs jobs on $cores cores in ${seconds}s: $failures failed"

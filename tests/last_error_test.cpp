@@ -109,12 +109,13 @@ TEST_F(LastErrorTest, UnreachableServiceAndMissingArguments) {
     EXPECT_EQ(e.message, "The key must be 8 to 64 bytes long.");
     EXPECT_EQ(OrvGetBTJSONInfo(nullptr), ORV_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(ReadLastError().message, "The result argument is null.");
-    // A failure without a noted cause still names the export.
+    // A failure without a noted cause still names the export; nothing failed that has a text.
     Load("{}");
     EXPECT_EQ(OrvGetBTInfo(reinterpret_cast<BTRadioInfo**>(&list)), ORV_STATUS_NOT_FOUND);
     e = ReadLastError();
     EXPECT_EQ(e.exportName, "OrvGetBTInfo");
-    EXPECT_FALSE(e.message.empty());
+    EXPECT_EQ(e.call, "");
+    EXPECT_EQ(e.message, "");
 }
 
 // Two threads failing differently, over and over: each reads only its own failures.

@@ -261,7 +261,8 @@ TEST(Scenario, EnvironmentScenarioAndTraceFile) {
     command = "ORV_SIM_SCENARIO=" + scenario + " " + ORV_TOOL + " interfaces 2>" + trace;
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadAll(trace), "ORV_SIM_SCENARIO: " + scenario + ":2: wlan.interfaces: expected an array\n"
-                              "orv: Wi-Fi interfaces: NOT_FOUND\n");
+                              "orv: Wi-Fi interfaces: NOT_FOUND\n"
+                              "orv: WlanOpenHandle: The service has not been started.\n");
     std::remove(trace.c_str());
     std::remove(scenario.c_str());
 }
@@ -277,6 +278,85 @@ int RunTool(const std::string& environment, const std::string& arguments, std::s
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The same, with the standard output in `out`.
+int RunTool(const std::string& environment, const std::string& arguments, std::string& out, std::string& err) {
+    std::string outPath = TempPath("stdout.txt"), errPath = TempPath("stderr.txt");
+    std::string command = environment + " " + ORV_TOOL + " " + arguments + " >" + outPath + " 2>" + errPath;
+    int status = std::system(command.c_str());
+    out = ReadAll(outPath);
+    err = ReadAll(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ScenarioPath(const std::string& name) { return std::string(ORV_TEST_SCENARIOS) + "/" + name; }
+
+// orv doctor: every check holds on the built-in machine; each doctor-*.json scenario makes the
+// check it is named after fail, with what to do, and only that one (and those that depend on it).
+TEST(Tool, DoctorNamesWhatIsWrongAndWhatToDo) {
+    std::string out, err;
+    ASSERT_EQ(RunTool("", "doctor", out, err), 0) << out << err;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"doctor-no-wlan-service.json",
+         {"FAIL  WLAN service: not reachable (WlanOpenHandle: The service has not been started.)",
+          "FAIL  hosted network: cannot be read"}},
+        {"doctor-no-wifi-interface.json", {"FAIL  Wi-Fi interfaces: none\n"}},
+        {"doctor-location-off.json",
+         {"FAIL  network list: access denied (WlanGetAvailableNetworkList: Access is denied. Location access"}},
+        {"doctor-no-hosted-functions.json", {"FAIL  hosted network: the WLAN service has no hosted network functions"}},
+        {"doctor-hosted-not-allowed.json", {"FAIL  hosted network: not allowed"}},
+        {"doctor-no-bluetooth.json", {"FAIL  Bluetooth: no radio"}},
+        {"doctor-no-gpio.json", {"FAIL  GPIO controller: none"}},
+    };
+    for (const auto& [scenario, failures] : cases) {
+        SCOPED_TRACE(scenario);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath(scenario), "doctor", out, err), 1);
+        size_t failed = 0;
+        for (size_t at = 0; (at = out.find("FAIL  ", at)) != std::string::npos; at += 6) ++failed;
+        EXPECT_EQ(failed, failures.size()) << out;
+        for (const std::string& f : failures) EXPECT_NE(out.find(f), std::string::npos) << out;
+        EXPECT_EQ(err, "");
+    }
+}
+
+// The new station commands, and a failing command's reason on standard error.
+TEST(Tool, ScanConnectAndStoredProfiles) {
+    const std::string env = "ORV_SIM_SCENARIO=" + ScenarioPath("station-stored.json");
+    const std::string guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+    std::string out, err;
+    EXPECT_EQ(RunTool(env, "connect " + guid + " Home --wait", out, err), 0) << err;
+    EXPECT_EQ(out, "connected\n");
+    EXPECT_EQ(RunTool(env, "connect " + guid + " 'Wrong key' --wait 60000", out, err), 1);
+    EXPECT_EQ(err, "orv: connect: ERROR\n"
+                   "orv: WlanConnect: The network key may be incorrect: the four-way handshake failed.\n");
+    // A manual scan that nobody completes: the wait ends at the time given.
+    EXPECT_EQ(RunTool(env, "scan " + guid + " --timeout 10", out, err), 1);
+    EXPECT_NE(err.find("orv: scan: ERROR\norv: This operation returned because the timeout period expired."),
+              std::string::npos) << err;
+    EXPECT_EQ(RunTool(env, "profiles " + guid, out, err), 0) << err;
+    EXPECT_EQ(out, "Home                             ssid Home & Garden, WPA2PSK / AES, auto\n"
+                   "Office                           ssid Office, WPA2 / AES, manual, per user\n"
+                   "Wrong key                        ssid Shop, WPA2PSK / AES, manual\n");
+    EXPECT_EQ(RunTool(env, "profiles " + guid + " --json", out, err), 0);
+    EXPECT_EQ(out.rfind("[\n    {\n        \"name\": \"Home\",", 0), 0u) << out;
+    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Office", out, err), 0) << err;
+    EXPECT_EQ(out, "profile Office deleted\n");
+    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Nothing", out, err), 1);
+    EXPECT_EQ(err, "orv: profile delete: NOT_FOUND\norv: WlanDeleteProfile: Element not found.\n");
+    EXPECT_EQ(RunTool(env, "scan", out, err), 2);
+    EXPECT_EQ(RunTool(env, "connect " + guid + " Home --wait soon", out, err), 2);
+    EXPECT_EQ(RunTool("", "gpio debounce 4", out, err), 0) << err;
+    EXPECT_EQ(out, "0 ms\n");
+    EXPECT_EQ(RunTool("", "gpio debounce 4 25", out, err), 0) << err;
+    EXPECT_EQ(RunTool("", "gpio debounce 4 -1", out, err), 2);
+    // A Vorsk command's failure has no reason line: the libraries do not share a last error.
+    EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-gpio.json"), "gpio debounce 4", out, err), 1);
+    EXPECT_EQ(err, "orv: debounce timeout: ERROR\n");
+}
+
 // A scenario path that is not a readable file of sensible size says what it is; the machine then
 // has no services.
 TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
@@ -290,7 +370,8 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     for (const auto& [path, what] : cases) {
         std::string err;
         EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 1);
-        EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what + "\norv: Wi-Fi interfaces: NOT_FOUND\n");
+        EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what +
+                           "\norv: Wi-Fi interfaces: NOT_FOUND\norv: WlanOpenHandle: The service has not been started.\n");
     }
     ::rmdir(dir.c_str());
 }

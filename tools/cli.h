@@ -23,8 +23,18 @@ struct Command {
 
 bool Register(const Command& command);
 
-// Exit status of a finished call: 0 for SUCCESS, 1 otherwise (with the status on stderr).
+// Exit status of a finished call: 0 for SUCCESS, 1 otherwise, with the status on stderr and,
+// for a call of Orv_wireless, the reason its last error gives.
 int Exit(OrvStatus status, const char* what);
+
+// The calling thread's last error of Orv_wireless (OrvGetLastErrorJSONInfo); `found` false when
+// there is none.
+struct LastError {
+    bool found = false;
+    std::string exportName, call, message;
+    uint32_t result = 0, reason = 0;
+};
+LastError ReadLastError();
 // A text for the terminal, `absent` for null. Every text the tool prints goes through here, so
 // that a name from the radio (an SSID, a device or adapter name) cannot drive the terminal: its
 // bytes are kept, except backslash and the control characters (C0, DEL, and C1 as UTF-8), which

@@ -72,6 +72,17 @@ int Gpio(const Args& args) {
     }
     if (what == "set" && args.size() == 3 && (args[2] == "0" || args[2] == "1"))
         return Exit(VorskSetLevel(pin, args[2] == "1"), "pin level");
+    if (what == "debounce" && args.size() == 2) {
+        uint32_t ms = 0;
+        OrvStatus status = VorskGetDebounceTimeout(pin, &ms);
+        if (status == ORV_STATUS_SUCCESS) std::printf("%u ms\n", ms);
+        return Exit(status, "debounce timeout");
+    }
+    if (what == "debounce" && args.size() == 3) {
+        long long ms = 0;
+        if (!Number(args[2], ms) || ms < 0 || ms > 0xFFFFFFFFll) return Usage("gpio");
+        return Exit(VorskSetDebounceTimeout(pin, static_cast<uint32_t>(ms)), "debounce timeout");
+    }
     if (what == "mode" && args.size() == 2) {
         int32_t mode = 0;
         OrvStatus status = VorskGetDirection(pin, &mode);
@@ -113,7 +124,7 @@ void GpioOverview() {
 // interrupted). On the simulated machine nothing changes a pin by itself, so it prints nothing
 // there unless something else of the same process drives the pin.
 const bool registered =
-    Register({"gpio", "count | get PIN | set PIN 0|1 | mode PIN [MODE] | watch PIN [--seconds N]",
+    Register({"gpio", "count | get PIN | set PIN 0|1 | mode PIN [MODE] | debounce PIN [MS] | watch PIN [--seconds N]",
               "the default GPIO controller's pins: count, level, drive mode, changes", 60, Gpio,
               GpioOverview});
 

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include <rapidjson/document.h>
+
 #include "cli.h"
 
 namespace orv::cli {
@@ -52,9 +54,40 @@ bool Register(const Command& command) {
     return true;
 }
 
+LastError ReadLastError() {
+    LastError e;
+    char* json = nullptr;
+    if (OrvGetLastErrorJSONInfo(&json) != ORV_STATUS_SUCCESS || !json) return e;
+    rapidjson::Document doc;
+    doc.Parse(json);
+    OrvFreeWirelessJsonBuffer(json);
+    if (doc.HasParseError() || !doc.IsObject()) return e;
+    auto text = [&](const char* key) {
+        auto it = doc.FindMember(key);
+        return it != doc.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : std::string();
+    };
+    auto number = [&](const char* key) {
+        auto it = doc.FindMember(key);
+        return it != doc.MemberEnd() && it->value.IsUint() ? it->value.GetUint() : 0u;
+    };
+    e.found = true;
+    e.exportName = text("export");
+    e.call = text("call");
+    e.message = text("message");
+    e.result = number("result");
+    e.reason = number("reason");
+    return e;
+}
+
 int Exit(OrvStatus status, const char* what) {
     if (status == ORV_STATUS_SUCCESS) return 0;
     std::fprintf(stderr, "orv: %s: %s\n", what, StatusName(status));
+    // A Vorsk command calls no export of Orv_wireless, so this thread has no last error of it.
+    LastError e = ReadLastError();
+    if (e.found && !e.message.empty()) {
+        if (e.call.empty()) std::fprintf(stderr, "orv: %s\n", Printable(e.message.c_str()).c_str());
+        else std::fprintf(stderr, "orv: %s: %s\n", Printable(e.call.c_str()).c_str(), Printable(e.message.c_str()).c_str());
+    }
     return 1;
 }
 

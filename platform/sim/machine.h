@@ -168,6 +168,18 @@ public:
     Call& Raw(std::string_view key, std::string_view json);
     Call& Guid(std::string_view key, const GUID* guid);  // braced GUID text, "" for null
 
+    // Runs `f` without the machine's lock: for a system function that takes locks of its own
+    // (the loader's), which a thread holding one of those may be waiting for the machine's.
+    template <typename F>
+    decltype(auto) Unlocked(F&& f) {
+        struct Relock {
+            std::unique_lock<std::recursive_mutex>& lock;
+            ~Relock() { lock.lock(); }
+        } relock{lock_};
+        lock_.unlock();
+        return f();
+    }
+
     // Records the result and returns it.
     int64_t Return(int64_t result);
     template <typename T>

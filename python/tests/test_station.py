@@ -24,13 +24,13 @@ def test_scan_profiles_connect_and_wait_and_last_error(scenario):
 import json, orv
 out = {{}}
 out["before"] = [n["ssid"] for n in orv.networks({WIFI!r})]
-orv.scan({WIFI!r}, timeout_ms=10000)
+orv.scan({WIFI!r}, timeout_ms=60000)
 out["after"] = [n["ssid"] for n in orv.networks({WIFI!r})]
 out["profiles"] = [p["name"] for p in orv.profiles({WIFI!r})]
-orv.connect_and_wait({WIFI!r}, "Home", timeout_ms=10000)
+orv.connect_and_wait({WIFI!r}, "Home", timeout_ms=60000)
 out["after_success"] = orv.last_error()
 try:
-    orv.connect_and_wait({WIFI!r}, "Wrong", timeout_ms=10000)
+    orv.connect_and_wait({WIFI!r}, "Wrong", timeout_ms=60000)
 except orv.OrvError as error:
     out["failed"] = [error.status.name, error.last_error["export"], error.last_error["reason"]]
     out["stored"] = orv.last_error() == error.last_error

@@ -191,6 +191,10 @@ TEST(OrvHpp, GpioCallbacksFromAnyCallableEndWithTheirOwner) {
     EXPECT_EQ(probe::GpioRegistrations(17), 0);
 }
 
+// How long a scan or a connection is waited for: only a guard against a hang, far above any wait
+// seen under the sanitizers on a loaded machine.
+constexpr std::chrono::seconds kHangGuard{60};
+
 const char* const kStationMachine = R"json({"wlan": {"interfaces": [{
   "guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "description": "Wi-Fi", "state": 1,
   "networks": [{"ssid": "Home", "numBssids": 1, "signalQuality": 80, "flags": 2, "profileName": "Home"}],
@@ -204,14 +208,14 @@ const char* const kStationMachine = R"json({"wlan": {"interfaces": [{
 
 TEST(OrvHpp, ScanProfilesConnectAndWaitLastErrorDebounce) {
     ASSERT_TRUE(probe::LoadScenario(kStationMachine));
-    orv::Scan(kWifi, std::chrono::seconds(10));
+    orv::Scan(kWifi, kHangGuard);
     EXPECT_EQ(orv::GetNetworks(kWifi).size(), 2u);
     std::string profiles = orv::ProfilesJson(kWifi);
     EXPECT_NE(profiles.find("\"name\": \"Wrong\""), std::string::npos) << profiles;
-    orv::ConnectAndWait(kWifi, "Home", std::chrono::seconds(10));
+    orv::ConnectAndWait(kWifi, "Home", kHangGuard);
     EXPECT_EQ(orv::LastErrorJson(), "");
     try {
-        orv::ConnectAndWait(kWifi, "Wrong", std::chrono::seconds(10));
+        orv::ConnectAndWait(kWifi, "Wrong", kHangGuard);
         ADD_FAILURE() << "connected";
     } catch (const orv::Error& error) {
         EXPECT_EQ(error.status(), ORV_STATUS_ERROR);

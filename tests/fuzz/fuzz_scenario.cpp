@@ -81,6 +81,15 @@ void Wireless(std::string_view scenario) {
         }
         for (const std::string& profile : profiles) OrvWifiConnect(guid.c_str(), profile.c_str());
         OrvWifiDisConnect(guid.c_str());
+        // Stored profiles of any text, read back without their keys; short waits for a scan and
+        // a connection (their outcomes may come later, or never).
+        Document(OrvWifiGetProfileListJSONInfo(guid.c_str(), &text), text, "stored profiles", scenario);
+        OrvWifiScan(guid.c_str(), 1);
+        for (const std::string& profile : profiles) {
+            OrvWifiConnectAndWait(guid.c_str(), profile.c_str(), 1);
+            OrvWifiDeleteProfile(guid.c_str(), profile.c_str());
+        }
+        Document(OrvGetLastErrorJSONInfo(&text), text, "last error", scenario);
     }
 
     ConnInfo* connections = nullptr;
@@ -125,6 +134,9 @@ void Gpio() {
         VorskSetLevel(pin, 1);
         VorskGetDirection(pin, &mode);
         VorskSetDirection(pin, 1);
+        uint32_t debounce = 0;
+        VorskSetDebounceTimeout(pin, 5);
+        VorskGetDebounceTimeout(pin, &debounce);
         VorskRegValueChangedCallback(pin, OnChange, nullptr);
         VorskUnRegValueChangedCallback(pin);
     }
@@ -149,6 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Wireless(scenario);
     Gpio();
     orv::sim::Held held = orv::sim::HeldResources();
+    // Vorsk keeps the pins it opened, and the controller, for the life of the library: those
+    // references may stay, nothing else may.
+    int64_t kept = 1;
+    for (int32_t pin = -1; pin <= 1024; ++pin) kept += orv::sim::GetGpioPinStatus(pin).open;
+    if (held.runtimeReferences <= kept) held.runtimeReferences = 0;
     if (!(held == orv::sim::Held{})) Fail("resources left held", scenario);
     return 0;
 }

@@ -25,7 +25,8 @@ forms() {
         "connections --json" "connections --wifi" "connections $uuid" "connections $uuid --json" \
         "connections {00000000-0000-0000-0000-000000000000}" "gpio count" "gpio get 4" \
         "gpio get 99" "gpio set 4 1" "gpio set 4 2" "gpio mode 4" "gpio mode 4 1" \
-        "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch"
+        "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch" "profiles $guid" \
+        "profile delete $guid Home" "gpio debounce 4" "gpio debounce 4 25"
 }
 
 compare() {  # scenario file ("" for the built-in one)
@@ -46,6 +47,11 @@ compare() {  # scenario file ("" for the built-in one)
         printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario ORV_WINDOWS_BUILD=$build \
             bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" 2>"$out.wine.err"
         echo "status $?" >>"$out.wine.err"
+        # A failing command's reason is the system's text (Wine's own FormatMessage against the
+        # simulator's): compared up to its platform call's name.
+        for err in "$out.linux.err" "$out.wine.err"; do
+            sed -E -i '/: (INVALID_PARAMETER|UNSUPPORTED|NOT_FOUND|ERROR|NOT_INITIALIZED)$/{n;s/^(orv: ([A-Za-z.]+: )?).+$/\1(the system'"'"'s text)/}' "$err"
+        done
         if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
         then
             echo "DIFFERS [$name] orv $form"

@@ -126,11 +126,10 @@ AddressRange RenderAll(const Entry* first, AdapterSnapshot* into) {
 }
 
 // Reads one adapter into `r` (all but its Wi-Fi connection), its texts and addresses appended to
-// `into`'s. An adapter that is not kept (`into` null) is read all the same, its texts converted
-// into `scratch` and dropped.
+// `into`'s. An adapter that is not kept (`into` null) is read all the same, as far as the platform
+// is asked for it: its texts converted into `scratch` and dropped, its addresses rendered.
 void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
                  AdapterSnapshot* into, std::string& scratch, AdapterEntry& r) {
-    std::string& texts = into ? into->texts : scratch;
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
     r.flags = a.Flags;
@@ -139,15 +138,20 @@ void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultI
     r.connected = a.OperStatus == IfOperStatusUp;
     r.isDefault = defaultIndex && r.index == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-    if (into) r.uuid = AddText(texts, a.AdapterName ? a.AdapterName : "");
-    r.friendlyName = AddNarrow(texts, a.FriendlyName);
-    r.description = AddNarrow(texts, a.Description);
-    // Always the field's first six bytes, whatever length the adapter's address has.
-    r.macAddress = MacText(a.PhysicalAddress);
+    if (into) {
+        r.uuid = AddText(into->texts, a.AdapterName ? a.AdapterName : "");
+        r.friendlyName = AddNarrow(into->texts, a.FriendlyName);
+        r.description = AddNarrow(into->texts, a.Description);
+        // Always the field's first six bytes, whatever length the adapter's address has.
+        r.macAddress = MacText(a.PhysicalAddress);
+    } else {
+        AppendNarrow(a.FriendlyName, CP_UTF8, scratch);
+        AppendNarrow(a.Description, CP_UTF8, scratch);
+    }
     r.unicastAddresses = r.gatewayAddresses = r.dnsServers = AddressRange{};
     r.netmask.reset();
     if (!r.connected) return;
-    std::string* kept = into ? &texts : nullptr;
+    std::string* kept = into ? &into->texts : nullptr;
     r.unicastAddresses.first = into ? static_cast<uint32_t>(into->addresses.size()) : 0;
     for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
         AdapterAddress address = Render(u->Address, kept);

@@ -79,21 +79,13 @@ std::string ReasonText(uint32_t reason) {
     return ToNarrow(buffer, CP_UTF8);
 }
 
-const char* StatusText(OrvStatus status) {
-    switch (status) {
-    case ORV_STATUS_INVALID_PARAMETER: return "An argument is missing or malformed.";
-    case ORV_STATUS_NOT_FOUND: return "There is nothing to report.";
-    default: return "The operation failed.";
-    }
-}
-
 std::string MessageOf(const Failure& f) {
     if (f.check) return f.check;
     std::string text;
     if (f.reason) text = ReasonText(f.reason);
     if (text.empty() && (f.call || f.result)) text = ErrorText(f.result);
     if (text.empty() && f.result) text = FormatShort<32>("Error %u.", f.result).c_str();
-    if (text.empty()) text = StatusText(f.status);
+    // Nothing failed that has a text: the export found nothing to report.
     // Windows 11 answers a desktop application "access denied" when its location access is off.
     if (f.result == ERROR_ACCESS_DENIED && f.call && std::strncmp(f.call, "Wlan", 4) == 0)
         text += " Location access for desktop apps may be turned off (Settings > Privacy & security"

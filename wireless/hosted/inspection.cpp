@@ -9,6 +9,7 @@
 #include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
+#include "wireless/frame/last_error.h"
 #include "wireless/frame/operations.h"
 #include "wireless/frame/phy_names.h"
 #include "wireless/frame/wlan_session.h"
@@ -45,7 +46,10 @@ std::string PeerAuthStateName(uint32_t state) {
 std::optional<HostedNetworkEntry> CollectHostedNetwork() {
     HostedNetworkEntry snapshot;
     const HostedNetworkApi* api = HostedNetworkFunctions();
-    if (!api) return std::nullopt;
+    if (!api) {
+        NoteFailure("GetProcAddress", ERROR_PROC_NOT_FOUND);
+        return std::nullopt;
+    }
     WlanSession session = WlanSession::Open();
     if (!session) return std::nullopt;
     std::string state;

@@ -122,6 +122,7 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
 // order: the first `count` of the keys sorted, without sorting the rest.
 std::vector<RankKey> KeptKeys(std::vector<RankKey>& keys, size_t count) {
     std::vector<RankKey> kept;
+    kept.reserve(count);
     // The ten kept lie among the first ten plus the folded ones; the prefix grows until it holds
     // them, so that only a short prefix is ever sorted.
     for (size_t prefix = std::min(keys.size(), 2 * count);; prefix = std::min(keys.size(), 4 * prefix)) {

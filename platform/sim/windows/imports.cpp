@@ -3,8 +3,9 @@
 // they are the system's. So that the same tests hold on both, the machine patches the import
 // address tables of Orv_wireless.dll and Vorsk.dll (when they load, and for those already loaded
 // when it does): each listed import is traced and can be made to fail as on Linux, and is then
-// passed to the system's function. The code pages of the scenario stand for the system's ANSI
-// and OEM code pages; a handle of the machine's Bluetooth radios is closed by the machine.
+// passed to the system's function (without the machine's lock where that function may take the
+// loader's). The code pages of the scenario stand for the system's ANSI and OEM code pages; a
+// handle of the machine's Bluetooth radios is closed by the machine.
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -53,7 +54,7 @@ HMODULE WINAPI HookLoadLibraryW(LPCWSTR name) {
     Call call("LoadLibraryW");
     call.Str("lpLibFileName", Narrow(name));
     if (auto f = call.Fault()) return Failed<HMODULE>(call, static_cast<DWORD>(*f), nullptr);
-    HMODULE m = LoadLibraryW(name);
+    HMODULE m = call.Unlocked([&] { return LoadLibraryW(name); });
     if (!m) return Failed<HMODULE>(call, GetLastError(), nullptr);
     call.Return(0);
     return m;
@@ -63,7 +64,7 @@ HMODULE WINAPI HookGetModuleHandleW(LPCWSTR name) {
     Call call("GetModuleHandleW");
     call.Str("lpModuleName", Narrow(name));
     if (auto f = call.Fault()) return Failed<HMODULE>(call, static_cast<DWORD>(*f), nullptr);
-    HMODULE m = GetModuleHandleW(name);
+    HMODULE m = call.Unlocked([&] { return GetModuleHandleW(name); });
     if (!m) return Failed<HMODULE>(call, GetLastError(), nullptr);
     call.Return(0);
     return m;
@@ -76,9 +77,10 @@ FARPROC WINAPI HookGetProcAddress(HMODULE module, LPCSTR name) {
     call.Str("lpProcName", byName ? name : "");
     if (auto f = call.Fault()) return Failed<FARPROC>(call, static_cast<DWORD>(*f), nullptr);
     if (byName && std::strncmp(name, "WlanHostedNetwork", 17) == 0 &&
-        module == GetModuleHandleW(L"wlanapi.dll") && !FindHostedExport(call.machine(), name))
+        module == call.Unlocked([] { return GetModuleHandleW(L"wlanapi.dll"); }) &&
+        !FindHostedExport(call.machine(), name))
         return Failed<FARPROC>(call, ERROR_PROC_NOT_FOUND, nullptr);
-    FARPROC proc = GetProcAddress(module, name);
+    FARPROC proc = call.Unlocked([&] { return GetProcAddress(module, name); });
     if (!proc) return Failed<FARPROC>(call, GetLastError(), nullptr);
     call.Return(0);
     return proc;
@@ -183,7 +185,7 @@ HRESULT WINAPI HookIIDFromString(LPCOLESTR text, LPIID iid) {
 HRESULT WINAPI HookCoGetApartmentType(APTTYPE* type, APTTYPEQUALIFIER* qualifier) {
     Call call("CoGetApartmentType");
     if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
-    HRESULT hr = CoGetApartmentType(type, qualifier);
+    HRESULT hr = call.Unlocked([&] { return CoGetApartmentType(type, qualifier); });
     if (SUCCEEDED(hr) && type && qualifier) call.Num("AptType", *type).Num("AptQualifier", *qualifier);
     return call.Return(hr);
 }
@@ -192,7 +194,7 @@ HRESULT WINAPI HookRoInitialize(RO_INIT_TYPE initType) {
     Call call("RoInitialize");
     call.Num("initType", initType);
     if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
-    return call.Return(RoInitialize(initType));
+    return call.Return(call.Unlocked([&] { return RoInitialize(initType); }));
 }
 
 void WINAPI HookRoUninitialize() {
@@ -207,7 +209,7 @@ HRESULT WINAPI HookRoGetActivationFactory(HSTRING classId, REFIID iid, void** fa
     call.Str("activatableClassId", Utf16ToUtf8(Utf16Of(name, length))).Str("iid", GuidToText(iid));
     if (factory) *factory = nullptr;
     if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
-    return call.Return(RoGetActivationFactory(classId, iid, factory));
+    return call.Return(call.Unlocked([&] { return RoGetActivationFactory(classId, iid, factory); }));
 }
 
 HRESULT WINAPI HookWindowsCreateStringReference(PCWSTR text, UINT32 length, HSTRING_HEADER* header,
