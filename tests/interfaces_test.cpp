@@ -121,6 +121,20 @@ TEST_F(Interfaces, Utf8AnsiCodePageGivesMultiByteSequences) {
     OrvWifiDestroyInterfaceInfoObject(list);
 }
 
+// A GUID that cannot be formatted gives no text, never what the buffer held before (here the
+// first interface's GUID, formatted in the same place a moment earlier).
+TEST_F(Interfaces, UnformattableGuidIsNoText) {
+    Load(kTwoInterfaces);
+    sim::AddFault("StringFromGUID2", 0, 2, 1);
+    WifiInterfaceInfo* list = nullptr;
+    ASSERT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->guid, "{0A1B2C3D-0405-0607-0809-0A0B0C0D0E0F}");
+    ASSERT_NE(list->next, nullptr);
+    EXPECT_EQ(list->next->guid, nullptr) << list->next->guid;  // empty text: null
+    OrvWifiDestroyInterfaceInfoObject(list);
+}
+
 TEST_F(Interfaces, NoInterfaceOrNoServiceIsNotFound) {
     for (const char* scenario : {R"({"wlan":{"interfaces":[]}})", R"({"wlan":{"service":false}})", "{}"}) {
         Load(scenario);

@@ -65,7 +65,10 @@ WideString GuidText(const GUID& guid) { return WideString(GuidTextOf(guid).view(
 GuidTextBuffer GuidTextOf(const GUID& guid) {
     GuidTextBuffer b;
     int written = StringFromGUID2(guid, b.text, 40);  // the characters with the NUL
-    if (written < 1 || written > 40) return b;
+    if (written < 1 || written > 40) {
+        b.text[0] = 0;  // whatever a failed call left in the buffer is no text
+        return b;
+    }
     // The text ends at the NUL the count names, or at an earlier one.
     b.length = b.text[written - 1] == 0 && written == 39
                    ? 38

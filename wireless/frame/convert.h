@@ -40,9 +40,10 @@ MacAddressText MacText(const uint8_t bytes[6]);
 MacAddressText MacTextFromAddress(uint64_t address);
 
 // The braced upper-case text of a GUID in a buffer of its own, as StringFromGUID2 writes it
-// (empty when it fails).
+// (empty when it fails). `text` always ends with a NUL: the buffer starts zeroed and has one
+// character more than StringFromGUID2 may fill.
 struct GuidTextBuffer {
-    WCHAR text[40];
+    WCHAR text[41] = {};
     size_t length = 0;
     std::basic_string_view<WCHAR> view() const { return {text, length}; }
     bool operator==(const WideString& other) const {
