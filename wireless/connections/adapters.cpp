@@ -129,7 +129,7 @@ AddressRange RenderAll(const Entry* first, AdapterSnapshot* into) {
 // `into`'s. An adapter that is not kept (`into` null) is read all the same, as far as the platform
 // is asked for it: its texts converted into `scratch` and dropped, its addresses rendered.
 void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
-                 AdapterSnapshot* into, std::string& scratch, AdapterEntry& r) {
+                 AdapterSnapshot* into, std::string& scratch, AdapterRecord& r) {
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
     r.flags = a.Flags;
@@ -200,12 +200,12 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             s.entries.reserve(count);
             s.texts.reserve(count * 128);  // about what an adapter's texts take
         }
-        AdapterEntry dropped;  // an adapter that is read but not kept
+        AdapterRecord dropped;  // an adapter that is read but not kept
         std::string scratch;
         for (const auto* a = first; a; a = a->Next) {
             bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
             scratch.clear();
-            AdapterEntry& r = keep ? s.entries.emplace_back() : dropped;
+            AdapterRecord& r = keep ? s.entries.emplace_back() : dropped;
             ReadAdapter(*a, defaultIndex, keep ? &s : nullptr, scratch, r);
             if (r.type != IF_TYPE_IEEE80211) continue;
             // A Wi-Fi adapter's GUID text is kept either way, for its query.

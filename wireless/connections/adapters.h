@@ -29,7 +29,7 @@ struct AddressRange {
     uint32_t count = 0;
 };
 
-struct AdapterEntry {
+struct AdapterRecord {
     uint32_t index = 0;  // the IPv6 interface index when there is one, else the IPv4 one
     uint32_t mtu = 0;
     uint32_t flags = 0;
@@ -52,7 +52,7 @@ struct AdapterEntry {
 // The entries of one reading of the adapter list, with the texts and addresses they refer to
 // stored once for all of them.
 struct AdapterSnapshot {
-    std::vector<AdapterEntry> entries;
+    std::vector<AdapterRecord> entries;
     std::vector<AdapterAddress> addresses;
     std::string texts;
 

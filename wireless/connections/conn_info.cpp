@@ -65,7 +65,7 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     return w;
 }
 
-void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterEntry& r) {
+void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterRecord& r) {
     n.index = r.index;
     n.mtu = r.mtu;
     n.flags = r.flags;
@@ -101,7 +101,7 @@ void WriteAddresses(JsonWriter& w, const char (&key)[N], const AdapterSnapshot& 
     w.EndArray();
 }
 
-void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterEntry& r) {
+void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterRecord& r) {
     w.StartObject();
     WriteKey(w, "Index");
     w.Int(static_cast<int32_t>(r.index));
@@ -163,7 +163,7 @@ ConnInfo* BuildConnInfo(std::string_view name) {
     AdapterSnapshot adapters;
     CollectAdapters(adapters, name);
     ChainBuilder<ConnInfo> chain(DestroyConnInfo);
-    for (const AdapterEntry& r : adapters.entries) {
+    for (const AdapterRecord& r : adapters.entries) {
         auto* node = NewRecord<ConnInfo>();
         if (!node) return nullptr;
         chain.Append(node);
@@ -193,7 +193,7 @@ bool WriteConnObjects(JsonWriter& w, std::string_view name) {
     constexpr std::string_view kNoAdapter("\0", 1);
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters, name.empty() ? kNoAdapter : name)) return false;
-    for (const AdapterEntry& r : adapters.entries) WriteConnObject(w, adapters, r);
+    for (const AdapterRecord& r : adapters.entries) WriteConnObject(w, adapters, r);
     return true;
 }
 
@@ -221,7 +221,7 @@ char* GetAllConnJson() {
         listed.reserve(interfaces.size());
         for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
         std::sort(listed.begin(), listed.end());
-        for (const AdapterEntry& r : adapters.entries) {
+        for (const AdapterRecord& r : adapters.entries) {
             auto [from, to] = std::equal_range(listed.begin(), listed.end(), adapters.Text(r.uuid));
             for (; from != to; ++from) WriteConnObject(w, adapters, r);
         }

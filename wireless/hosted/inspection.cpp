@@ -43,8 +43,8 @@ std::string PeerAuthStateName(uint32_t state) {
     }
 }
 
-std::optional<HostedNetworkEntry> CollectHostedNetwork() {
-    HostedNetworkEntry snapshot;
+std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
+    HostedNetworkSnapshot snapshot;
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!api) {
         NoteFailure("GetProcAddress", ERROR_PROC_NOT_FOUND);
@@ -117,9 +117,9 @@ void DestroyHostedNetworkRecord(HostedNetworkInfo* info) {
 }
 
 HostedNetworkInfo* GetHostedNetworkRecord() {
-    std::optional<HostedNetworkEntry> snapshot = CollectHostedNetwork();
+    std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
     if (!snapshot) return nullptr;
-    const HostedNetworkEntry& s = *snapshot;
+    const HostedNetworkSnapshot& s = *snapshot;
     UniqueHandle<HostedNetworkInfo*, DestroyHostedNetworkRecord> info(NewRecord<HostedNetworkInfo>());
     if (!info) return nullptr;
     info->isAllowed = s.isAllowed ? 1 : 0;
@@ -154,9 +154,9 @@ HostedNetworkInfo* GetHostedNetworkRecord() {
 }
 
 char* GetHostedNetworkJson() {
-    std::optional<HostedNetworkEntry> snapshot = CollectHostedNetwork();
+    std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
     if (!snapshot) return nullptr;
-    const HostedNetworkEntry& s = *snapshot;
+    const HostedNetworkSnapshot& s = *snapshot;
     JsonDocument doc;
     JsonWriter& w = doc.writer();
     w.StartArray();

@@ -17,7 +17,7 @@ struct HostedNetworkPeerEntry {
     std::string peerAuthState;
 };
 
-struct HostedNetworkEntry {
+struct HostedNetworkSnapshot {
     bool isAllowed = false;
     std::string state;
     std::string strGuid;  // in the file-API code page
@@ -36,7 +36,7 @@ std::string PeerAuthStateName(uint32_t state);
 
 // None when the service cannot be reached, the hosted network functions are missing, or one of
 // the queries fails. An unavailable hosted network gives a snapshot with only its state set.
-std::optional<HostedNetworkEntry> CollectHostedNetwork();
+std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot();
 
 HostedNetworkInfo* GetHostedNetworkRecord();
 char* GetHostedNetworkJson();
