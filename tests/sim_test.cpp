@@ -35,27 +35,6 @@ bool IsReleaseCall(const std::string& call) {
     return call.size() > 8 && call.compare(call.size() - 8, 8, ".Release") == 0;
 }
 
-void FreeBluetoothTree(BTRadioInfo* radio) {
-    while (radio) {
-        BTRadioInfo* nextRadio = radio->next;
-        BTDeviceInfo* device = radio->devices;
-        while (device) {
-            BTDeviceInfo* nextDevice = device->next;
-            std::free(device->name);
-            std::free(device->address);
-            std::free(device->classOfDevice);
-            std::free(device->lastSeen);
-            std::free(device->lastUsed);
-            std::free(device);
-            device = nextDevice;
-        }
-        std::free(radio->name);
-        std::free(radio->address);
-        std::free(radio);
-        radio = nextRadio;
-    }
-}
-
 bool WaitUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (!condition()) {

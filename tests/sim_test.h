@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "orv.hpp"
 #include "orv_wireless.h"
 #include "platform/sim/control.h"
 
@@ -37,8 +38,9 @@ std::optional<std::string> ReadFile(const std::string& path);
 // The text of a scenario file under tests/scenarios.
 std::string ScenarioFile(const std::string& name);
 
-// Frees a Bluetooth tree exactly as orv_wireless.h tells the caller to.
-void FreeBluetoothTree(BTRadioInfo* radio);
+// Bluetooth trees are freed with orv::FreeBluetoothTree (orv.hpp), exactly as orv_wireless.h
+// tells the caller to.
+using orv::FreeBluetoothTree;
 
 inline void ExpectNothingHeld() { EXPECT_EQ(sim::HeldResources(), sim::Held{}); }
 
