@@ -44,9 +44,19 @@ compare() {  # scenario file ("" for the built-in one)
         printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario "$linux" $form \
             >"$out.linux.out" 2>"$out.linux.err"
         echo "status $?" >>"$out.linux.err"
-        printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario ORV_WINDOWS_BUILD=$build \
-            bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" 2>"$out.wine.err"
-        echo "status $?" >>"$out.wine.err"
+        wine_form() {
+            printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario ORV_WINDOWS_BUILD=$build \
+                bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" 2>"$out.wine.err"
+            echo "status $?" >>"$out.wine.err"
+        }
+        wine_form
+        # orv never fails without a word, so status 1 with no output at all is Wine not having run
+        # it (seen rarely under heavy parallel load, cause not yet known): that form runs once
+        # more, and the retry is reported.
+        if [ ! -s "$out.wine.out" ] && [ "$(cat "$out.wine.err")" = "status 1" ]; then
+            echo "RETRIED [$name] orv $form: Wine ended with status 1 and no output"
+            wine_form
+        fi
         # A failing command's reason is the system's text (Wine's own FormatMessage against the
         # simulator's): compared up to its platform call's name.
         for err in "$out.linux.err" "$out.wine.err"; do
