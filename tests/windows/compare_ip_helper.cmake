@@ -66,7 +66,8 @@ if(NOT system MATCHES "\nGetNumberOfInterfaces 0 count [1-9]" OR
    NOT system MATCHES "\nGetIfTable 0\n  if " OR NOT system MATCHES "\nGetIpAddrTable 0\n  ip " OR
    NOT system MATCHES "\nGetAdaptersInfo 0\n" OR
    NOT system MATCHES "^SIO_GET_INTERFACE_LIST 0\n  interface " OR
-   NOT system MATCHES "\nNetWkstaTransportEnum 0\n")
+   NOT system MATCHES "\nNetWkstaTransportEnum 0\n" OR
+   NOT system MATCHES "\nGetExtendedTcpTable 122 class 99 87\n")
   list(APPEND problems "Wine's own IP Helper did not answer every function")
 endif()
 if(NOT system MATCHES "\niphlpapi\\.dll modules 1\n")

@@ -112,6 +112,12 @@ int main(void) {
                p->IpAddressList.IpAddress.String, p->IpAddressList.IpMask.String);
     free(info);
 
+    // Six arguments, the last two on the stack: an unknown table class is refused.
+    size = 0;
+    r = GetExtendedTcpTable(NULL, &size, TRUE, AF_INET, TCP_TABLE_BASIC_ALL, 0);
+    DWORD wrongClass = GetExtendedTcpTable(NULL, &size, TRUE, AF_INET, (TCP_TABLE_CLASS)99, 0);
+    printf("GetExtendedTcpTable %lu class 99 %lu\n", r, wrongClass);
+
     // Simulated with the stand-ins: the scenario's adapters.
     size = 0;
     GetAdaptersAddresses(AF_UNSPEC, 0, NULL, NULL, &size);
