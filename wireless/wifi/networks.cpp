@@ -34,26 +34,22 @@ const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
     return copy;
 }
 
-// `profileName` and `ssid` are the item's own, as the caller has already read them.
-void ReadEntry(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName,
-               std::string_view ssid, NetworkEntry& e) {
-    e.profileName = profileName;
-    e.ssid = ssid;
-    e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
-    e.numBssids = item.uNumberOfBssids;
-    e.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
-    e.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
-    e.signalStrength = e.signalQuality / 2 - 100;
-    e.securityEnabled = item.bSecurityEnabled != 0;
-    e.authAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultAuthAlgorithm);
-    e.cipherAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultCipherAlgorithm);
-    e.authAlgorithm = AuthAlgorithmName(e.authAlgorithmValue);
-    e.cipherAlgorithm = CipherAlgorithmName(e.cipherAlgorithmValue);
-    e.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
-    e.isConnected = (item.dwFlags & WLAN_AVAILABLE_NETWORK_CONNECTED) != 0;
-    e.isPwRequired = e.securityEnabled && e.authAlgorithmValue != DOT11_AUTH_ALGO_80211_OPEN;
-    e.isUsernameRequired =
-        e.authAlgorithmValue == DOT11_AUTH_ALGO_WPA || e.authAlgorithmValue == DOT11_AUTH_ALGO_RSNA;
+void ReadValues(const WLAN_AVAILABLE_NETWORK& item, NetworkValues& v) {
+    v.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
+    v.numBssids = item.uNumberOfBssids;
+    v.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
+    v.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
+    v.signalStrength = v.signalQuality / 2 - 100;
+    v.securityEnabled = item.bSecurityEnabled != 0;
+    v.authAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultAuthAlgorithm);
+    v.cipherAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultCipherAlgorithm);
+    v.authAlgorithm = AuthAlgorithmName(v.authAlgorithmValue);
+    v.cipherAlgorithm = CipherAlgorithmName(v.cipherAlgorithmValue);
+    v.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
+    v.isConnected = (item.dwFlags & WLAN_AVAILABLE_NETWORK_CONNECTED) != 0;
+    v.isPwRequired = v.securityEnabled && v.authAlgorithmValue != DOT11_AUTH_ALGO_80211_OPEN;
+    v.isUsernameRequired =
+        v.authAlgorithmValue == DOT11_AUTH_ALGO_WPA || v.authAlgorithmValue == DOT11_AUTH_ALGO_RSNA;
 }
 
 // The service's available network list of one interface, with its session; released in the
@@ -85,10 +81,10 @@ struct AvailableNetworks {
 // What the ranking looks at in one item, and where the item is.
 struct RankKey {
     int32_t signalQuality = 0;
-    bool hasProfile = false;
     uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
     std::string_view ssid;  // in the service's list
-    uint32_t nameStart = 0, nameLength = 0;  // the profile name in the collected names
+    uint32_t nameStart = 0;  // of the profile name in the collected names
+    bool hasProfile = false;
 };
 
 // Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
@@ -101,7 +97,7 @@ bool RankBefore(const RankKey& a, const RankKey& b) {
 }
 
 // The keys of every item in the service's order, and every profile name as UTF-8 one after the
-// other in `names`.
+// other in `names`, each followed by a NUL.
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys(networks.size());
     names.reserve(networks.size() * 16);  // most profile names are short
@@ -114,8 +110,8 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
         key.nameStart = static_cast<uint32_t>(names.size());
-        key.nameLength =
-            static_cast<uint32_t>(AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names));
+        AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names);
+        names.push_back('\0');
     }
     return keys;
 }
@@ -144,20 +140,34 @@ std::vector<RankKey> KeptKeys(std::vector<RankKey>& keys, size_t count) {
     }
 }
 
-// The ranked list of the interface, or empty; an empty GUID text asks the service nothing.
-std::vector<NetworkEntry> RankedNetworks(const char* interfaceGuid) {
-    std::vector<NetworkEntry> entries;
-    if (!interfaceGuid || !*interfaceGuid) return entries;
-    AvailableNetworks networks(interfaceGuid);
-    std::string names;
-    std::vector<RankKey> keys = CollectKeys(networks, names);
-    std::vector<RankKey> kept = KeptKeys(keys, kMaxNetworks);
-    entries.reserve(kept.size());
-    for (const RankKey& k : kept)
-        ReadEntry(networks[k.index], std::string_view(names).substr(k.nameStart, k.nameLength),
-                  k.ssid, entries.emplace_back());
-    return entries;
-}
+// A network the ranking kept, read from its item.
+struct RankedNetwork : NetworkValues {
+    const char* profileName = "";  // UTF-8, in the collected names; empty when the item has no profile
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;
+};
+
+// The networks the ranking keeps of one interface's list, in rank order, read before the list is
+// released; none for an empty GUID text, which asks the service nothing.
+struct RankedNetworks {
+    std::string names;  // what the profile names of `kept` point into
+    std::vector<RankedNetwork> kept;
+
+    explicit RankedNetworks(const char* interfaceGuid) {
+        if (!interfaceGuid || !*interfaceGuid) return;
+        AvailableNetworks networks(interfaceGuid);
+        std::vector<RankKey> keys = CollectKeys(networks, names);
+        std::vector<RankKey> keptKeys = KeptKeys(keys, kMaxNetworks);
+        kept.reserve(keptKeys.size());
+        for (const RankKey& k : keptKeys) {
+            RankedNetwork& n = kept.emplace_back();
+            ReadValues(networks[k.index], n);
+            n.profileName = names.c_str() + k.nameStart;
+            n.ssid = k.ssid;
+        }
+    }
+    RankedNetworks(const RankedNetworks&) = delete;
+    RankedNetworks& operator=(const RankedNetworks&) = delete;
+};
 
 }  // namespace
 
@@ -166,9 +176,11 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     AvailableNetworks networks(interfaceGuid);
     entries.reserve(networks.size());
     for (DWORD k = 0; k < networks.size(); ++k) {
+        NetworkEntry& e = entries.emplace_back();
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
-        ReadEntry(networks[k], ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8),
-                  SsidText(networks[k].dot11Ssid, SsidBound::Length), entries.emplace_back());
+        e.profileName = ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8);
+        e.ssid = SsidText(networks[k].dot11Ssid, SsidBound::Length);
+        ReadValues(networks[k], e);
     }
     return entries;
 }
@@ -185,13 +197,13 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 }
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
-    std::vector<NetworkEntry> entries = RankedNetworks(interfaceGuid);
+    RankedNetworks ranked(interfaceGuid);
     ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
-    for (const NetworkEntry& e : entries) {
+    for (const RankedNetwork& e : ranked.kept) {
         auto* node = NewRecord<WifiNetworkInfo>();
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
-        node->ssid = CopyText(e.ssid);
+        node->ssid = CopyText(e.ssid.c_str());
         node->bssType = CopyText(e.bssType.c_str());
         node->numBssids = e.numBssids;
         node->networkConnectable = e.networkConnectable;
@@ -210,12 +222,12 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 }
 
 char* GetNetworkJson(const char* interfaceGuid) {
-    std::vector<NetworkEntry> entries = RankedNetworks(interfaceGuid);
-    if (entries.empty()) return nullptr;
-    JsonDocument doc(entries.size() * 512);  // about 480 bytes a network
+    RankedNetworks ranked(interfaceGuid);
+    if (ranked.kept.empty()) return nullptr;
+    JsonDocument doc(ranked.kept.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
-    for (const NetworkEntry& e : entries) {
+    for (const RankedNetwork& e : ranked.kept) {
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);
