@@ -88,13 +88,16 @@ struct RankKey {
 };
 
 // Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
-// profile before one without, then the service's order: a total order.
-bool RankBefore(const RankKey& a, const RankKey& b) {
-    if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
-    if (int c = a.ssid.compare(b.ssid)) return c < 0;
-    if (a.hasProfile != b.hasProfile) return a.hasProfile;
-    return a.index < b.index;
-}
+// profile before one without, then the service's order: a total order. A function object, so
+// that the sort can inline it.
+struct RankBefore {
+    bool operator()(const RankKey& a, const RankKey& b) const {
+        if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
+        if (int c = a.ssid.compare(b.ssid)) return c < 0;
+        if (a.hasProfile != b.hasProfile) return a.hasProfile;
+        return a.index < b.index;
+    }
+};
 
 // The keys of every item in the service's order, and every profile name as UTF-8 one after the
 // other in `names`, each followed by a NUL.
@@ -116,28 +119,28 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
     return keys;
 }
 
-// Duplicates of an SSID folded (the one kept first holds a profile or a higher quality), in rank
-// order: the first `count` of the keys sorted, without sorting the rest.
-std::vector<RankKey> KeptKeys(std::vector<RankKey>& keys, size_t count) {
-    std::vector<RankKey> kept;
-    kept.reserve(count);
-    // The ten kept lie among the first ten plus the folded ones; the prefix grows until it holds
-    // them, so that only a short prefix is ever sorted.
-    for (size_t prefix = std::min(keys.size(), 2 * count);; prefix = std::min(keys.size(), 4 * prefix)) {
-        if (prefix == keys.size()) std::sort(keys.begin(), keys.end(), RankBefore);
-        else std::partial_sort(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(prefix), keys.end(), RankBefore);
-        kept.clear();
-        for (size_t i = 0; i < prefix && kept.size() < count; ++i) {
-            const RankKey& e = keys[i];
-            if (!kept.empty()) {
-                const RankKey& last = kept.back();
+// The keys kept, in rank order, at most `count`: duplicates of an SSID folded (the one kept first
+// holds a profile or a higher quality). They are moved to the front of `keys`, which is cut to
+// them. The list is sorted only as far as the scan reaches, a chunk at a time (each four times the
+// last), since the kept ones lie among the first `count` plus the folded ones.
+void KeepRanked(std::vector<RankKey>& keys, size_t count) {
+    size_t kept = 0, sorted = 0;
+    for (size_t chunk = 2 * count; kept < count && sorted < keys.size(); chunk *= 4) {
+        size_t end = std::min(keys.size(), sorted + chunk);
+        auto first = keys.begin() + static_cast<ptrdiff_t>(sorted);
+        if (end == keys.size()) std::sort(first, keys.end(), RankBefore{});
+        else std::partial_sort(first, keys.begin() + static_cast<ptrdiff_t>(end), keys.end(), RankBefore{});
+        for (; sorted < end && kept < count; ++sorted) {
+            const RankKey& e = keys[sorted];
+            if (kept > 0) {
+                const RankKey& last = keys[kept - 1];
                 if (last.ssid == e.ssid && (last.hasProfile || last.signalQuality > e.signalQuality))
                     continue;
             }
-            kept.push_back(e);
+            keys[kept++] = e;
         }
-        if (kept.size() == count || prefix == keys.size()) return kept;
     }
+    keys.resize(kept);
 }
 
 // A network the ranking kept, read from its item.
@@ -156,9 +159,9 @@ struct RankedNetworks {
         if (!interfaceGuid || !*interfaceGuid) return;
         AvailableNetworks networks(interfaceGuid);
         std::vector<RankKey> keys = CollectKeys(networks, names);
-        std::vector<RankKey> keptKeys = KeptKeys(keys, kMaxNetworks);
-        kept.reserve(keptKeys.size());
-        for (const RankKey& k : keptKeys) {
+        KeepRanked(keys, kMaxNetworks);
+        kept.reserve(keys.size());
+        for (const RankKey& k : keys) {
             RankedNetwork& n = kept.emplace_back();
             ReadValues(networks[k.index], n);
             n.profileName = names.c_str() + k.nameStart;
