@@ -143,33 +143,33 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
     keys.resize(kept);
 }
 
-// A network the ranking kept, read from its item.
-struct RankedNetwork : NetworkValues {
+// An item the ranking kept, read from the item.
+struct RankedEntry : NetworkValues {
     const char* profileName = "";  // UTF-8, in the collected names; empty when the item has no profile
     ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;
 };
 
-// The networks the ranking keeps of one interface's list, in rank order, read before the list is
+// The entries the ranking keeps of one interface's list, in rank order, read before the list is
 // released; none for an empty GUID text, which asks the service nothing.
-struct RankedNetworks {
-    std::string names;  // what the profile names of `kept` point into
-    std::vector<RankedNetwork> kept;
+struct RankedList {
+    std::string names;  // what the entries' profile names point into
+    std::vector<RankedEntry> entries;
 
-    explicit RankedNetworks(const char* interfaceGuid) {
+    explicit RankedList(const char* interfaceGuid) {
         if (!interfaceGuid || !*interfaceGuid) return;
         AvailableNetworks networks(interfaceGuid);
         std::vector<RankKey> keys = CollectKeys(networks, names);
         KeepRanked(keys, kMaxNetworks);
-        kept.reserve(keys.size());
+        entries.reserve(keys.size());
         for (const RankKey& k : keys) {
-            RankedNetwork& n = kept.emplace_back();
-            ReadValues(networks[k.index], n);
-            n.profileName = names.c_str() + k.nameStart;
-            n.ssid = k.ssid;
+            RankedEntry& e = entries.emplace_back();
+            ReadValues(networks[k.index], e);
+            e.profileName = names.c_str() + k.nameStart;
+            e.ssid = k.ssid;
         }
     }
-    RankedNetworks(const RankedNetworks&) = delete;
-    RankedNetworks& operator=(const RankedNetworks&) = delete;
+    RankedList(const RankedList&) = delete;
+    RankedList& operator=(const RankedList&) = delete;
 };
 
 }  // namespace
@@ -200,9 +200,9 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 }
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
-    RankedNetworks ranked(interfaceGuid);
+    RankedList ranked(interfaceGuid);
     ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
-    for (const RankedNetwork& e : ranked.kept) {
+    for (const RankedEntry& e : ranked.entries) {
         auto* node = NewRecord<WifiNetworkInfo>();
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
@@ -225,12 +225,12 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 }
 
 char* GetNetworkJson(const char* interfaceGuid) {
-    RankedNetworks ranked(interfaceGuid);
-    if (ranked.kept.empty()) return nullptr;
-    JsonDocument doc(ranked.kept.size() * 512);  // about 480 bytes a network
+    RankedList ranked(interfaceGuid);
+    if (ranked.entries.empty()) return nullptr;
+    JsonDocument doc(ranked.entries.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
-    for (const RankedNetwork& e : ranked.kept) {
+    for (const RankedEntry& e : ranked.entries) {
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);
