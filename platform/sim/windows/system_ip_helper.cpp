@@ -31,11 +31,11 @@ HMODULE SystemIpHelper() {
     if (length == 0 || length + std::size(kFile) > MAX_PATH) return nullptr;
     std::wcscpy(path + length, kFile);
     HMODULE m = LoadLibraryExW(path, nullptr, 0);
-    if (m == reinterpret_cast<HMODULE>(&__ImageBase)) {  // the stand-in is the system's copy
+    if (!m) return nullptr;
+    if (m == reinterpret_cast<HMODULE>(&__ImageBase)) {  // the stand-in put in the system folder
         FreeLibrary(m);
         return nullptr;
     }
-    if (!m) return nullptr;
     // Kept for the process's lifetime; a thread that lost the race drops its reference.
     HMODULE expected = nullptr;
     if (!systemModule.compare_exchange_strong(expected, m, std::memory_order_acq_rel)) {
