@@ -475,6 +475,36 @@ TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
     EXPECT_EQ(r->Take(), (std::vector<Change>{{0, 1, 1, r}, {0, 0, 1, r}, {0, 1, 1, r}}));
 }
 
+// Each change on a thread created for it, which holds the handler from the moment the change
+// is raised: a change raised before the callback is unregistered still reaches the handler after
+// that (the runtime may deliver so), and calls nothing.
+struct UnregistersAtFirstCall {
+    Gate gate;
+    Recorder recorder;
+    std::atomic<int> calls{0};
+    static void ORV_CALL Callback(int32_t pin, int32_t edge, int32_t level, void* context) {
+        auto& u = *static_cast<UnregistersAtFirstCall*>(context);
+        Recorder::Callback(pin, edge, level, &u.recorder);
+        if (u.calls++ != 0) return;
+        Gate::Callback(pin, edge, level, &u.gate);
+        EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
+    }
+};
+
+TEST_F(Gpio, AChangeDeliveredAfterUnregisteringCallsNothing) {
+    Load(R"({"gpio": {"controller": true, "pinCount": 8, "eventThreads": "new"}})");
+    UnregistersAtFirstCall u;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, UnregistersAtFirstCall::Callback, &u), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(0, 1);
+    u.gate.WaitEntered();
+    sim::SetGpioPinLevel(0, 0);  // its thread waits for the first change's
+    u.gate.Open();
+    Recorder* r = &u.recorder;
+    EXPECT_EQ(r->Take(), (std::vector<Change>{{0, 1, 1, r}}));
+    EXPECT_EQ(sim::GetGpioPinStatus(0).registrations, 0);
+    EXPECT_EQ(sim::CallCount("GpioPinValueChangedEventArgs.Edge"), 2u);  // the handler ran twice
+}
+
 TEST_F(Gpio, RegisteringTwiceKeepsTheFirstCallback) {
     Recorder first, second;
     ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &first), ORV_STATUS_SUCCESS);
