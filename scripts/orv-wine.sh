@@ -13,7 +13,7 @@ if [ -n "${ORV_WINDOWS_BUILD:-}" ] && [ -d "$ORV_WINDOWS_BUILD" ]; then
 else
     build=$root/build/windows
     bash "$root/scripts/deps.sh" cmake rapidjson-dev g++-mingw-w64-x86-64-posix wine wine64 \
-        googletest >&2
+        googletest librapidxml-dev >&2
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

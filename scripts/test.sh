@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev googletest libpugixml-dev \
-    g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3 python3-pytest python3-setuptools \
-    python3-pip clang lld llvm zip pkgconf valgrind
+    librapidxml-dev g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3 python3-pytest \
+    python3-setuptools python3-pip clang lld llvm zip pkgconf valgrind
 jobs=$(nproc)
 
 suite() {  # name, extra cmake arguments...

@@ -187,6 +187,25 @@ TEST_F(Networks, TwelveNetworksGiveTheTenStrongest) {
     EXPECT_EQ(text.find("N10"), std::string::npos);
 }
 
+// A long run of folded duplicates ahead of the rest: the ten kept lie far beyond the first twenty
+// in rank order.
+TEST_F(Networks, FoldedDuplicatesAheadOfTheRest) {
+    std::string items = R"({"ssid":"Dup","signalQuality":99,"flags":2,"profileName":"Dup"})";
+    for (int i = 0; i < 150; ++i) items += R"(,{"ssid":"Dup","signalQuality":90})";
+    for (int i = 1; i <= 12; ++i) {
+        std::string ssid = std::string("N") + (i < 10 ? "0" : "") + std::to_string(i);
+        items += R"(,{"ssid":")" + ssid + R"(","signalQuality":)" + std::to_string(60 - i) + "}";
+    }
+    Load(WithNetworks(items));
+    WifiNetworkInfo* list = nullptr;
+    ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
+    std::vector<std::string> got;
+    for (auto* n = list; n; n = n->next) got.push_back(Bytes(n->ssid));
+    OrvWifiDestroyNetworkInfoListObject(list);
+    EXPECT_EQ(got, (std::vector<std::string>{"Dup", "N01", "N02", "N03", "N04", "N05", "N06",
+                                             "N07", "N08", "N09"}));
+}
+
 // SSIDs are raw bytes: never more than 32, cut at the first zero, unconverted in records and
 // escaped by the writer's rules in JSON.
 TEST_F(Networks, SsidBytes) {

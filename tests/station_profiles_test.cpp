@@ -1,19 +1,25 @@
 // Profile installation: the six templates, the credential checks, the old profile, escaping and
-// code pages, each stored profile read back with an independent XML parser.
-#include <pugixml.hpp>
-
+// code pages, each stored profile read back with an independent XML parser (pugixml; on Windows
+// rapidxml).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "orv_wireless.h"
 #include "platform/win32.h"
 #include "sim_test.h"
+
+#if defined(_WIN32)
+#include <rapidxml/rapidxml.hpp>
+#else
+#include <pugixml.hpp>
+#endif
 
 namespace orv::test {
 namespace {
@@ -115,18 +121,124 @@ Node Expected(Kind kind, const std::string& ssid, const std::string& mode, const
     return Parent("WLANProfile", root, {{"xmlns", "http://www.microsoft.com/networking/WLAN/profile/v1"}});
 }
 
-void Compare(const pugi::xml_node& actual, const Node& expected, const std::string& path) {
+// ---- The stored profile as the XML parser reads it. The service is given the profile as UTF-16
+// text (the simulator keeps it as UTF-8), so it is decoded as such whatever its declaration says.
+
+struct XmlNode {
+    enum Kind { kDeclaration, kElement, kText, kOther } kind = kOther;
+    std::string name;  // an element's qualified name; for a node of another kind, what it is
+    std::vector<std::pair<std::string, std::string>> attributes;  // namespace declarations too
+    std::string text;                                             // character data, CDATA too
+    std::vector<XmlNode> children;
+};
+
+#if defined(_WIN32)
+// Read with rapidxml (header-only: Debian's headers build for Windows too). The system's own
+// readers misreport the profiles' namespace declarations under Wine 8: XmlLite gives a prefix
+// declared again (xmlns:baseEap in Config) the outer element's URI, MSXML lists no default
+// namespace declaration (xmlns="...") among the attributes.
+XmlNode Read(const rapidxml::xml_node<>& n) {
+    XmlNode node;
+    switch (n.type()) {
+    case rapidxml::node_declaration: node.kind = XmlNode::kDeclaration; break;
+    case rapidxml::node_element: node.kind = XmlNode::kElement; break;
+    case rapidxml::node_data:
+    case rapidxml::node_cdata:
+        node.kind = XmlNode::kText;
+        node.text.assign(n.value(), n.value_size());
+        return node;
+    default:
+        node.name = "node of type " + std::to_string(n.type());
+        return node;
+    }
+    node.name.assign(n.name(), n.name_size());
+    for (auto* a = n.first_attribute(); a; a = a->next_attribute())
+        node.attributes.emplace_back(std::string(a->name(), a->name_size()), std::string(a->value(), a->value_size()));
+    for (auto* child = n.first_node(); child; child = child->next_sibling()) node.children.push_back(Read(*child));
+    return node;
+}
+
+// The document's top-level nodes; none, with `error` set, when it does not parse. rapidxml
+// reports no text of whitespace alone, so that text, between one tag and the next, is checked
+// here to be tabs (the indentation): a value of spaces alone is not seen.
+std::optional<std::vector<XmlNode>> ParseXml(const std::string& xml, std::string& error) {
+    for (size_t end = 0, start; (start = xml.find('>', end)) != std::string::npos;) {
+        end = xml.find('<', start);
+        if (end == std::string::npos) break;
+        std::string_view between(xml.data() + start + 1, end - start - 1);
+        if (between.find_first_not_of(" \t\r\n") == std::string_view::npos &&
+            between.find_first_not_of('\t') != std::string_view::npos) {
+            error = "whitespace other than tabs between tags at offset " + std::to_string(start + 1);
+            return std::nullopt;
+        }
+    }
+    std::vector<char> text(xml.begin(), xml.end());
+    text.push_back('\0');
+    rapidxml::xml_document<> doc;
+    try {
+        doc.parse<rapidxml::parse_full>(text.data());
+    } catch (const rapidxml::parse_error& e) {
+        error = std::string(e.what()) + " at offset " + std::to_string(e.where<char>() - text.data());
+        return std::nullopt;
+    }
+    std::vector<XmlNode> top;
+    for (auto* n = doc.first_node(); n; n = n->next_sibling()) top.push_back(Read(*n));
+    return top;
+}
+#else
+XmlNode Read(const pugi::xml_node& n) {
+    XmlNode node;
+    switch (n.type()) {
+    case pugi::node_declaration: node.kind = XmlNode::kDeclaration; break;
+    case pugi::node_element: node.kind = XmlNode::kElement; break;
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+        node.kind = XmlNode::kText;
+        node.text = n.value();
+        return node;
+    default:
+        node.name = "node of type " + std::to_string(n.type());
+        return node;
+    }
+    node.name = n.name();
+    for (const auto& a : n.attributes()) node.attributes.emplace_back(a.name(), a.value());
+    for (const auto& child : n.children()) node.children.push_back(Read(child));
+    return node;
+}
+
+// The document's top-level nodes; none, with `error` set, when it does not parse.
+std::optional<std::vector<XmlNode>> ParseXml(const std::string& xml, std::string& error) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata,
+                        pugi::encoding_utf8);
+    if (!parsed) {
+        error = std::string(parsed.description()) + " at " + std::to_string(parsed.offset);
+        return std::nullopt;
+    }
+    std::vector<XmlNode> top;
+    for (const auto& n : doc.children()) top.push_back(Read(n));
+    return top;
+}
+#endif
+
+std::string AttributeOf(const XmlNode& node, const std::string& name) {
+    for (const auto& [n, value] : node.attributes)
+        if (n == name) return value;
+    return "(none)";
+}
+
+void Compare(const XmlNode& actual, const Node& expected, const std::string& path) {
     std::string here = path + "/" + expected.name;
-    EXPECT_EQ(std::string(actual.name()), expected.name) << here;
-    std::vector<std::pair<std::string, std::string>> attributes;
-    for (const auto& a : actual.attributes()) attributes.emplace_back(a.name(), a.value());
-    EXPECT_EQ(attributes, expected.attributes) << here;
-    std::vector<pugi::xml_node> elements;
+    EXPECT_EQ(actual.kind, XmlNode::kElement) << here;
+    EXPECT_EQ(actual.name, expected.name) << here;
+    EXPECT_EQ(actual.attributes, expected.attributes) << here;
+    std::vector<const XmlNode*> elements;
     std::string text;
-    for (const auto& child : actual.children()) {
-        if (child.type() == pugi::node_element) elements.push_back(child);
-        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
-        else ADD_FAILURE() << here << ": unexpected node of type " << child.type();
+    for (const XmlNode& child : actual.children) {
+        if (child.kind == XmlNode::kElement) elements.push_back(&child);
+        else if (child.kind == XmlNode::kText) text += child.text;
+        else ADD_FAILURE() << here << ": unexpected " << child.name;
     }
     if (expected.children.empty()) {
         EXPECT_EQ(text, expected.text) << here;
@@ -134,7 +246,7 @@ void Compare(const pugi::xml_node& actual, const Node& expected, const std::stri
         EXPECT_EQ(text.find_first_not_of('\t'), std::string::npos) << here << ": text between elements";
     }
     ASSERT_EQ(elements.size(), expected.children.size()) << here;
-    for (size_t i = 0; i < elements.size(); ++i) Compare(elements[i], expected.children[i], here);
+    for (size_t i = 0; i < elements.size(); ++i) Compare(*elements[i], expected.children[i], here);
 }
 
 // The stored profile parses, starts with the declaration, has no line break and matches the
@@ -143,18 +255,14 @@ void ExpectProfile(const std::string& xml, const Node& expected) {
     SCOPED_TRACE(xml);
     EXPECT_EQ(xml.find('\n'), std::string::npos);
     EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed =
-        doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata,
-                        pugi::encoding_utf8);
-    ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset;
-    std::vector<pugi::xml_node> top;
-    for (const auto& n : doc.children()) top.push_back(n);
-    ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[0].type(), pugi::node_declaration);
-    EXPECT_STREQ(top[0].attribute("version").value(), "1.0");
-    EXPECT_STREQ(top[0].attribute("encoding").value(), "us-ascii");
-    Compare(top[1], expected, "");
+    std::string error;
+    std::optional<std::vector<XmlNode>> top = ParseXml(xml, error);
+    ASSERT_TRUE(top) << error;
+    ASSERT_EQ(top->size(), 2u);
+    EXPECT_EQ((*top)[0].kind, XmlNode::kDeclaration);
+    EXPECT_EQ(AttributeOf((*top)[0], "version"), "1.0");
+    EXPECT_EQ(AttributeOf((*top)[0], "encoding"), "us-ascii");
+    Compare((*top)[1], expected, "");
 }
 
 std::string Stored(const char* name) { return sim::StoredProfile(kGuid, name).value_or("(none)"); }
@@ -274,20 +382,43 @@ TEST_F(Profiles, AuthenticationAndEncryptionFollowTheNetwork) {
     EXPECT_NE(sets[0].line.find("<authentication>WPA3ENT192</authentication>"), std::string::npos);
 }
 
-// orv profile on a WPA3-SAE network, as a user runs it: the simulated service accepts the
-// WPA3SAE profile.
+// orv profile on a WPA3-SAE network, as a user runs it (the passphrase piped to it): the
+// simulated service accepts the WPA3SAE profile.
 TEST(ProfileTool, InstallsAWpa3SaeProfile) {
     const std::string trace = ::testing::TempDir() + "orv-profile-trace.jsonl";
+    const std::string scenario = std::string(ORV_TEST_SCENARIOS) + "/station-security.json";
     std::remove(trace.c_str());
-    const std::string command = std::string("printf 'sae-passphrase\\n' | ORV_SIM_SCENARIO=") +
-                                ORV_TEST_SCENARIOS + "/station-security.json ORV_SIM_TRACE=" + trace + " " +
+#if defined(_WIN32)
+    _putenv_s("ORV_SIM_SCENARIO", scenario.c_str());
+    _putenv_s("ORV_SIM_TRACE", trace.c_str());
+    std::string tool = ORV_TOOL;
+    for (char& c : tool)  // the command interpreter takes a program's path with backslashes
+        if (c == '/') c = '\\';
+    const std::string command = tool + " profile " + kGuid + " Sae >NUL";
+    FILE* typed = _popen(command.c_str(), "w");
+#else
+    const std::string command = "ORV_SIM_SCENARIO=" + scenario + " ORV_SIM_TRACE=" + trace + " " +
                                 ORV_TOOL + " profile " + kGuid + " Sae >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(trace);
-    std::string line, set;
-    while (std::getline(in, line))
-        if (line.rfind(R"({"call":"WlanSetProfile",)", 0) == 0) set = line;
+    FILE* typed = popen(command.c_str(), "w");
+#endif
+    ASSERT_NE(typed, nullptr) << command;
+    std::fputs("sae-passphrase\n", typed);
+#if defined(_WIN32)
+    EXPECT_EQ(_pclose(typed), 0) << command;
+    _putenv_s("ORV_SIM_SCENARIO", "");
+    _putenv_s("ORV_SIM_TRACE", "");
+#else
+    EXPECT_EQ(pclose(typed), 0) << command;
+#endif
+    const std::string lines = ReadFile(trace).value_or("");
     std::remove(trace.c_str());
+    const std::string setCall = R"({"call":"WlanSetProfile",)";
+    std::string set;
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = std::min(lines.find('\n', at), lines.size());
+        if (lines.compare(at, setCall.size(), setCall) == 0) set = lines.substr(at, end - at);
+        at = end + 1;
+    }
     EXPECT_EQ(set.rfind(R"({"call":"WlanSetProfile","result":0,)", 0), 0u) << set;
     EXPECT_NE(set.find("<authentication>WPA3SAE</authentication>"), std::string::npos) << set;
     EXPECT_NE(set.find("<encryption>AES</encryption>"), std::string::npos) << set;
@@ -611,13 +742,13 @@ TEST_F(Profiles, ServiceKeepsOnlyWellFormedProfiles) {
     Load(WithNetworks(""));
     DWORD version = 0;
     HANDLE h = nullptr;
-    ASSERT_EQ(win32::WlanOpenHandle(2, nullptr, &version, &h), 0u);
-    win32::GUID guid{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
+    ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &h), 0u);
+    GUID guid{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
     auto set = [&](const char* xml, BOOL overwrite = TRUE, DWORD* reasonOut = nullptr) {
-        std::u16string wide;
-        for (const char* p = xml; *p; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+        std::basic_string<WCHAR> wide;
+        for (const char* p = xml; *p; ++p) wide += static_cast<WCHAR>(static_cast<unsigned char>(*p));
         DWORD reason = 0x10001;
-        DWORD r = win32::WlanSetProfile(h, &guid, 0, wide.c_str(), nullptr, overwrite, nullptr, &reason);
+        DWORD r = WlanSetProfile(h, &guid, 0, wide.c_str(), nullptr, overwrite, nullptr, &reason);
         if (reasonOut) *reasonOut = reason;
         return r;
     };
@@ -679,11 +810,11 @@ TEST_F(Profiles, ServiceKeepsOnlyWellFormedProfiles) {
         EXPECT_EQ(reason, c.reason) << c.xml;
     }
     EXPECT_EQ(set("<WLANProfile><name>outer</name></WLANProfile>", FALSE), 183u);
-    EXPECT_EQ(win32::WlanDeleteProfile(h, &guid, u"outer", nullptr), 0u);
-    EXPECT_EQ(win32::WlanDeleteProfile(h, &guid, u"outer", nullptr), 1168u);
-    win32::GUID unknown{};
-    EXPECT_EQ(win32::WlanDeleteProfile(h, &unknown, u"x", nullptr), 87u);
-    EXPECT_EQ(win32::WlanCloseHandle(h, nullptr), 0u);
+    EXPECT_EQ(WlanDeleteProfile(h, &guid, ORV_WIDE("outer"), nullptr), 0u);
+    EXPECT_EQ(WlanDeleteProfile(h, &guid, ORV_WIDE("outer"), nullptr), 1168u);
+    GUID unknown{};
+    EXPECT_EQ(WlanDeleteProfile(h, &unknown, ORV_WIDE("x"), nullptr), 87u);
+    EXPECT_EQ(WlanCloseHandle(h, nullptr), 0u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ import time
 
 wine, prefix, orv = sys.argv[1:4]
 env = dict(os.environ, WINEPREFIX=prefix, WINEARCH="win64", WINEDEBUG="-all",
-           WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;wlanapi,iphlpapi,bthprops.cpl=n")
+           WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;wlanapi,bthprops.cpl=n;iphlpapi=n,b")
 # Wine's server and services started apart, so that they do not hold on to a terminal.
 quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-p60"], **quiet)

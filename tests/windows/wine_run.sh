@@ -12,7 +12,8 @@
 # and keep the caller (ctest) waiting. The program's output goes to OUTPUT and is printed.
 #
 # With ORV_WINE_STANDINS=1 the program runs against the simulated machine: the stand-ins of
-# wlanapi.dll, iphlpapi.dll and bthprops.cpl in its folder are loaded instead of Wine's own, and
+# wlanapi.dll, iphlpapi.dll and bthprops.cpl in its folder are loaded instead of Wine's own (the
+# builtin iphlpapi.dll is also allowed, loaded by the stand-in beside it), and
 # the prefix (one of its own: the registration is the prefix's) has the GPIO controller class
 # registered to OrvGpioRuntime.dll from that folder. Otherwise Wine's own DLLs are used, and the
 # class is not registered.
@@ -39,7 +40,9 @@ fi
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 standins=${ORV_WINE_STANDINS:-0}
 if [ "$standins" = 1 ]; then
-    WINEDLLOVERRIDES+=";wlanapi,iphlpapi,bthprops.cpl=n"
+    # iphlpapi native first, then builtin: the stand-in loads the builtin by its path for the
+    # functions the machine does not simulate.
+    WINEDLLOVERRIDES+=";wlanapi,bthprops.cpl=n;iphlpapi=n,b"
 else
     WINEDLLOVERRIDES+=";wlanapi,iphlpapi,bthprops.cpl=b"
 fi

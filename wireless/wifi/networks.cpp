@@ -34,26 +34,22 @@ const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
     return copy;
 }
 
-// `profileName` and `ssid` are the item's own, as the caller has already read them.
-void ReadEntry(const WLAN_AVAILABLE_NETWORK& item, std::string_view profileName,
-               std::string_view ssid, NetworkEntry& e) {
-    e.profileName = profileName;
-    e.ssid = ssid;
-    e.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
-    e.numBssids = item.uNumberOfBssids;
-    e.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
-    e.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
-    e.signalStrength = e.signalQuality / 2 - 100;
-    e.securityEnabled = item.bSecurityEnabled != 0;
-    e.authAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultAuthAlgorithm);
-    e.cipherAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultCipherAlgorithm);
-    e.authAlgorithm = AuthAlgorithmName(e.authAlgorithmValue);
-    e.cipherAlgorithm = CipherAlgorithmName(e.cipherAlgorithmValue);
-    e.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
-    e.isConnected = (item.dwFlags & WLAN_AVAILABLE_NETWORK_CONNECTED) != 0;
-    e.isPwRequired = e.securityEnabled && e.authAlgorithmValue != DOT11_AUTH_ALGO_80211_OPEN;
-    e.isUsernameRequired =
-        e.authAlgorithmValue == DOT11_AUTH_ALGO_WPA || e.authAlgorithmValue == DOT11_AUTH_ALGO_RSNA;
+void ReadValues(const WLAN_AVAILABLE_NETWORK& item, NetworkValues& v) {
+    v.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
+    v.numBssids = item.uNumberOfBssids;
+    v.networkConnectable = static_cast<uint32_t>(item.bNetworkConnectable);
+    v.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
+    v.signalStrength = v.signalQuality / 2 - 100;
+    v.securityEnabled = item.bSecurityEnabled != 0;
+    v.authAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultAuthAlgorithm);
+    v.cipherAlgorithmValue = static_cast<uint32_t>(item.dot11DefaultCipherAlgorithm);
+    v.authAlgorithm = AuthAlgorithmName(v.authAlgorithmValue);
+    v.cipherAlgorithm = CipherAlgorithmName(v.cipherAlgorithmValue);
+    v.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
+    v.isConnected = (item.dwFlags & WLAN_AVAILABLE_NETWORK_CONNECTED) != 0;
+    v.isPwRequired = v.securityEnabled && v.authAlgorithmValue != DOT11_AUTH_ALGO_80211_OPEN;
+    v.isUsernameRequired =
+        v.authAlgorithmValue == DOT11_AUTH_ALGO_WPA || v.authAlgorithmValue == DOT11_AUTH_ALGO_RSNA;
 }
 
 // The service's available network list of one interface, with its session; released in the
@@ -85,23 +81,26 @@ struct AvailableNetworks {
 // What the ranking looks at in one item, and where the item is.
 struct RankKey {
     int32_t signalQuality = 0;
-    bool hasProfile = false;
     uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
     std::string_view ssid;  // in the service's list
-    uint32_t nameStart = 0, nameLength = 0;  // the profile name in the collected names
+    uint32_t nameStart = 0;  // of the profile name in the collected names
+    bool hasProfile = false;
 };
 
 // Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
-// profile before one without, then the service's order: a total order.
-bool RankBefore(const RankKey& a, const RankKey& b) {
-    if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
-    if (int c = a.ssid.compare(b.ssid)) return c < 0;
-    if (a.hasProfile != b.hasProfile) return a.hasProfile;
-    return a.index < b.index;
-}
+// profile before one without, then the service's order: a total order. A function object, so
+// that the sort can inline it.
+struct RankBefore {
+    bool operator()(const RankKey& a, const RankKey& b) const {
+        if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
+        if (int c = a.ssid.compare(b.ssid)) return c < 0;
+        if (a.hasProfile != b.hasProfile) return a.hasProfile;
+        return a.index < b.index;
+    }
+};
 
 // The keys of every item in the service's order, and every profile name as UTF-8 one after the
-// other in `names`.
+// other in `names`, each followed by a NUL.
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys(networks.size());
     names.reserve(networks.size() * 16);  // most profile names are short
@@ -114,50 +113,64 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
         key.nameStart = static_cast<uint32_t>(names.size());
-        key.nameLength =
-            static_cast<uint32_t>(AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names));
+        AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names);
+        names.push_back('\0');
     }
     return keys;
 }
 
-// Duplicates of an SSID folded (the one kept first holds a profile or a higher quality), in rank
-// order: the first `count` of the keys sorted, without sorting the rest.
-std::vector<RankKey> KeptKeys(std::vector<RankKey>& keys, size_t count) {
-    std::vector<RankKey> kept;
-    kept.reserve(count);
-    // The ten kept lie among the first ten plus the folded ones; the prefix grows until it holds
-    // them, so that only a short prefix is ever sorted.
-    for (size_t prefix = std::min(keys.size(), 2 * count);; prefix = std::min(keys.size(), 4 * prefix)) {
-        if (prefix == keys.size()) std::sort(keys.begin(), keys.end(), RankBefore);
-        else std::partial_sort(keys.begin(), keys.begin() + static_cast<ptrdiff_t>(prefix), keys.end(), RankBefore);
-        kept.clear();
-        for (size_t i = 0; i < prefix && kept.size() < count; ++i) {
-            const RankKey& e = keys[i];
-            if (!kept.empty()) {
-                const RankKey& last = kept.back();
+// The keys kept, in rank order, at most `count`: duplicates of an SSID folded (the one kept first
+// holds a profile or a higher quality). They are moved to the front of `keys`, which is cut to
+// them. The list is sorted only as far as the scan reaches, a chunk at a time (each four times the
+// last), since the kept ones lie among the first `count` plus the folded ones.
+void KeepRanked(std::vector<RankKey>& keys, size_t count) {
+    size_t kept = 0, sorted = 0;
+    for (size_t chunk = 2 * count; kept < count && sorted < keys.size(); chunk *= 4) {
+        size_t end = std::min(keys.size(), sorted + chunk);
+        auto first = keys.begin() + static_cast<ptrdiff_t>(sorted);
+        if (end == keys.size()) std::sort(first, keys.end(), RankBefore{});
+        else std::partial_sort(first, keys.begin() + static_cast<ptrdiff_t>(end), keys.end(), RankBefore{});
+        for (; sorted < end && kept < count; ++sorted) {
+            const RankKey& e = keys[sorted];
+            if (kept > 0) {
+                const RankKey& last = keys[kept - 1];
                 if (last.ssid == e.ssid && (last.hasProfile || last.signalQuality > e.signalQuality))
                     continue;
             }
-            kept.push_back(e);
+            keys[kept++] = e;
         }
-        if (kept.size() == count || prefix == keys.size()) return kept;
     }
+    keys.resize(kept);
 }
 
-// The ranked list of the interface, or empty; an empty GUID text asks the service nothing.
-std::vector<NetworkEntry> RankedNetworks(const char* interfaceGuid) {
-    std::vector<NetworkEntry> entries;
-    if (!interfaceGuid || !*interfaceGuid) return entries;
-    AvailableNetworks networks(interfaceGuid);
-    std::string names;
-    std::vector<RankKey> keys = CollectKeys(networks, names);
-    std::vector<RankKey> kept = KeptKeys(keys, kMaxNetworks);
-    entries.reserve(kept.size());
-    for (const RankKey& k : kept)
-        ReadEntry(networks[k.index], std::string_view(names).substr(k.nameStart, k.nameLength),
-                  k.ssid, entries.emplace_back());
-    return entries;
-}
+// An item the ranking kept, read from the item.
+struct RankedEntry : NetworkValues {
+    const char* profileName = "";  // UTF-8, in the collected names; empty when the item has no profile
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;
+};
+
+// The entries the ranking keeps of one interface's list, in rank order, read before the list is
+// released; none for an empty GUID text, which asks the service nothing.
+struct RankedList {
+    std::string names;  // what the entries' profile names point into
+    std::vector<RankedEntry> entries;
+
+    explicit RankedList(const char* interfaceGuid) {
+        if (!interfaceGuid || !*interfaceGuid) return;
+        AvailableNetworks networks(interfaceGuid);
+        std::vector<RankKey> keys = CollectKeys(networks, names);
+        KeepRanked(keys, kMaxNetworks);
+        entries.reserve(keys.size());
+        for (const RankKey& k : keys) {
+            RankedEntry& e = entries.emplace_back();
+            ReadValues(networks[k.index], e);
+            e.profileName = names.c_str() + k.nameStart;
+            e.ssid = k.ssid;
+        }
+    }
+    RankedList(const RankedList&) = delete;
+    RankedList& operator=(const RankedList&) = delete;
+};
 
 }  // namespace
 
@@ -166,9 +179,11 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     AvailableNetworks networks(interfaceGuid);
     entries.reserve(networks.size());
     for (DWORD k = 0; k < networks.size(); ++k) {
+        NetworkEntry& e = entries.emplace_back();
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
-        ReadEntry(networks[k], ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8),
-                  SsidText(networks[k].dot11Ssid, SsidBound::Length), entries.emplace_back());
+        e.profileName = ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8);
+        e.ssid = SsidText(networks[k].dot11Ssid, SsidBound::Length);
+        ReadValues(networks[k], e);
     }
     return entries;
 }
@@ -185,13 +200,13 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 }
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
-    std::vector<NetworkEntry> entries = RankedNetworks(interfaceGuid);
+    RankedList ranked(interfaceGuid);
     ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
-    for (const NetworkEntry& e : entries) {
+    for (const RankedEntry& e : ranked.entries) {
         auto* node = NewRecord<WifiNetworkInfo>();
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
-        node->ssid = CopyText(e.ssid);
+        node->ssid = CopyText(e.ssid.c_str());
         node->bssType = CopyText(e.bssType.c_str());
         node->numBssids = e.numBssids;
         node->networkConnectable = e.networkConnectable;
@@ -210,12 +225,12 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 }
 
 char* GetNetworkJson(const char* interfaceGuid) {
-    std::vector<NetworkEntry> entries = RankedNetworks(interfaceGuid);
-    if (entries.empty()) return nullptr;
-    JsonDocument doc(entries.size() * 512);  // about 480 bytes a network
+    RankedList ranked(interfaceGuid);
+    if (ranked.entries.empty()) return nullptr;
+    JsonDocument doc(ranked.entries.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
-    for (const NetworkEntry& e : entries) {
+    for (const RankedEntry& e : ranked.entries) {
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);

@@ -10,10 +10,9 @@
 
 namespace orv {
 
-// One item of the WLAN service's available network list; every field comes from that item.
-struct NetworkEntry {
-    std::string profileName;  // UTF-8; empty when the item has no profile
-    std::string ssid;         // the SSID bytes (at most 32, cut at the first zero)
+// What one item of the WLAN service's available network list tells besides its texts; every
+// field comes from that item.
+struct NetworkValues {
     ValueName bssType;
     uint32_t numBssids = 0;
     uint32_t networkConnectable = 0;
@@ -28,6 +27,12 @@ struct NetworkEntry {
     bool isConnected = false;
     bool isPwRequired = false;        // security enabled and not 802.11 open authentication
     bool isUsernameRequired = false;  // WPA or RSNA authentication
+};
+
+// One item of the list with its texts.
+struct NetworkEntry : NetworkValues {
+    std::string profileName;  // UTF-8; empty when the item has no profile
+    std::string ssid;         // the SSID bytes (at most 32, cut at the first zero)
 };
 
 // The available networks of the interface whose GUID text equals `interfaceGuid` exactly, in
