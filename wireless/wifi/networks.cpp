@@ -78,7 +78,7 @@ struct AvailableNetworks {
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
 };
 
-// What the ranking looks at in one item, and where the item is.
+// What the ranking looks at in one item, and where the item is; 32 bytes, as the sort moves keys.
 struct RankKey {
     int32_t signalQuality = 0;
     uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
@@ -148,7 +148,7 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
 struct RankedEntry : NetworkValues {
     explicit RankedEntry(std::string_view profileName) : profileName(profileName) {}
     std::string profileName;  // UTF-8; empty when the item has no profile
-    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the bytes of RankKey::ssid with a NUL
 };
 
 // The entries the ranking keeps of the interface's list, in rank order; none for an empty GUID
