@@ -72,4 +72,13 @@ OrvStatus UnregisterValueChanged(int32_t pinNumber);
 // false: the library's code and state must then stay too.
 bool ReleaseGpioState(GpioState& s, bool waitForCallbacks = true);
 
+// Whether a value-change handler object is alive. After ReleaseGpioState, one is alive only
+// when the runtime still holds it: it may yet be invoked (it then calls nothing) and released,
+// so the library's code must stay loaded.
+bool HandlersAlive();
+#if !defined(_WIN32)
+// Returns once no handler object is alive (the runtime has released every one).
+void WaitForHandlersToGo();
+#endif
+
 }  // namespace orv

@@ -46,12 +46,15 @@ struct Lifetime {
     Lifetime() { g_state = new GpioState; }
 #if !defined(_WIN32)
     // Registered at load, before WatchForExit's handler, so at exit() it runs after that
-    // handler (or inside _dl_fini, after it too).
+    // handler (or inside _dl_fini, after it too). Unloading also waits for the runtime to
+    // release the handlers it still holds (a change raised before their removal and delivered
+    // after it): the library's code is unmapped once this returns.
     ~Lifetime() {
         if (ProcessExiting()) return;
         ReleaseGpioState(*g_state);
         delete g_state;
         g_state = nullptr;
+        WaitForHandlersToGo();
     }
 #endif
 };
@@ -74,11 +77,18 @@ GpioState& State() {
 // DLL_PROCESS_DETACH: lpReserved is null when the library is unloaded (FreeLibrary), non-null
 // when the process is ending. Unloading runs under the loader lock, which a callback running on
 // the runtime's thread may be waiting for (a module lookup, a thread starting or ending): the
-// library does not wait for such a callback. It stops every callback and, when one is still
-// running, pins its own module so that the callback returns into code that is still there.
+// library waits neither for such a callback nor for a delivery still to come. It stops every
+// callback and pins its own module, keeping its state, when a callback is still running (it
+// returns into code that is still there) or when the runtime still holds a handler (a change
+// raised before the removal may be delivered after it, on a thread that may be waiting for the
+// loader lock to start: the handler then runs, calls nothing, and is released in code that is
+// still there). Loaded again, the pinned module is the same one, with that state: its static
+// constructors do not run again, and it opens no pin any more.
+// What remains: a thread releasing the last handler the moment the count is read here still
+// returns from its Release (a few instructions) after the count dropped.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
-        if (orv::ReleaseGpioState(orv::State(), false)) {
+        if (orv::ReleaseGpioState(orv::State(), false) && !orv::HandlersAlive()) {
             delete &orv::State();
         } else {
             HMODULE self = nullptr;

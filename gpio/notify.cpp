@@ -85,12 +85,25 @@ private:
 
 namespace {
 
+// The handler objects alive now. Once the library has removed its handlers, one still alive is
+// held by the runtime, which may yet invoke it (a change raised before the removal can arrive
+// after it) and will release it later: the library's code must stay loaded until then.
+std::atomic<long> g_liveHandlers{0};
+#if !defined(_WIN32)
+// Held while the last handler is counted gone and unloading is woken: unloading sees the count
+// at 0 only once that thread has let go of it. (Trivially destructible, so still there for the
+// static destructor that waits.)
+std::mutex g_liveHandlersMutex;
+#endif
+
 // The typed event handler of GpioPin.ValueChanged. Reference-counted and agile: the runtime
 // may invoke it on any of its threads. Created with one reference.
 class ValueChangedHandler final : public IGpioPinValueChangedHandler, public IAgileObject {
 public:
     explicit ValueChangedHandler(std::shared_ptr<Registration> registration)
-        : registration_(std::move(registration)) {}
+        : registration_(std::move(registration)) {
+        ++g_liveHandlers;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (!out) return E_POINTER;
@@ -106,10 +119,14 @@ public:
         return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    // The last release counts the handler gone as its very last step: from then on the library
+    // may be unloaded, with only this function's return still to run in its code.
     ULONG STDMETHODCALLTYPE Release() override {
         ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        if (left != 0) return left;
+        delete this;
+        HandlerGone();
+        return 0;
     }
 
     // One change: edge, then level, then pin number; any failure skips the callback and goes
@@ -127,11 +144,35 @@ public:
     }
 
 private:
+    static void HandlerGone() {
+#if defined(_WIN32)
+        g_liveHandlers.fetch_sub(1, std::memory_order_release);
+#else
+        std::lock_guard lock(g_liveHandlersMutex);
+        if (g_liveHandlers.fetch_sub(1, std::memory_order_relaxed) == 1) g_liveHandlers.notify_all();
+#endif
+    }
+
     std::atomic<ULONG> refs_{1};
     const std::shared_ptr<Registration> registration_;
 };
 
 }  // namespace
+
+bool HandlersAlive() { return g_liveHandlers.load(std::memory_order_acquire) != 0; }
+
+#if !defined(_WIN32)
+void WaitForHandlersToGo() {
+    for (;;) {
+        long n;
+        {
+            std::lock_guard lock(g_liveHandlersMutex);
+            if ((n = g_liveHandlers.load(std::memory_order_relaxed)) == 0) return;
+        }
+        g_liveHandlers.wait(n);
+    }
+}
+#endif
 
 OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context) {
     if (!callback) return ORV_STATUS_INVALID_PARAMETER;

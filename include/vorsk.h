@@ -9,6 +9,11 @@
  * for a callback still running on another thread (which may be waiting for that lock): no
  * callback starts once unloading has begun, and if one is still running, the library's module
  * and the pins stay for the rest of the process so that it returns into code that is there.
+ * Nor does it wait for a change raised before and not delivered yet, whose thread may not even
+ * have started: the pins are closed, and while the runtime still holds one of the library's
+ * handlers, the module stays for the rest of the process (the late delivery calls nothing).
+ * A library so kept and loaded again in that process opens no pin (pin operations give ERROR).
+ * Elsewhere unloading waits until the runtime has released every handler.
  *
  * Statuses (orv_status.h): SUCCESS; INVALID_PARAMETER for a null out-argument or callback and a
  * drive mode above 7; ERROR when a pin cannot be opened or the runtime refuses the operation;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -248,15 +249,71 @@ TEST_F(Gpio, RepeatedInitializationIsBalancedOnItsThread) {
 
 struct ApartmentCase {
     const char* apartment;
+    int64_t aptType;       // what CoGetApartmentType gives: an APTTYPE, or its failure
     const char* initType;  // of RoInitialize, or null when it is not called
     OrvStatus status;
 };
 class Apartments : public Gpio, public ::testing::WithParamInterface<ApartmentCase> {};
 
+#if defined(_WIN32)
+// On Windows a thread's apartment is its real one, whatever the scenario says: the thread is put
+// in it for the test (a plain STA once another thread holds the main STA), and the library's
+// CoGetApartmentType fails at every call by a fault of the machine, which sees those calls.
+class RealApartment {
+public:
+    explicit RealApartment(const std::string& kind) {
+        if (kind == "sta") {
+            mainSta_ = std::thread([this] {
+                CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+                std::unique_lock lock(mutex_);
+                mainStaReady_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return done_; });
+                lock.unlock();
+                CoUninitialize();
+            });
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return mainStaReady_; });
+        }
+        if (kind == "sta" || kind == "mainsta") initialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        if (kind == "mta") initialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        if (kind == "fails") sim::AddFault("CoGetApartmentType", kFail, 1, UINT64_MAX);
+    }
+    ~RealApartment() {
+        if (initialized_) CoUninitialize();
+        if (mainSta_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                done_ = true;
+            }
+            changed_.notify_all();
+            mainSta_.join();
+        }
+    }
+
+private:
+    std::thread mainSta_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool mainStaReady_ = false, done_ = false, initialized_ = false;
+};
+#endif
+
 TEST_P(Apartments, InitializeTheRuntimeInTheKindOfTheThreadsApartment) {
     const ApartmentCase& c = GetParam();
     Load(std::string(R"({"gpio": {"pinCount": 2, "apartment": ")") + c.apartment + "\"}}");
+#if defined(_WIN32)
+    // A thread is in the neutral apartment only while it runs a method of a neutral object,
+    // which Wine does not have.
+    if (std::string(c.apartment) == "neutral") GTEST_SKIP() << "no neutral apartment here";
+    RealApartment apartment(c.apartment);
+#endif
     EXPECT_EQ(VorskInitialize(), c.status);
+    // The library asked for the apartment the thread is in.
+    auto types = sim::Trace("CoGetApartmentType");
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0].result, c.aptType < 0 ? c.aptType : 0);
+    if (c.aptType >= 0) { EXPECT_EQ(types[0].Member("AptType"), std::to_string(c.aptType)); }
     auto inits = sim::Trace("RoInitialize");
     if (!c.initType) {
         EXPECT_TRUE(inits.empty());
@@ -271,12 +328,12 @@ TEST_P(Apartments, InitializeTheRuntimeInTheKindOfTheThreadsApartment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gpio, Apartments,
-                         ::testing::Values(ApartmentCase{"none", "0", ORV_STATUS_SUCCESS},
-                                           ApartmentCase{"sta", "0", ORV_STATUS_SUCCESS},
-                                           ApartmentCase{"mainsta", "0", ORV_STATUS_SUCCESS},
-                                           ApartmentCase{"mta", "1", ORV_STATUS_SUCCESS},
-                                           ApartmentCase{"neutral", "1", ORV_STATUS_SUCCESS},
-                                           ApartmentCase{"fails", nullptr, ORV_STATUS_UNSUPPORTED}),
+                         ::testing::Values(ApartmentCase{"none", CO_E_NOTINITIALIZED, "0", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"sta", APTTYPE_STA, "0", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"mainsta", APTTYPE_MAINSTA, "0", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"mta", APTTYPE_MTA, "1", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"neutral", APTTYPE_NA, "1", ORV_STATUS_SUCCESS},
+                                           ApartmentCase{"fails", E_FAIL, nullptr, ORV_STATUS_UNSUPPORTED}),
                          [](const auto& info) { return std::string(info.param.apartment); });
 
 TEST_F(Gpio, FailedRuntimeInitializationLeavesTheFlagClear) {
@@ -416,6 +473,36 @@ TEST_F(Gpio, TheLevelIsReadWhenTheCallbackIsMade) {
     held.gate.Open();
     Recorder* r = &held.recorder;
     EXPECT_EQ(r->Take(), (std::vector<Change>{{0, 1, 1, r}, {0, 0, 1, r}, {0, 1, 1, r}}));
+}
+
+// Each change on a thread created for it, which holds the handler from the moment the change
+// is raised: a change raised before the callback is unregistered still reaches the handler after
+// that (the runtime may deliver so), and calls nothing.
+struct UnregistersAtFirstCall {
+    Gate gate;
+    Recorder recorder;
+    std::atomic<int> calls{0};
+    static void ORV_CALL Callback(int32_t pin, int32_t edge, int32_t level, void* context) {
+        auto& u = *static_cast<UnregistersAtFirstCall*>(context);
+        Recorder::Callback(pin, edge, level, &u.recorder);
+        if (u.calls++ != 0) return;
+        Gate::Callback(pin, edge, level, &u.gate);
+        EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_SUCCESS);
+    }
+};
+
+TEST_F(Gpio, AChangeDeliveredAfterUnregisteringCallsNothing) {
+    Load(R"({"gpio": {"controller": true, "pinCount": 8, "eventThreads": "new"}})");
+    UnregistersAtFirstCall u;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, UnregistersAtFirstCall::Callback, &u), ORV_STATUS_SUCCESS);
+    sim::SetGpioPinLevel(0, 1);
+    u.gate.WaitEntered();
+    sim::SetGpioPinLevel(0, 0);  // its thread waits for the first change's
+    u.gate.Open();
+    Recorder* r = &u.recorder;
+    EXPECT_EQ(r->Take(), (std::vector<Change>{{0, 1, 1, r}}));
+    EXPECT_EQ(sim::GetGpioPinStatus(0).registrations, 0);
+    EXPECT_EQ(sim::CallCount("GpioPinValueChangedEventArgs.Edge"), 2u);  // the handler ran twice
 }
 
 TEST_F(Gpio, RegisteringTwiceKeepsTheFirstCallback) {

@@ -45,6 +45,8 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
          "machine.json:1: bluetooth.radios[0].address: expected 6 bytes"},
         {"{ \"gpio\": { \"apartment\": \"free\" } }",
          "machine.json:1: gpio.apartment: expected none, sta, mta, neutral, mainsta or fails"},
+        {"{ \"gpio\": { \"eventThreads\": \"one\" } }",
+         "machine.json:1: gpio.eventThreads: expected pool or new"},
         {"{ \"faults\": [ { \"result\": 5 } ] }", "machine.json:1: faults[0]: a fault needs the name of a call"},
         {"{ \"wlan\": { \"hosted\": { \"startUsing\": \"maybe\" } } }",
          "machine.json:1: wlan.hosted.startUsing: expected \"activates\", \"accepts\" or \"fails\""},

@@ -1,7 +1,8 @@
 // The simulated GPIO controller of the Windows Runtime: the GpioController statics, the
 // controller, its pins with their levels and drive modes, and ValueChanged, raised on the
 // runtime's threads, as the Windows thread pool delivers them: the changes of one pin in order,
-// those of different pins at the same time.
+// those of different pins at the same time. A scenario may have each change delivered on a
+// thread created for it instead, which holds the handlers from the moment the change is raised.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -51,6 +52,16 @@ Pin* FindPin(Machine& m, int32_t number) {
 
 void RuntimeThread();
 
+// A handler that a delivery holds: its registration's token, the handler and the pin object it
+// was added to, with one reference to each.
+struct HeldHandler {
+    int64_t token = 0;
+    IGpioPinValueChangedHandler* handler = nullptr;
+    IGpioPin* pin = nullptr;
+};
+void NewThreadDelivery(uint64_t number, int32_t pinNumber, int32_t edge, uint64_t generation,
+                       std::vector<HeldHandler> held);
+
 // Threads of the runtime that have started; the first change raised waits for all of them, so
 // that none is still being created when the process ends.
 std::mutex g_startMutex;
@@ -74,6 +85,23 @@ void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
         if (reg.pinNumber == pin.number) e.tokens.push_back(token);
     if (e.tokens.empty()) return;
     e.number = ++LastRaisedEvent();
+    if (m.scenario.gpio->eventThreads == EventThreads::New) {
+        // The new thread holds the handlers registered now: removing one before the thread
+        // runs does not stop it (an event raised before a removal may arrive after it).
+        std::vector<HeldHandler> held;
+        for (int64_t token : e.tokens) {
+            const GpioRegistration& r = m.gpioRegistrations[token];
+            r.handler->AddRef();
+            r.pin->AddRef();
+            held.push_back({token, r.handler, r.pin});
+        }
+        e.ownThread = true;
+        std::thread(NewThreadDelivery, e.number, e.pinNumber, e.edge, m.runtimeGeneration,
+                    std::move(held))
+            .detach();
+        m.gpioEvents.push_back(std::move(e));
+        return;
+    }
     m.gpioEvents.push_back(std::move(e));
     static std::once_flag started;
     std::call_once(started, StartRuntimeThreads);
@@ -101,7 +129,8 @@ void ReleaseAll(const std::vector<IGpioPinValueChangedHandler*>& handlers) {
 }
 
 // Waits until no runtime thread is invoking the handler of `token` (not on one of those threads:
-// a handler that removes another's does not wait for it).
+// a handler that removes another's does not wait for it). A change raised whose delivery has
+// not reached the handler yet is not waited for: its thread may not even have started.
 void WaitForDelivery(int64_t token) {
     if (t_onRuntimeThread) return;
     std::unique_lock lock(Lock());
@@ -406,9 +435,43 @@ public:
     }
 };
 
+// Takes a change off the queue for delivery: its pin and its number are being delivered from
+// now on. Lock() held.
+void StartDelivery(Machine& m, std::deque<GpioEvent>::iterator e) {
+    m.gpioDeliveringPins.insert(e->pinNumber);
+    m.gpioDeliveringEvents.insert(e->number);
+    m.gpioEvents.erase(e);
+}
+
+// Ends the delivery of a change (a machine loaded meanwhile starts with nothing in delivery).
+// Lock() held.
+void EndDelivery(Machine& m, uint64_t generation, int32_t pinNumber, uint64_t number) {
+    if (m.runtimeGeneration == generation) {
+        m.gpioDeliveringPins.erase(m.gpioDeliveringPins.find(pinNumber));
+        m.gpioDeliveringEvents.erase(number);
+    }
+    Changed().notify_all();
+}
+
+// Invokes a held handler without the machine's lock, counted meanwhile as the one of `h.token`
+// being invoked (what removing it waits for), then drops the references. Lock() held on entry
+// and on return.
+void InvokeHeld(std::unique_lock<std::recursive_mutex>& lock, Machine& m, uint64_t generation,
+                const HeldHandler& h, IGpioPinValueChangedEventArgs* args) {
+    m.gpioDeliveringTokens.insert(h.token);
+    lock.unlock();
+    h.handler->Invoke(h.pin, args);
+    h.handler->Release();
+    h.pin->Release();
+    lock.lock();
+    if (m.runtimeGeneration == generation) m.gpioDeliveringTokens.erase(m.gpioDeliveringTokens.find(h.token));
+    Changed().notify_all();
+}
+
 // One of the runtime's threads: takes the first raised change of a pin that no other thread is
 // delivering and delivers it to the handlers registered when it was raised and still
-// registered, one at a time, without the machine's lock.
+// registered, one at a time, without the machine's lock. (Changes that have a thread of their
+// own are left to it.)
 void RuntimeThread() {
     t_onRuntimeThread = true;
     {
@@ -422,15 +485,13 @@ void RuntimeThread() {
         Changed().wait(lock, [&] {
             Machine& m = TheMachine();
             next = std::find_if(m.gpioEvents.begin(), m.gpioEvents.end(), [&](const GpioEvent& e) {
-                return m.gpioDeliveringPins.count(e.pinNumber) == 0;
+                return !e.ownThread && m.gpioDeliveringPins.count(e.pinNumber) == 0;
             });
             return next != m.gpioEvents.end();
         });
         Machine& m = TheMachine();
         GpioEvent e = std::move(*next);
-        m.gpioEvents.erase(next);
-        m.gpioDeliveringPins.insert(e.pinNumber);
-        m.gpioDeliveringEvents.insert(e.number);
+        StartDelivery(m, next);
         const uint64_t generation = m.runtimeGeneration;
         lock.unlock();
         auto* args = new EventArgs(e.edge);
@@ -439,28 +500,53 @@ void RuntimeThread() {
             if (m.runtimeGeneration != generation) break;
             auto it = m.gpioRegistrations.find(token);
             if (it == m.gpioRegistrations.end()) continue;
-            IGpioPinValueChangedHandler* handler = it->second.handler;
-            IGpioPin* pin = it->second.pin;
-            handler->AddRef();
-            pin->AddRef();
-            m.gpioDeliveringTokens.insert(token);
-            lock.unlock();
-            handler->Invoke(pin, args);
-            handler->Release();
-            pin->Release();
-            lock.lock();
-            if (m.runtimeGeneration == generation) m.gpioDeliveringTokens.erase(m.gpioDeliveringTokens.find(token));
-            Changed().notify_all();
+            HeldHandler h{token, it->second.handler, it->second.pin};
+            h.handler->AddRef();
+            h.pin->AddRef();
+            InvokeHeld(lock, m, generation, h, args);
         }
         lock.unlock();
         args->Release();
         lock.lock();
-        // A machine loaded meanwhile starts with nothing in delivery.
-        if (m.runtimeGeneration == generation) {
-            m.gpioDeliveringPins.erase(m.gpioDeliveringPins.find(e.pinNumber));
-            m.gpioDeliveringEvents.erase(e.number);
-        }
-        Changed().notify_all();
+        EndDelivery(m, generation, e.pinNumber, e.number);
+    }
+}
+
+// The thread created for change `number` (eventThreads "new"), holding the handlers registered
+// when it was raised. Once the change is the first of its pin still queued and no other thread
+// delivers that pin, it invokes them one at a time, whether they are still registered or not,
+// and ends. A machine loaded meanwhile gets nothing: the references are dropped uninvoked.
+void NewThreadDelivery(uint64_t number, int32_t pinNumber, int32_t edge, uint64_t generation,
+                       std::vector<HeldHandler> held) {
+    t_onRuntimeThread = true;
+    std::unique_lock lock(Lock());
+    Machine& m = TheMachine();
+    std::deque<GpioEvent>::iterator mine;
+    Changed().wait(lock, [&] {
+        if (m.runtimeGeneration != generation) return true;
+        auto ofNumber = [&](const GpioEvent& e) { return e.number == number; };
+        auto ofPin = [&](const GpioEvent& e) { return e.pinNumber == pinNumber; };
+        mine = std::find_if(m.gpioEvents.begin(), m.gpioEvents.end(), ofNumber);
+        return mine == std::find_if(m.gpioEvents.begin(), m.gpioEvents.end(), ofPin) &&
+               m.gpioDeliveringPins.count(pinNumber) == 0;
+    });
+    size_t invoked = 0;
+    if (m.runtimeGeneration == generation && mine != m.gpioEvents.end()) {
+        StartDelivery(m, mine);
+        lock.unlock();
+        auto* args = new EventArgs(edge);
+        lock.lock();
+        for (; invoked < held.size() && m.runtimeGeneration == generation; ++invoked)
+            InvokeHeld(lock, m, generation, held[invoked], args);
+        lock.unlock();
+        args->Release();
+        lock.lock();
+        EndDelivery(m, generation, pinNumber, number);
+    }
+    lock.unlock();
+    for (; invoked < held.size(); ++invoked) {
+        held[invoked].handler->Release();
+        held[invoked].pin->Release();
     }
 }
 

@@ -51,6 +51,7 @@ struct GpioEvent {
     int32_t edge = 0;
     std::vector<int64_t> tokens;
     uint64_t number = 0;  // in the order raised, from 1, never reused
+    bool ownThread = false;  // delivered by a thread created for it (eventThreads "new")
 };
 uint64_t NextRuntimeGeneration();
 

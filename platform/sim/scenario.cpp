@@ -427,6 +427,12 @@ Gpio ReadGpio(const JsonValue& v, const std::string& path) {
             if (t == name) g.apartment = value, found = true;
         if (!found) Fail(*m, o.Path("apartment"), "expected none, sta, mta, neutral, mainsta or fails");
     }
+    if (auto* m = o.Get("eventThreads")) {
+        const std::string& t = Text(*m, o.Path("eventThreads"));
+        if (t == "pool") g.eventThreads = EventThreads::Pool;
+        else if (t == "new") g.eventThreads = EventThreads::New;
+        else Fail(*m, o.Path("eventThreads"), "expected pool or new");
+    }
     std::set<int32_t> seen;
     o.Array("pins", [&](const JsonValue& x, const std::string& p) {
         Pin pin;

@@ -175,6 +175,10 @@ struct Bluetooth {
 
 enum class Apartment { None, Sta, Mta, Neutral, MainSta, Fails };
 
+// The threads that deliver ValueChanged: the runtime's four (a pool), or a thread created for
+// each change.
+enum class EventThreads { Pool, New };
+
 struct Pin {
     int32_t number = 0;
     int32_t level = 0;
@@ -188,6 +192,7 @@ struct Gpio {
     bool controller = true;
     int32_t pinCount = 0;
     Apartment apartment = Apartment::None;
+    EventThreads eventThreads = EventThreads::Pool;
     std::vector<Pin> pins;
 };
 

@@ -21,6 +21,10 @@ namespace {
 const char* g_argv0 = "";
 
 constexpr const char* kBoard = R"({"gpio": {"controller": true, "pinCount": 8}})";
+// Each change delivered on a thread created for it, which holds the handlers from the moment the
+// change is raised.
+constexpr const char* kNewThreadBoard =
+    R"({"gpio": {"controller": true, "pinCount": 8, "eventThreads": "new"}})";
 
 struct Vorsk : orv::test::LoadedLibrary {
     Vorsk() : LoadedLibrary(ORV_VORSK_LIBRARY) {}
@@ -121,7 +125,93 @@ TEST(VorskUnload, ProcessExitCallsNothingIntoTheRuntime) {
 }
 
 
+void ORV_CALL Count(int32_t, int32_t, int32_t, void* context) { ++*static_cast<std::atomic<int>*>(context); }
+
 #if defined(_WIN32)
+// Whether the image that holds `address` is still mapped.
+bool Mapped(void* address) {
+    HMODULE module = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(address), &module) != FALSE;
+}
+#endif
+
+// The library unloaded right after a change was raised, its delivery on a thread of its own
+// racing the unloading: the callback runs before the unloading or never, the pins are closed
+// and nothing is left held. Repeated while the library really goes (on Windows the delivery's
+// thread, which needs the loader lock to start, usually keeps it pinned at the first round).
+TEST(VorskUnload, UnloadingRacesADeliveryOnANewThread) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(orv::sim::LoadScenario(kNewThreadBoard));
+        std::atomic<int> calls{0};
+        Vorsk v;
+        ASSERT_TRUE(v.loaded());
+        auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+        ASSERT_EQ(reg(0, Count, &calls), ORV_STATUS_SUCCESS);
+        ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 1));
+        v.Close();
+        const int before = calls.load();
+        orv::sim::WaitForGpioEvents();
+        EXPECT_LE(before, 1);
+        EXPECT_EQ(calls.load(), before) << "called after the library was unloaded";
+        EXPECT_FALSE(orv::sim::GetGpioPinStatus(0).open);
+        EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 0);
+        EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
+#if defined(_WIN32)
+        if (Mapped(reinterpret_cast<void*>(reg))) break;  // pinned: it stays for the process
+#endif
+    }
+}
+
+#if defined(_WIN32)
+// The loader lock as ntdll exports it (a thread may hold it more than once).
+using LockLoaderLock = LONG(NTAPI*)(ULONG flags, ULONG* state, ULONG_PTR* cookie);
+using UnlockLoaderLock = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+
+// FreeLibrary while the thread created to deliver a change waits to start: the unloading thread
+// holds the loader lock, which the new thread needs for its start-up (DLL_THREAD_ATTACH). The
+// runtime still holds the handler, to be invoked once the thread runs: FreeLibrary does not wait
+// for that delivery (it would wait for ever), closes the pins and keeps the library's code
+// mapped; the late delivery calls nothing and releases the handler in that code.
+TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStart) {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto lockLoader = reinterpret_cast<LockLoaderLock>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrLockLoaderLock")));
+    auto unlockLoader = reinterpret_cast<UnlockLoaderLock>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "LdrUnlockLoaderLock")));
+    ASSERT_TRUE(lockLoader && unlockLoader);
+    ASSERT_TRUE(orv::sim::LoadScenario(kNewThreadBoard));
+    std::atomic<int> calls{0};
+    Vorsk v;
+    ASSERT_TRUE(v.loaded());
+    auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    ASSERT_EQ(reg(0, Count, &calls), ORV_STATUS_SUCCESS);
+
+    ULONG_PTR cookie = 0;
+    ASSERT_EQ(lockLoader(0, nullptr, &cookie), 0);
+    ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 1));  // its thread cannot start yet
+    const bool freed = v.Unload();  // returns: the wrapper's time bound fails the test on a deadlock
+    const bool pinned = Mapped(reinterpret_cast<void*>(reg));
+    const orv::sim::GpioPinStatus pin = orv::sim::GetGpioPinStatus(0);
+    unlockLoader(0, cookie);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(pinned) << "the library's code went while the runtime held its handler";
+    EXPECT_FALSE(pin.open);
+    EXPECT_EQ(pin.registrations, 0);
+
+    orv::sim::WaitForGpioEvents();  // the late delivery has run and released the handler
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
+
+    // Loaded again, it is the library kept, with its state: it opens no pin any more.
+    Vorsk again;
+    ASSERT_TRUE(again.loaded());
+    EXPECT_EQ(again.Get<decltype(VorskSetLevel)>("VorskSetLevel")(1, 1), ORV_STATUS_ERROR);
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(1).open);
+}
+
 // FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
 // needs the loader lock that FreeLibrary holds while the library's DllMain runs: FreeLibrary
 // does not wait for the callback (that would deadlock), the callback returns into the library's

@@ -58,49 +58,56 @@ std::optional<uint32_t> DefaultRouteIndex() {
     return std::nullopt;
 }
 
-// Appends a C text with its NUL to the snapshot's texts.
-TextSpan AddText(std::string& texts, const char* text) {
+// A C text with its NUL, copied into the snapshot's texts.
+TextSpan AddText(TextStore& texts, const char* text) {
     size_t length = std::strlen(text);
-    TextSpan t{static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(length)};
-    texts.append(text, length + 1);
-    return t;
+    std::memcpy(texts.Room(length + 1), text, length + 1);
+    return texts.Keep(length);
 }
 
-// Appends the UTF-8 form of a platform text (empty when it cannot be converted) and a NUL.
-TextSpan AddNarrow(std::string& texts, const WCHAR* wide) {
-    TextSpan t{static_cast<uint32_t>(texts.size()), 0};
-    t.length = static_cast<uint32_t>(AppendNarrow(wide, CP_UTF8, texts));
-    texts.push_back('\0');
-    return t;
+// The UTF-8 form of a platform text, converted straight into the snapshot's texts; empty when it
+// cannot be converted. Bytes of the text that the conversion leaves unwritten are zero. Unless
+// `keep`, the text is converted and dropped.
+TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
+    int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
+    char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
+    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
+    if (!keep) return {};
+    if (written < 1) {
+        *out = '\0';
+        return texts.Keep(0);
+    }
+    if (written < size) std::memset(out + written, 0, static_cast<size_t>(size - written));
+    return texts.Keep(static_cast<size_t>(size) - 1);
 }
 
 // The address of a socket address as text: IPv6 for family 23 (without a zone), the IPv4 address
 // field for every other family. The family is kept as the socket address gives it; the text is
-// appended to `texts`, or only rendered when `texts` is null (an adapter that is not kept).
-AdapterAddress Render(const SOCKET_ADDRESS& socket, std::string* texts) {
+// rendered into `texts`, and kept there when `keep`.
+AdapterAddress Render(const SOCKET_ADDRESS& socket, TextStore& texts, bool keep) {
     AdapterAddress a;
     if (!socket.lpSockaddr) return a;
     a.family = socket.lpSockaddr->sa_family;
-    char text[kAddressTextSize];
+    char* text = texts.Room(kAddressTextSize);
     const char* written;
     // An address field that the socket address is too short to hold is not read.
     size_t length = socket.iSockaddrLength > 0 ? static_cast<size_t>(socket.iSockaddrLength) : 0;
     if (a.family == AF_INET6) {
         if (length < offsetof(SOCKADDR_IN6, sin6_addr) + sizeof(IN6_ADDR)) return a;
         const auto* sin6 = reinterpret_cast<const SOCKADDR_IN6*>(socket.lpSockaddr);
-        written = inet_ntop(AF_INET6, &sin6->sin6_addr, text, sizeof text);
+        written = inet_ntop(AF_INET6, &sin6->sin6_addr, text, kAddressTextSize);
     } else {
         if (length < offsetof(SOCKADDR_IN, sin_addr) + sizeof(IN_ADDR)) return a;
         const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
-        written = inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
+        written = inet_ntop(AF_INET, &sin->sin_addr, text, kAddressTextSize);
     }
-    if (written && texts) a.text = AddText(*texts, text);
+    if (written && keep) a.text = texts.Keep(std::strlen(text));
     return a;
 }
 
 // The netmask of an IPv4 prefix length, rendered like any IPv4 address; none when the platform
 // cannot convert it.
-std::optional<AdapterAddress> Netmask(ULONG prefixLength, std::string* texts) {
+std::optional<AdapterAddress> Netmask(ULONG prefixLength, TextStore& texts, bool keep) {
     SOCKADDR_IN mask{};
     mask.sin_family = static_cast<decltype(mask.sin_family)>(AF_INET);
     if (ConvertLengthToIpv4Mask(prefixLength, &mask.sin_addr.S_un.S_addr) != NO_ERROR)
@@ -108,28 +115,26 @@ std::optional<AdapterAddress> Netmask(ULONG prefixLength, std::string* texts) {
     SOCKET_ADDRESS socket{};
     socket.lpSockaddr = reinterpret_cast<LPSOCKADDR>(&mask);
     socket.iSockaddrLength = sizeof mask;
-    return Render(socket, texts);
+    return Render(socket, texts, keep);
 }
 
-// Renders a list of addresses; they are kept in `into` unless it is null.
+// Renders a list of addresses; they are kept in the snapshot when `keep`.
 template <typename Entry>
-AddressRange RenderAll(const Entry* first, AdapterSnapshot* into) {
-    AddressRange range;
-    if (!into) {
-        for (const Entry* e = first; e; e = e->Next) Render(e->Address, nullptr);
-        return range;
+AddressRange RenderAll(const Entry* first, bool keep, AdapterSnapshot& s) {
+    AddressRange range{static_cast<uint32_t>(s.addresses.size()), 0};
+    for (const Entry* e = first; e; e = e->Next) {
+        AdapterAddress address = Render(e->Address, s.texts, keep);
+        if (keep) s.addresses.push_back(address);
     }
-    range.first = static_cast<uint32_t>(into->addresses.size());
-    for (const Entry* e = first; e; e = e->Next) into->addresses.push_back(Render(e->Address, &into->texts));
-    range.count = static_cast<uint32_t>(into->addresses.size()) - range.first;
+    range.count = static_cast<uint32_t>(s.addresses.size()) - range.first;
     return range;
 }
 
-// Reads one adapter into `r` (all but its Wi-Fi connection), its texts and addresses appended to
-// `into`'s. An adapter that is not kept (`into` null) is read all the same, as far as the platform
-// is asked for it: its texts converted into `scratch` and dropped, its addresses rendered.
-void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
-                 AdapterSnapshot* into, std::string& scratch, AdapterRecord& r) {
+// Reads one adapter into `r` (all but its Wi-Fi connection), its texts and addresses kept in the
+// snapshot's. An adapter that is not kept is read all the same, as far as the platform is asked
+// for it, and only a Wi-Fi adapter's GUID text is kept, for its query.
+void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex, bool keep,
+                 AdapterSnapshot& s, AdapterRecord& r) {
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
     r.flags = a.Flags;
@@ -138,39 +143,41 @@ void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultI
     r.connected = a.OperStatus == IfOperStatusUp;
     r.isDefault = defaultIndex && r.index == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-    if (into) {
-        r.uuid = AddText(into->texts, a.AdapterName ? a.AdapterName : "");
-        r.friendlyName = AddNarrow(into->texts, a.FriendlyName);
-        r.description = AddNarrow(into->texts, a.Description);
-        // Always the field's first six bytes, whatever length the adapter's address has.
-        r.macAddress = MacText(a.PhysicalAddress);
-    } else {
-        AppendNarrow(a.FriendlyName, CP_UTF8, scratch);
-        AppendNarrow(a.Description, CP_UTF8, scratch);
-    }
-    r.unicastAddresses = r.gatewayAddresses = r.dnsServers = AddressRange{};
-    r.netmask.reset();
+    if (keep || r.type == IF_TYPE_IEEE80211)
+        r.uuid = AddText(s.texts, a.AdapterName ? a.AdapterName : "");
+    r.friendlyName = AddNarrow(s.texts, a.FriendlyName, keep);
+    r.description = AddNarrow(s.texts, a.Description, keep);
+    // Always the field's first six bytes, whatever length the adapter's address has.
+    if (keep) r.macAddress = MacText(a.PhysicalAddress);
     if (!r.connected) return;
-    std::string* kept = into ? &into->texts : nullptr;
-    r.unicastAddresses.first = into ? static_cast<uint32_t>(into->addresses.size()) : 0;
+    r.unicastAddresses.first = static_cast<uint32_t>(s.addresses.size());
     for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
-        AdapterAddress address = Render(u->Address, kept);
+        AdapterAddress address = Render(u->Address, s.texts, keep);
         if (address.family == AF_INET && u->OnLinkPrefixLength <= 32)
-            if (auto mask = Netmask(u->OnLinkPrefixLength, kept)) r.netmask = *mask;
-        if (into) into->addresses.push_back(address);
+            if (auto mask = Netmask(u->OnLinkPrefixLength, s.texts, keep)) r.netmask = *mask;
+        if (keep) s.addresses.push_back(address);
     }
-    if (into) r.unicastAddresses.count = static_cast<uint32_t>(into->addresses.size()) - r.unicastAddresses.first;
-    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, into);
-    r.dnsServers = RenderAll(a.FirstDnsServerAddress, into);
+    r.unicastAddresses.count = static_cast<uint32_t>(s.addresses.size()) - r.unicastAddresses.first;
+    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, keep, s);
+    r.dnsServers = RenderAll(a.FirstDnsServerAddress, keep, s);
 }
 
 // A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
 struct WifiQuery {
     TextSpan uuid;
-    size_t entry;  // the kept entry, or SIZE_MAX
+    uint32_t entry;  // the kept entry, or kNotKept
 };
+constexpr uint32_t kNotKept = UINT32_MAX;
 
 }  // namespace
+
+void TextStore::Grow(size_t size) {
+    size_t capacity = std::max(2 * capacity_, used_ + size);
+    std::unique_ptr<char[]> block(new char[capacity]);
+    if (used_) std::memcpy(block.get(), block_.get(), used_);
+    block_ = std::move(block);
+    capacity_ = capacity;
+}
 
 bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     AdapterSnapshot& s = snapshot;
@@ -198,25 +205,24 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
             s.entries.reserve(count);
-            s.texts.reserve(count * 128);  // about what an adapter's texts take
+            s.addresses.reserve(count * 4);  // about what an adapter has when up
+            s.texts.Reserve(count * 128);    // about what an adapter's texts take
         }
-        AdapterRecord dropped;  // an adapter that is read but not kept
-        std::string scratch;
         for (const auto* a = first; a; a = a->Next) {
             bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
-            scratch.clear();
+            AdapterRecord dropped;
             AdapterRecord& r = keep ? s.entries.emplace_back() : dropped;
-            ReadAdapter(*a, defaultIndex, keep ? &s : nullptr, scratch, r);
-            if (r.type != IF_TYPE_IEEE80211) continue;
-            // A Wi-Fi adapter's GUID text is kept either way, for its query.
-            if (keep) wifi.push_back({r.uuid, s.entries.size() - 1});
-            else wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), SIZE_MAX});
+            ReadAdapter(*a, defaultIndex, keep, s, r);
+            if (r.type == IF_TYPE_IEEE80211)
+                wifi.push_back({r.uuid, keep ? static_cast<uint32_t>(s.entries.size() - 1) : kNotKept});
         }
     }
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
         std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));
-        if (q.entry != SIZE_MAX) s.entries[q.entry].wifi = std::move(c);
+        if (!c || q.entry == kNotKept) continue;
+        s.entries[q.entry].wifi = static_cast<uint32_t>(s.connections.size());
+        s.connections.push_back(std::move(*c));
     }
     return true;
 }

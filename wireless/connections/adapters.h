@@ -1,7 +1,9 @@
 // A snapshot of the machine's network adapters as the IP Helper reports them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +18,39 @@ namespace orv {
 struct TextSpan {
     uint32_t start = 0;
     uint32_t length = 0;
+};
+
+// The texts of a snapshot, one after another and each ending in a NUL, in one block that grows as
+// needed, so that the platform's conversions and renderings write into it directly. The block is
+// not cleared first: only the bytes written are ever read.
+class TextStore {
+public:
+    void Reserve(size_t capacity) {
+        if (capacity > capacity_) Grow(capacity - used_);
+    }
+    // Room for `size` more bytes at the end, until the next Room.
+    char* Room(size_t size) {
+        if (capacity_ - used_ < size) Grow(size);
+        return block_.get() + used_;
+    }
+    // The text of `length` bytes written into the room, with the NUL that follows it.
+    TextSpan Keep(size_t length) {
+        TextSpan t{static_cast<uint32_t>(used_), static_cast<uint32_t>(length)};
+        used_ += length + 1;
+        return t;
+    }
+    size_t size() const { return used_; }
+    std::string_view Text(TextSpan t) const {
+        return t.length ? std::string_view(block_.get() + t.start, t.length) : std::string_view();
+    }
+    const char* CText(TextSpan t) const { return t.length ? block_.get() + t.start : ""; }
+
+private:
+    void Grow(size_t size);
+
+    std::unique_ptr<char[]> block_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
 };
 
 struct AdapterAddress {
@@ -46,21 +81,27 @@ struct AdapterRecord {
     AddressRange gatewayAddresses;
     AddressRange dnsServers;
     std::optional<AdapterAddress> netmask;  // of the last IPv4 unicast address that gives one
-    std::optional<WifiConnection> wifi;     // Wi-Fi adapters known to the WLAN service
+    uint32_t wifi = kNoConnection;  // Wi-Fi adapters known to the WLAN service: their connection
+
+    static constexpr uint32_t kNoConnection = UINT32_MAX;
 };
 
-// The entries of one reading of the adapter list, with the texts and addresses they refer to
-// stored once for all of them.
+// The entries of one reading of the adapter list, with the texts, addresses and Wi-Fi
+// connections they refer to stored once for all of them.
 struct AdapterSnapshot {
     std::vector<AdapterRecord> entries;
     std::vector<AdapterAddress> addresses;
-    std::string texts;
+    std::vector<WifiConnection> connections;
+    TextStore texts;
 
     // A text of an entry, NUL-terminated in `texts`.
-    std::string_view Text(TextSpan t) const { return std::string_view(texts).substr(t.start, t.length); }
-    const char* CText(TextSpan t) const { return t.length ? texts.c_str() + t.start : ""; }
+    std::string_view Text(TextSpan t) const { return texts.Text(t); }
+    const char* CText(TextSpan t) const { return texts.CText(t); }
     const AdapterAddress* begin(AddressRange r) const { return addresses.data() + r.first; }
     const AdapterAddress* end(AddressRange r) const { return addresses.data() + r.first + r.count; }
+    const WifiConnection* Wifi(const AdapterRecord& r) const {
+        return r.wifi == AdapterRecord::kNoConnection ? nullptr : &connections[r.wifi];
+    }
 };
 
 // Reads every adapter in the IP Helper's order and keeps the entries of those whose GUID text

@@ -83,7 +83,7 @@ void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterRecord& r) {
     n.gatewayAddresses = AddressChain(s, s.begin(r.gatewayAddresses), s.end(r.gatewayAddresses));
     n.dnsServers = AddressChain(s, s.begin(r.dnsServers), s.end(r.dnsServers));
     if (r.netmask) n.netmask = AddressChain(s, &*r.netmask, &*r.netmask + 1);
-    if (r.wifi) n.wifi = WifiRecord(*r.wifi);
+    if (const WifiConnection* c = s.Wifi(r)) n.wifi = WifiRecord(*c);
 }
 
 template <size_t N>
@@ -129,8 +129,9 @@ void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterRecor
         WriteAddresses(w, "DNS", s, r.dnsServers);
         if (r.netmask) WriteKeyText(w, "Netmask", s.Text(r.netmask->text));
     }
-    if (r.connected && r.wifi) {
-        const WifiConnection& c = *r.wifi;
+    const WifiConnection* wifi = r.connected ? s.Wifi(r) : nullptr;
+    if (wifi) {
+        const WifiConnection& c = *wifi;
         WriteKeyText(w, "Profile", c.profileName);
         WriteKeyText(w, "SSID", c.ssid);
         WriteKey(w, "BssType");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace orv {
 
@@ -27,14 +28,18 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out) {
     return length;
 }
 
-WideString Utf8ToWide(const char* narrow) {
-    if (!narrow) return {};
+Utf8AsWide::Utf8AsWide(const char* narrow) {
+    if (!narrow) return;
     int size = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0);
-    if (size < 1) return {};
-    WideString wide(static_cast<size_t>(size), 0);
-    if (MultiByteToWideChar(CP_UTF8, 0, narrow, -1, wide.data(), size) < 1) return {};
-    wide.resize(static_cast<size_t>(size) - 1);
-    return wide;
+    if (size < 1) return;
+    WCHAR* out = short_;
+    if (static_cast<size_t>(size) > std::size(short_)) {
+        long_.resize(static_cast<size_t>(size));
+        out = long_.data();
+    }
+    if (MultiByteToWideChar(CP_UTF8, 0, narrow, -1, out, size) < 1) return;
+    data_ = out;
+    length_ = static_cast<size_t>(size) - 1;
 }
 
 namespace {

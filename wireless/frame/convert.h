@@ -22,8 +22,21 @@ UINT FileApiCodePage();
 std::string ToNarrow(const WCHAR* wide, UINT codePage);
 // The same conversion appended to `out` (nothing appended when it fails); returns its length.
 size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
-// Narrow text read as UTF-8 to UTF-16; empty when the conversion fails.
-WideString Utf8ToWide(const char* narrow);
+// Narrow text read as UTF-8 to UTF-16; empty when the conversion fails. Kept in a buffer of its
+// own when the text is short (GUID texts are), so that no heap block is needed for it.
+class Utf8AsWide {
+public:
+    explicit Utf8AsWide(const char* narrow);
+    Utf8AsWide(const Utf8AsWide&) = delete;
+    Utf8AsWide& operator=(const Utf8AsWide&) = delete;
+    std::basic_string_view<WCHAR> view() const { return {data_, length_}; }
+
+private:
+    WCHAR short_[64];
+    WideString long_;
+    const WCHAR* data_ = short_;
+    size_t length_ = 0;
+};
 // Narrow text read in the ANSI code page to UTF-16; none for a null text or a failed conversion.
 std::optional<WideString> AnsiToWide(const char* narrow);
 // The same for a secret: none also when a byte is not a character of the code page (invalid
@@ -46,7 +59,7 @@ struct GuidTextBuffer {
     WCHAR text[41] = {};
     size_t length = 0;
     std::basic_string_view<WCHAR> view() const { return {text, length}; }
-    bool operator==(const WideString& other) const {
+    bool operator==(std::basic_string_view<WCHAR> other) const {
         return other.size() == length && std::memcmp(other.data(), text, length * sizeof(WCHAR)) == 0;
     }
 };

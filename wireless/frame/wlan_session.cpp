@@ -27,9 +27,9 @@ WlanPtr<WLAN_INTERFACE_INFO_LIST> WlanSession::EnumInterfaces() const {
 }
 
 const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, const char* guidText) {
-    WideString wanted = Utf8ToWide(guidText);
+    Utf8AsWide wanted(guidText);
     for (DWORD i = 0; i < list.dwNumberOfItems; ++i)
-        if (GuidTextOf(list.InterfaceInfo[i].InterfaceGuid) == wanted)
+        if (GuidTextOf(list.InterfaceInfo[i].InterfaceGuid) == wanted.view())
             return &list.InterfaceInfo[i];
     return nullptr;
 }
