@@ -78,17 +78,19 @@ GpioState& State() {
 // when the process is ending. Unloading runs under the loader lock, which a callback running on
 // the runtime's thread may be waiting for (a module lookup, a thread starting or ending): the
 // library waits neither for such a callback nor for a delivery still to come. It stops every
-// callback and pins its own module when a callback is still running (it returns into code that
-// is still there) or when the runtime still holds a handler (a change raised before the removal
-// may be delivered after it, on a thread that may be waiting for the loader lock to start: the
-// handler then runs, calls nothing, and is released in code that is still there).
+// callback and pins its own module, keeping its state, when a callback is still running (it
+// returns into code that is still there) or when the runtime still holds a handler (a change
+// raised before the removal may be delivered after it, on a thread that may be waiting for the
+// loader lock to start: the handler then runs, calls nothing, and is released in code that is
+// still there). Loaded again, the pinned module is the same one, with that state: its static
+// constructors do not run again, and it opens no pin any more.
 // What remains: a thread releasing the last handler the moment the count is read here still
 // returns from its Release (a few instructions) after the count dropped.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
-        const bool released = orv::ReleaseGpioState(orv::State(), false);
-        if (released) delete &orv::State();
-        if (!released || orv::HandlersAlive()) {
+        if (orv::ReleaseGpioState(orv::State(), false) && !orv::HandlersAlive()) {
+            delete &orv::State();
+        } else {
             HMODULE self = nullptr;
             GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                                reinterpret_cast<LPCWSTR>(instance), &self);

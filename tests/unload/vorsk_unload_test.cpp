@@ -204,6 +204,12 @@ TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStar
     orv::sim::WaitForGpioEvents();  // the late delivery has run and released the handler
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
+
+    // Loaded again, it is the library kept, with its state: it opens no pin any more.
+    Vorsk again;
+    ASSERT_TRUE(again.loaded());
+    EXPECT_EQ(again.Get<decltype(VorskSetLevel)>("VorskSetLevel")(1, 1), ORV_STATUS_ERROR);
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(1).open);
 }
 
 // FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
