@@ -65,20 +65,6 @@ TextSpan AddText(TextStore& texts, const char* text) {
     return texts.Keep(length);
 }
 
-TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
-    int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
-    char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
-    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
-    if (!keep) return {};
-    if (written < 1) {
-        *out = '\0';
-        return texts.Keep(0);
-    }
-    // A conversion that wrote less than it measured leaves the rest of the text zero.
-    if (written < size) std::memset(out + written, 0, static_cast<size_t>(size - written));
-    return texts.Keep(static_cast<size_t>(size) - 1);
-}
-
 RenderedAddress RenderAddress(const SOCKET_ADDRESS& socket, char* text) {
     RenderedAddress a;
     if (!socket.lpSockaddr) return a;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,7 +132,20 @@ void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch);
 TextSpan AddText(TextStore& texts, const char* text);
 // The UTF-8 form of a platform text, converted straight into `texts`; empty when it cannot be
 // converted. Unless `keep`, the text is converted and dropped.
-TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep);
+inline TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
+    int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
+    char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
+    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
+    if (!keep) return {};
+    if (written < 1) {
+        *out = '\0';
+        return texts.Keep(0);
+    }
+    // A conversion that wrote less than it measured leaves the rest of the text zero.
+    if (written < size) std::memset(out + written, 0, static_cast<size_t>(size - written));
+    return texts.Keep(static_cast<size_t>(size) - 1);
+}
+
 // The address of a socket address as text, into `text` (kAddressTextSize bytes): IPv6 for family
 // 23 (without a zone), the IPv4 address field for every other family. The family as the socket
 // address gives it, and whether the text could be rendered.

@@ -13,6 +13,9 @@ namespace orv {
 
 namespace {
 
+// About what a connection object with its Wi-Fi part takes (some 1,250 bytes).
+constexpr size_t kConnObjectSize = 1280;
+
 void DestroyAddresses(ConnAddress* head) {
     DestroyChain(head, [](ConnAddress& n) { DestroyText(n.text); });
 }
@@ -259,7 +262,7 @@ bool WriteConnObjects(JsonWriter& w, std::string_view name) {
 }
 
 char* GetConnJson(const char* adapterUuid) {
-    JsonDocument doc;
+    JsonDocument doc(kConnObjectSize);
     JsonWriter& w = doc.writer();
     w.StartArray();
     if (!WriteConnObjects(w, adapterUuid ? std::string_view(adapterUuid) : std::string_view()))
@@ -269,19 +272,20 @@ char* GetConnJson(const char* adapterUuid) {
 }
 
 char* GetAllConnJson() {
-    JsonDocument doc;
-    JsonWriter& w = doc.writer();
-    w.StartArray();
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters)) return nullptr;
-    if (!adapters.entries.empty()) {
-        // Only adapters that the WLAN service lists as interfaces, each once per interface that
-        // has its GUID text.
-        std::vector<InterfaceEntry> interfaces = CollectInterfaces();
-        std::vector<std::string_view> listed;  // sorted, for a search per adapter
-        listed.reserve(interfaces.size());
-        for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
-        std::sort(listed.begin(), listed.end());
+    // Only adapters that the WLAN service lists as interfaces, each once per interface that has
+    // its GUID text.
+    std::vector<InterfaceEntry> interfaces;
+    if (!adapters.entries.empty()) interfaces = CollectInterfaces();
+    std::vector<std::string_view> listed;  // sorted, for a search per adapter
+    listed.reserve(interfaces.size());
+    for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
+    std::sort(listed.begin(), listed.end());
+    JsonDocument doc(16 + interfaces.size() * kConnObjectSize);
+    JsonWriter& w = doc.writer();
+    w.StartArray();
+    if (!listed.empty()) {
         for (const AdapterRecord& r : adapters.entries) {
             auto [from, to] = std::equal_range(listed.begin(), listed.end(), adapters.Text(r.uuid));
             for (; from != to; ++from) WriteConnObject(w, adapters, r);
