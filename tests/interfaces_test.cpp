@@ -93,10 +93,12 @@ TEST_F(Interfaces, JsonEscapingAndBytesOfTheFileApiCodePage) {
     EXPECT_NE(text.back(), '\n');
 }
 
+// The characters have no best fit in either code page (Windows writes "a" for a-macron, where the
+// simulator writes "?"): both write "?" for the one a code page lacks.
 TEST_F(Interfaces, FileApiCodePageIsAskedAtEveryCall) {
     Load(R"({"text":{"ansiCodePage":1252,"oemCodePage":437},
              "wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}",
-             "description":"\u00e9\u2500\u0101"}]}})");
+             "description":"\u00e9\u20ac\u4e00"}]}})");
     auto description = [] {
         WifiInterfaceInfo* list = nullptr;
         EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
@@ -104,11 +106,11 @@ TEST_F(Interfaces, FileApiCodePageIsAskedAtEveryCall) {
         OrvWifiDestroyInterfaceInfoObject(list);
         return d;
     };
-    EXPECT_EQ(description(), "\xE9??");  // 1252 lacks the box line and a-macron
+    EXPECT_EQ(description(), "\xE9\x80?");  // 1252 lacks the ideograph
     SetFileApisToOEM();
-    EXPECT_EQ(description(), "\x82\xC4?");  // 437
+    EXPECT_EQ(description(), "\x82??");  // 437 lacks the euro sign too
     SetFileApisToANSI();
-    EXPECT_EQ(description(), "\xE9??");
+    EXPECT_EQ(description(), "\xE9\x80?");
 }
 
 TEST_F(Interfaces, Utf8AnsiCodePageGivesMultiByteSequences) {
