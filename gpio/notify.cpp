@@ -88,13 +88,11 @@ namespace {
 // The handler objects alive now. Once the library has removed its handlers, one still alive is
 // held by the runtime, which may yet invoke it (a change raised before the removal can arrive
 // after it) and will release it later: the library's code must stay loaded until then.
+// Elsewhere than on Windows, where unloading waits for the count to reach 0, the last handler
+// going sets it to -1 first, wakes unloading, and only then stores 0, its last step: a thread
+// woken by a system call may well run before its waker goes on, so the wake-up must not come
+// after the count reached 0. Unloading that sees -1 yields until the 0 is stored.
 std::atomic<long> g_liveHandlers{0};
-#if !defined(_WIN32)
-// Held while the last handler is counted gone and unloading is woken: unloading sees the count
-// at 0 only once that thread has let go of it. (Trivially destructible, so still there for the
-// static destructor that waits.)
-std::mutex g_liveHandlersMutex;
-#endif
 
 // The typed event handler of GpioPin.ValueChanged. Reference-counted and agile: the runtime
 // may invoke it on any of its threads. Created with one reference.
@@ -102,7 +100,7 @@ class ValueChangedHandler final : public IGpioPinValueChangedHandler, public IAg
 public:
     explicit ValueChangedHandler(std::shared_ptr<Registration> registration)
         : registration_(std::move(registration)) {
-        ++g_liveHandlers;
+        HandlerMade();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -144,12 +142,31 @@ public:
     }
 
 private:
+    static void HandlerMade() {
+#if defined(_WIN32)
+        g_liveHandlers.fetch_add(1, std::memory_order_relaxed);
+#else
+        long n = g_liveHandlers.load(std::memory_order_relaxed);
+        for (;;) {
+            if (n < 0) {  // the last one is going: a few instructions more
+                std::this_thread::yield();
+                n = g_liveHandlers.load(std::memory_order_relaxed);
+            } else if (g_liveHandlers.compare_exchange_weak(n, n + 1, std::memory_order_relaxed)) {
+                return;
+            }
+        }
+#endif
+    }
     static void HandlerGone() {
 #if defined(_WIN32)
         g_liveHandlers.fetch_sub(1, std::memory_order_release);
 #else
-        std::lock_guard lock(g_liveHandlersMutex);
-        if (g_liveHandlers.fetch_sub(1, std::memory_order_relaxed) == 1) g_liveHandlers.notify_all();
+        long n = g_liveHandlers.load(std::memory_order_relaxed);
+        while (!g_liveHandlers.compare_exchange_weak(n, n == 1 ? -1 : n - 1, std::memory_order_acq_rel)) {
+        }
+        if (n != 1) return;
+        g_liveHandlers.notify_all();
+        g_liveHandlers.store(0, std::memory_order_release);
 #endif
     }
 
@@ -163,13 +180,9 @@ bool HandlersAlive() { return g_liveHandlers.load(std::memory_order_acquire) != 
 
 #if !defined(_WIN32)
 void WaitForHandlersToGo() {
-    for (;;) {
-        long n;
-        {
-            std::lock_guard lock(g_liveHandlersMutex);
-            if ((n = g_liveHandlers.load(std::memory_order_relaxed)) == 0) return;
-        }
-        g_liveHandlers.wait(n);
+    for (long n; (n = g_liveHandlers.load(std::memory_order_acquire)) != 0;) {
+        if (n > 0) g_liveHandlers.wait(n, std::memory_order_acquire);
+        else std::this_thread::yield();
     }
 }
 #endif

@@ -896,9 +896,10 @@ TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
     EXPECT_STREQ(list->description, "Wireless adapter");
     OrvWifiDestroyInfoObject(list);
 
-    // The second record of every adapter: the first is released, nothing is returned.
+    // The record of the second adapter, which follows the first adapter's nine nodes (its Wi-Fi
+    // part is made once every adapter has been read): the first is released, nothing is returned.
     Load(scenario);
-    sim::AddFault("malloc", 0, nodes + 1, 1);
+    sim::AddFault("malloc", 0, nodes, 1);
     EXPECT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(list, nullptr);
 

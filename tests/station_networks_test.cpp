@@ -206,6 +206,24 @@ TEST_F(Networks, FoldedDuplicatesAheadOfTheRest) {
                                              "N07", "N08", "N09"}));
 }
 
+// The longest profile name the service hands out (255 units), each unit three bytes of UTF-8.
+TEST_F(Networks, LongestProfileName) {
+    std::string name;
+    for (int i = 0; i < 300; ++i) name += "\u20ac";
+    Load(WithNetworks(R"({"ssid":"Euro","flags":2,"profileName":")" + name + "\"}"));
+    std::string expected;
+    for (int i = 0; i < 255; ++i) expected += "\xE2\x82\xAC";
+    WifiNetworkInfo* list = nullptr;
+    ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(Bytes(list->profileName), expected);
+    EXPECT_EQ(Bytes(list->ssid), "Euro");
+    OrvWifiDestroyNetworkInfoListObject(list);
+    char* json = nullptr;
+    ASSERT_EQ(OrvWifiGetNetworkListJSONInfo(kGuid, &json), ORV_STATUS_SUCCESS);
+    EXPECT_NE(std::string(json).find("\"profile_name\": \"" + expected + "\""), std::string::npos);
+    OrvFreeWirelessJsonBuffer(json);
+}
+
 // SSIDs are raw bytes: never more than 32, cut at the first zero, unconverted in records and
 // escaped by the writer's rules in JSON.
 TEST_F(Networks, SsidBytes) {

@@ -202,6 +202,7 @@ TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStar
     EXPECT_EQ(pin.registrations, 0);
 
     orv::sim::WaitForGpioEvents();  // the late delivery has run and released the handler
+    EXPECT_EQ(orv::sim::CallCount("GpioPinValueChangedEventArgs.Edge"), 1u);  // it ran the handler
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
 

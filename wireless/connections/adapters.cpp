@@ -17,7 +17,6 @@ constexpr ULONG kAdapterFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST 
 constexpr ULONG kInitialAdapterBufferSize = 15360;
 constexpr int kMaxOverflowAnswers = 3;
 constexpr ULONG kInitialForwardTableSize = 1200;
-constexpr size_t kAddressTextSize = 512;
 
 // The process-wide buffer for the IP Helper's adapter list. It keeps the largest size the IP
 // Helper ever asked for, so that once the machine's list has been read, later snapshots need a
@@ -58,56 +57,33 @@ std::optional<uint32_t> DefaultRouteIndex() {
     return std::nullopt;
 }
 
-// A C text with its NUL, copied into the snapshot's texts.
+}  // namespace
+
 TextSpan AddText(TextStore& texts, const char* text) {
     size_t length = std::strlen(text);
     std::memcpy(texts.Room(length + 1), text, length + 1);
     return texts.Keep(length);
 }
 
-// The UTF-8 form of a platform text, converted straight into the snapshot's texts; empty when it
-// cannot be converted. Bytes of the text that the conversion leaves unwritten are zero. Unless
-// `keep`, the text is converted and dropped.
-TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
-    int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
-    char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
-    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
-    if (!keep) return {};
-    if (written < 1) {
-        *out = '\0';
-        return texts.Keep(0);
-    }
-    if (written < size) std::memset(out + written, 0, static_cast<size_t>(size - written));
-    return texts.Keep(static_cast<size_t>(size) - 1);
-}
-
-// The address of a socket address as text: IPv6 for family 23 (without a zone), the IPv4 address
-// field for every other family. The family is kept as the socket address gives it; the text is
-// rendered into `texts`, and kept there when `keep`.
-AdapterAddress Render(const SOCKET_ADDRESS& socket, TextStore& texts, bool keep) {
-    AdapterAddress a;
+RenderedAddress RenderAddress(const SOCKET_ADDRESS& socket, char* text) {
+    RenderedAddress a;
     if (!socket.lpSockaddr) return a;
     a.family = socket.lpSockaddr->sa_family;
-    char* text = texts.Room(kAddressTextSize);
-    const char* written;
     // An address field that the socket address is too short to hold is not read.
     size_t length = socket.iSockaddrLength > 0 ? static_cast<size_t>(socket.iSockaddrLength) : 0;
     if (a.family == AF_INET6) {
         if (length < offsetof(SOCKADDR_IN6, sin6_addr) + sizeof(IN6_ADDR)) return a;
         const auto* sin6 = reinterpret_cast<const SOCKADDR_IN6*>(socket.lpSockaddr);
-        written = inet_ntop(AF_INET6, &sin6->sin6_addr, text, kAddressTextSize);
+        a.rendered = inet_ntop(AF_INET6, &sin6->sin6_addr, text, kAddressTextSize) != nullptr;
     } else {
         if (length < offsetof(SOCKADDR_IN, sin_addr) + sizeof(IN_ADDR)) return a;
         const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
-        written = inet_ntop(AF_INET, &sin->sin_addr, text, kAddressTextSize);
+        a.rendered = inet_ntop(AF_INET, &sin->sin_addr, text, kAddressTextSize) != nullptr;
     }
-    if (written && keep) a.text = texts.Keep(std::strlen(text));
     return a;
 }
 
-// The netmask of an IPv4 prefix length, rendered like any IPv4 address; none when the platform
-// cannot convert it.
-std::optional<AdapterAddress> Netmask(ULONG prefixLength, TextStore& texts, bool keep) {
+std::optional<RenderedAddress> RenderNetmask(ULONG prefixLength, char* text) {
     SOCKADDR_IN mask{};
     mask.sin_family = static_cast<decltype(mask.sin_family)>(AF_INET);
     if (ConvertLengthToIpv4Mask(prefixLength, &mask.sin_addr.S_un.S_addr) != NO_ERROR)
@@ -115,25 +91,46 @@ std::optional<AdapterAddress> Netmask(ULONG prefixLength, TextStore& texts, bool
     SOCKET_ADDRESS socket{};
     socket.lpSockaddr = reinterpret_cast<LPSOCKADDR>(&mask);
     socket.iSockaddrLength = sizeof mask;
-    return Render(socket, texts, keep);
+    return RenderAddress(socket, text);
 }
 
-// Renders a list of addresses; they are kept in the snapshot when `keep`.
+void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch) {
+    AddNarrow(scratch, a.FriendlyName, false);
+    AddNarrow(scratch, a.Description, false);
+    if (a.OperStatus != IfOperStatusUp) return;
+    char text[kAddressTextSize];
+    for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next)
+        if (RenderAddress(u->Address, text).family == AF_INET && u->OnLinkPrefixLength <= 32)
+            RenderNetmask(u->OnLinkPrefixLength, text);
+    for (const IP_ADAPTER_GATEWAY_ADDRESS* g = a.FirstGatewayAddress; g; g = g->Next)
+        RenderAddress(g->Address, text);
+    for (const IP_ADAPTER_DNS_SERVER_ADDRESS* d = a.FirstDnsServerAddress; d; d = d->Next)
+        RenderAddress(d->Address, text);
+}
+
+namespace {
+
+// An address rendered into the snapshot's texts.
+AdapterAddress Render(const SOCKET_ADDRESS& socket, TextStore& texts) {
+    char* text = texts.Room(kAddressTextSize);
+    RenderedAddress r = RenderAddress(socket, text);
+    AdapterAddress a;
+    a.family = r.family;
+    if (r.rendered) a.text = texts.Keep(std::strlen(text));
+    return a;
+}
+
 template <typename Entry>
-AddressRange RenderAll(const Entry* first, bool keep, AdapterSnapshot& s) {
+AddressRange RenderAll(const Entry* first, AdapterSnapshot& s) {
     AddressRange range{static_cast<uint32_t>(s.addresses.size()), 0};
-    for (const Entry* e = first; e; e = e->Next) {
-        AdapterAddress address = Render(e->Address, s.texts, keep);
-        if (keep) s.addresses.push_back(address);
-    }
+    for (const Entry* e = first; e; e = e->Next) s.addresses.push_back(Render(e->Address, s.texts));
     range.count = static_cast<uint32_t>(s.addresses.size()) - range.first;
     return range;
 }
 
 // Reads one adapter into `r` (all but its Wi-Fi connection), its texts and addresses kept in the
-// snapshot's. An adapter that is not kept is read all the same, as far as the platform is asked
-// for it, and only a Wi-Fi adapter's GUID text is kept, for its query.
-void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex, bool keep,
+// snapshot's.
+void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
                  AdapterSnapshot& s, AdapterRecord& r) {
     r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
     r.mtu = a.Mtu;
@@ -143,23 +140,27 @@ void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultI
     r.connected = a.OperStatus == IfOperStatusUp;
     r.isDefault = defaultIndex && r.index == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-    if (keep || r.type == IF_TYPE_IEEE80211)
-        r.uuid = AddText(s.texts, a.AdapterName ? a.AdapterName : "");
-    r.friendlyName = AddNarrow(s.texts, a.FriendlyName, keep);
-    r.description = AddNarrow(s.texts, a.Description, keep);
+    r.uuid = AddText(s.texts, a.AdapterName ? a.AdapterName : "");
+    r.friendlyName = AddNarrow(s.texts, a.FriendlyName, true);
+    r.description = AddNarrow(s.texts, a.Description, true);
     // Always the field's first six bytes, whatever length the adapter's address has.
-    if (keep) r.macAddress = MacText(a.PhysicalAddress);
+    r.macAddress = MacText(a.PhysicalAddress);
     if (!r.connected) return;
     r.unicastAddresses.first = static_cast<uint32_t>(s.addresses.size());
     for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
-        AdapterAddress address = Render(u->Address, s.texts, keep);
-        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32)
-            if (auto mask = Netmask(u->OnLinkPrefixLength, s.texts, keep)) r.netmask = *mask;
-        if (keep) s.addresses.push_back(address);
+        AdapterAddress address = Render(u->Address, s.texts);
+        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32) {
+            char* text = s.texts.Room(kAddressTextSize);
+            if (std::optional<RenderedAddress> mask = RenderNetmask(u->OnLinkPrefixLength, text)) {
+                r.netmask = AdapterAddress{mask->family, {}};
+                if (mask->rendered) r.netmask->text = s.texts.Keep(std::strlen(text));
+            }
+        }
+        s.addresses.push_back(address);
     }
     r.unicastAddresses.count = static_cast<uint32_t>(s.addresses.size()) - r.unicastAddresses.first;
-    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, keep, s);
-    r.dnsServers = RenderAll(a.FirstDnsServerAddress, keep, s);
+    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, s);
+    r.dnsServers = RenderAll(a.FirstDnsServerAddress, s);
 }
 
 // A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
@@ -179,28 +180,33 @@ void TextStore::Grow(size_t size) {
     capacity_ = capacity;
 }
 
+bool ReadAdapterList(const AdapterListReader& read) {
+    AdapterBuffer& buffer = TheAdapterBuffer();
+    std::lock_guard hold(buffer.lock);
+    for (int overflows = 0;;) {
+        ULONG size = buffer.size;
+        ULONG result = GetAdaptersAddresses(AF_UNSPEC, kAdapterFlags, nullptr,
+                                            reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()),
+                                            &size);
+        if (result == NO_ERROR) break;
+        if (result == ERROR_NO_DATA) return true;  // a machine without adapters
+        if (result != ERROR_BUFFER_OVERFLOW) return false;
+        if (size > buffer.size) {  // never shrunk
+            buffer.bytes.resize(size, 0);
+            buffer.size = size;
+        }
+        if (++overflows == kMaxOverflowAnswers) return false;
+    }
+    std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
+    read(reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
+    return true;
+}
+
 bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     AdapterSnapshot& s = snapshot;
     std::vector<WifiQuery> wifi;
-    {
-        AdapterBuffer& buffer = TheAdapterBuffer();
-        std::lock_guard hold(buffer.lock);
-        for (int overflows = 0;;) {
-            ULONG size = buffer.size;
-            ULONG result = GetAdaptersAddresses(
-                AF_UNSPEC, kAdapterFlags, nullptr,
-                reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()), &size);
-            if (result == NO_ERROR) break;
-            if (result == ERROR_NO_DATA) return true;  // a machine without adapters
-            if (result != ERROR_BUFFER_OVERFLOW) return false;
-            if (size > buffer.size) {  // never shrunk
-                buffer.bytes.resize(size, 0);
-                buffer.size = size;
-            }
-            if (++overflows == kMaxOverflowAnswers) return false;
-        }
-        std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
-        const auto* first = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data());
+    TextStore scratch;
+    bool read = ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         if (only.empty()) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
@@ -210,13 +216,21 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
         }
         for (const auto* a = first; a; a = a->Next) {
             bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
-            AdapterRecord dropped;
-            AdapterRecord& r = keep ? s.entries.emplace_back() : dropped;
-            ReadAdapter(*a, defaultIndex, keep, s, r);
-            if (r.type == IF_TYPE_IEEE80211)
-                wifi.push_back({r.uuid, keep ? static_cast<uint32_t>(s.entries.size() - 1) : kNotKept});
+            if (keep) {
+                AdapterRecord& r = s.entries.emplace_back();
+                ReadAdapter(*a, defaultIndex, s, r);
+                if (r.type == IF_TYPE_IEEE80211)
+                    wifi.push_back({r.uuid, static_cast<uint32_t>(s.entries.size() - 1)});
+                continue;
+            }
+            // An adapter that is not kept is read all the same; a Wi-Fi adapter's GUID text is
+            // kept for its query.
+            SkipAdapter(*a, scratch);
+            if (a->IfType == IF_TYPE_IEEE80211)
+                wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), kNotKept});
         }
-    }
+    });
+    if (!read) return false;
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
         std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));

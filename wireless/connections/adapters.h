@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ public:
     void Reserve(size_t capacity) {
         if (capacity > capacity_) Grow(capacity - used_);
     }
+    void Clear() { used_ = 0; }
     // Room for `size` more bytes at the end, until the next Room.
     char* Room(size_t size) {
         if (capacity_ - used_ < size) Grow(size);
@@ -111,5 +114,49 @@ struct AdapterSnapshot {
 // without adapters gives true and no entry). Snapshots share one adapter buffer and are
 // serialised on it.
 bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only = {});
+
+// ---- The steps of reading the adapter list, shared with the connection records
+
+// Reads the IP Helper's adapter list into the process-wide adapter buffer and hands its first
+// entry to `read` with the interface index of the IPv4 default route, holding the buffer until
+// `read` returns. False when the list cannot be read; true without calling `read` for a machine
+// without adapters.
+using AdapterListReader =
+    std::function<void(const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex)>;
+bool ReadAdapterList(const AdapterListReader& read);
+
+// Reads an adapter that is not kept as far as the platform is asked for it: its texts converted and
+// its addresses rendered, as when it is kept, and nothing of it stored.
+void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch);
+// A C text with its NUL, copied into `texts`.
+TextSpan AddText(TextStore& texts, const char* text);
+// The UTF-8 form of a platform text, converted straight into `texts`; empty when it cannot be
+// converted. Unless `keep`, the text is converted and dropped.
+inline TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
+    int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
+    char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
+    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
+    if (!keep) return {};
+    if (written < 1) {
+        *out = '\0';
+        return texts.Keep(0);
+    }
+    // A conversion that wrote less than it measured leaves the rest of the text zero.
+    if (written < size) std::memset(out + written, 0, static_cast<size_t>(size - written));
+    return texts.Keep(static_cast<size_t>(size) - 1);
+}
+
+// The address of a socket address as text, into `text` (kAddressTextSize bytes): IPv6 for family
+// 23 (without a zone), the IPv4 address field for every other family. The family as the socket
+// address gives it, and whether the text could be rendered.
+constexpr size_t kAddressTextSize = 512;
+struct RenderedAddress {
+    uint16_t family = 0;
+    bool rendered = false;
+};
+RenderedAddress RenderAddress(const SOCKET_ADDRESS& socket, char* text);
+// The netmask of an IPv4 prefix length, rendered like any IPv4 address; none when the platform
+// cannot convert it.
+std::optional<RenderedAddress> RenderNetmask(ULONG prefixLength, char* text);
 
 }  // namespace orv

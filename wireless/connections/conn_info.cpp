@@ -1,6 +1,7 @@
 #include "conn_info.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,24 +13,35 @@ namespace orv {
 
 namespace {
 
+// About what a connection object with its Wi-Fi part takes (some 1,250 bytes).
+constexpr size_t kConnObjectSize = 1280;
+
 void DestroyAddresses(ConnAddress* head) {
     DestroyChain(head, [](ConnAddress& n) { DestroyText(n.text); });
 }
 
-// A chain of one node per address in order; null for an empty list or when a node cannot be
-// allocated (the whole chain is then released).
-ConnAddress* AddressChain(const AdapterSnapshot& s, const AdapterAddress* first,
-                          const AdapterAddress* last) {
-    ChainBuilder<ConnAddress> chain(DestroyAddresses);
-    for (const AdapterAddress* a = first; a != last; ++a) {
+// A chain of one node per address in list order. Once a node cannot be allocated the chain is
+// released and stays null; the rest of the list is still read.
+class AddressChain {
+public:
+    void Add(const RenderedAddress& a, const char* text) {
+        if (!keep_) return;
         auto* node = NewRecord<ConnAddress>();
-        if (!node) return nullptr;
-        node->family = a->family;
-        node->text = CopyText(s.CText(a->text));
-        chain.Append(node);
+        if (!node) {
+            keep_ = false;
+            chain_.Discard();
+            return;
+        }
+        node->family = a.family;
+        node->text = a.rendered ? CopyText(text) : nullptr;
+        chain_.Append(node);
     }
-    return chain.Release();
-}
+    ConnAddress* Release() { return chain_.Release(); }
+
+private:
+    ChainBuilder<ConnAddress> chain_{DestroyAddresses};
+    bool keep_ = true;
+};
 
 void DestroyWifi(ConnWifiInfo* w) {
     if (!w) return;
@@ -65,25 +77,53 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     return w;
 }
 
-void FillRecord(ConnInfo& n, const AdapterSnapshot& s, const AdapterRecord& r) {
-    n.index = r.index;
-    n.mtu = r.mtu;
-    n.flags = r.flags;
-    n.type = r.type;
-    n.operStatus = r.operStatus;
-    n.connected = r.connected;
-    n.isDefault = r.isDefault;
-    n.dhcpEnabled = r.dhcpEnabled;
-    n.uuid = CopyText(s.CText(r.uuid));
-    n.friendlyName = CopyText(s.CText(r.friendlyName));
-    n.description = CopyText(s.CText(r.description));
-    n.macAddress = CopyText(r.macAddress.c_str());
-    if (!r.connected) return;
-    n.unicastAddresses = AddressChain(s, s.begin(r.unicastAddresses), s.end(r.unicastAddresses));
-    n.gatewayAddresses = AddressChain(s, s.begin(r.gatewayAddresses), s.end(r.gatewayAddresses));
-    n.dnsServers = AddressChain(s, s.begin(r.dnsServers), s.end(r.dnsServers));
-    if (r.netmask) n.netmask = AddressChain(s, &*r.netmask, &*r.netmask + 1);
-    if (const WifiConnection* c = s.Wifi(r)) n.wifi = WifiRecord(*c);
+// Reads one adapter straight into its record, as the snapshot reads it. Its names stay in
+// `scratch` until they are copied.
+void ReadRecord(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex, ConnInfo* n,
+                TextStore& scratch) {
+    scratch.Clear();
+    TextSpan friendlyName = AddNarrow(scratch, a.FriendlyName, true);
+    TextSpan description = AddNarrow(scratch, a.Description, true);
+    bool connected = a.OperStatus == IfOperStatusUp;
+    {
+        n->index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
+        n->mtu = a.Mtu;
+        n->flags = a.Flags;
+        n->type = a.IfType;
+        n->operStatus = static_cast<uint32_t>(a.OperStatus);
+        n->connected = connected;
+        n->isDefault = defaultIndex && n->index == *defaultIndex;
+        n->dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+        n->uuid = CopyText(a.AdapterName);
+        n->friendlyName = CopyText(scratch.CText(friendlyName));
+        n->description = CopyText(scratch.CText(description));
+        // Always the field's first six bytes, whatever length the adapter's address has.
+        n->macAddress = CopyText(MacText(a.PhysicalAddress).c_str());
+    }
+    if (!connected) return;
+    AddressChain unicast, gateways, dns;
+    char text[kAddressTextSize];
+    // The netmask of the last IPv4 unicast address that gives one.
+    std::optional<RenderedAddress> netmask;
+    char netmaskText[kAddressTextSize];
+    for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
+        RenderedAddress address = RenderAddress(u->Address, text);
+        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32)
+            if (auto mask = RenderNetmask(u->OnLinkPrefixLength, netmaskText)) netmask = *mask;
+        unicast.Add(address, text);
+    }
+    for (const IP_ADAPTER_GATEWAY_ADDRESS* g = a.FirstGatewayAddress; g; g = g->Next)
+        gateways.Add(RenderAddress(g->Address, text), text);
+    for (const IP_ADAPTER_DNS_SERVER_ADDRESS* d = a.FirstDnsServerAddress; d; d = d->Next)
+        dns.Add(RenderAddress(d->Address, text), text);
+    n->unicastAddresses = unicast.Release();
+    n->gatewayAddresses = gateways.Release();
+    n->dnsServers = dns.Release();
+    if (netmask) {
+        AddressChain mask;
+        mask.Add(*netmask, netmaskText);
+        n->netmask = mask.Release();
+    }
 }
 
 template <size_t N>
@@ -161,17 +201,40 @@ void WriteConnObject(JsonWriter& w, const AdapterSnapshot& s, const AdapterRecor
 }  // namespace
 
 ConnInfo* BuildConnInfo(std::string_view name) {
-    AdapterSnapshot adapters;
-    CollectAdapters(adapters, name);
+    // The records are made while the adapter list is read, the Wi-Fi parts once the WLAN service
+    // has been asked, as for a snapshot. A record that cannot be allocated fails the whole chain;
+    // the rest is still read, so that the platform is asked the same either way.
     ChainBuilder<ConnInfo> chain(DestroyConnInfo);
-    for (const AdapterRecord& r : adapters.entries) {
-        auto* node = NewRecord<ConnInfo>();
-        if (!node) return nullptr;
-        chain.Append(node);
-        FillRecord(*node, adapters, r);
-        if (!name.empty()) break;
+    bool complete = true;
+    struct WifiQuery {
+        ConnInfo* record;  // null for an adapter without one
+        TextSpan uuid;
+    };
+    std::vector<WifiQuery> wifi;
+    TextStore uuids, scratch;
+    ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
+        bool found = false;  // the named adapter: the first with its GUID text
+        for (const auto* a = first; a; a = a->Next) {
+            ConnInfo* record = nullptr;
+            if (complete && !found &&
+                (name.empty() || (a->AdapterName && std::string_view(a->AdapterName) == name))) {
+                found = !name.empty();
+                record = NewRecord<ConnInfo>();
+                if (record) chain.Append(record);
+                else complete = false;
+            }
+            if (record) ReadRecord(*a, defaultIndex, record, scratch);
+            else SkipAdapter(*a, scratch);
+            if (a->IfType == IF_TYPE_IEEE80211)
+                wifi.push_back({record, AddText(uuids, a->AdapterName ? a->AdapterName : "")});
+        }
+    });
+    // The WLAN service is asked once the adapter buffer is free again.
+    for (const WifiQuery& q : wifi) {
+        std::optional<WifiConnection> c = QueryWifiConnection(uuids.CText(q.uuid));
+        if (c && complete && q.record && q.record->connected) q.record->wifi = WifiRecord(*c);
     }
-    return chain.Release();
+    return complete ? chain.Release() : nullptr;
 }
 
 void DestroyConnInfo(ConnInfo* head) {
@@ -199,7 +262,7 @@ bool WriteConnObjects(JsonWriter& w, std::string_view name) {
 }
 
 char* GetConnJson(const char* adapterUuid) {
-    JsonDocument doc;
+    JsonDocument doc(kConnObjectSize);
     JsonWriter& w = doc.writer();
     w.StartArray();
     if (!WriteConnObjects(w, adapterUuid ? std::string_view(adapterUuid) : std::string_view()))
@@ -209,19 +272,20 @@ char* GetConnJson(const char* adapterUuid) {
 }
 
 char* GetAllConnJson() {
-    JsonDocument doc;
-    JsonWriter& w = doc.writer();
-    w.StartArray();
     AdapterSnapshot adapters;
     if (!CollectAdapters(adapters)) return nullptr;
-    if (!adapters.entries.empty()) {
-        // Only adapters that the WLAN service lists as interfaces, each once per interface that
-        // has its GUID text.
-        std::vector<InterfaceEntry> interfaces = CollectInterfaces();
-        std::vector<std::string_view> listed;  // sorted, for a search per adapter
-        listed.reserve(interfaces.size());
-        for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
-        std::sort(listed.begin(), listed.end());
+    // Only adapters that the WLAN service lists as interfaces, each once per interface that has
+    // its GUID text.
+    std::vector<InterfaceEntry> interfaces;
+    if (!adapters.entries.empty()) interfaces = CollectInterfaces();
+    std::vector<std::string_view> listed;  // sorted, for a search per adapter
+    listed.reserve(interfaces.size());
+    for (const InterfaceEntry& i : interfaces) listed.push_back(i.guid);
+    std::sort(listed.begin(), listed.end());
+    JsonDocument doc(16 + interfaces.size() * kConnObjectSize);
+    JsonWriter& w = doc.writer();
+    w.StartArray();
+    if (!listed.empty()) {
         for (const AdapterRecord& r : adapters.entries) {
             auto [from, to] = std::equal_range(listed.begin(), listed.end(), adapters.Text(r.uuid));
             for (; from != to; ++from) WriteConnObject(w, adapters, r);

@@ -157,7 +157,8 @@ char* GetHostedNetworkJson() {
     std::optional<HostedNetworkSnapshot> snapshot = TakeHostedNetworkSnapshot();
     if (!snapshot) return nullptr;
     const HostedNetworkSnapshot& s = *snapshot;
-    JsonDocument doc;
+    // About 1,900 bytes, with the adapter's connection object, and 120 a peer.
+    JsonDocument doc(2048 + s.peerList.size() * 128);
     JsonWriter& w = doc.writer();
     w.StartArray();
     w.StartObject();

@@ -78,12 +78,13 @@ struct AvailableNetworks {
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
 };
 
-// What the ranking looks at in one item, and where the item is.
+// What the ranking looks at in one item, and where the item is; 32 bytes, as the sort moves keys.
 struct RankKey {
     int32_t signalQuality = 0;
     uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
     std::string_view ssid;  // in the service's list
     uint32_t nameStart = 0;  // of the profile name in the collected names
+    uint16_t nameLength = 0;  // in bytes: at most three for each of the 256 units of its field
     bool hasProfile = false;
 };
 
@@ -100,7 +101,7 @@ struct RankBefore {
 };
 
 // The keys of every item in the service's order, and every profile name as UTF-8 one after the
-// other in `names`, each followed by a NUL.
+// other in `names`.
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys(networks.size());
     names.reserve(networks.size() * 16);  // most profile names are short
@@ -113,8 +114,8 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
         key.nameStart = static_cast<uint32_t>(names.size());
-        AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names);
-        names.push_back('\0');
+        key.nameLength =
+            static_cast<uint16_t>(AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names));
     }
     return keys;
 }
@@ -145,32 +146,29 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
 
 // An item the ranking kept, read from the item.
 struct RankedEntry : NetworkValues {
-    const char* profileName = "";  // UTF-8, in the collected names; empty when the item has no profile
-    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;
+    explicit RankedEntry(std::string_view profileName) : profileName(profileName) {}
+    std::string profileName;  // UTF-8; empty when the item has no profile
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the bytes of RankKey::ssid with a NUL
 };
 
-// The entries the ranking keeps of one interface's list, in rank order, read before the list is
-// released; none for an empty GUID text, which asks the service nothing.
-struct RankedList {
-    std::string names;  // what the entries' profile names point into
+// The entries the ranking keeps of the interface's list, in rank order; none for an empty GUID
+// text, which asks the service nothing.
+std::vector<RankedEntry> RankedEntries(const char* interfaceGuid) {
     std::vector<RankedEntry> entries;
-
-    explicit RankedList(const char* interfaceGuid) {
-        if (!interfaceGuid || !*interfaceGuid) return;
-        AvailableNetworks networks(interfaceGuid);
-        std::vector<RankKey> keys = CollectKeys(networks, names);
-        KeepRanked(keys, kMaxNetworks);
-        entries.reserve(keys.size());
-        for (const RankKey& k : keys) {
-            RankedEntry& e = entries.emplace_back();
-            ReadValues(networks[k.index], e);
-            e.profileName = names.c_str() + k.nameStart;
-            e.ssid = k.ssid;
-        }
+    if (!interfaceGuid || !*interfaceGuid) return entries;
+    AvailableNetworks networks(interfaceGuid);
+    std::string names;
+    std::vector<RankKey> keys = CollectKeys(networks, names);
+    KeepRanked(keys, kMaxNetworks);
+    entries.reserve(keys.size());
+    for (const RankKey& k : keys) {
+        RankedEntry& e =
+            entries.emplace_back(std::string_view(names).substr(k.nameStart, k.nameLength));
+        ReadValues(networks[k.index], e);
+        e.ssid = k.ssid;
     }
-    RankedList(const RankedList&) = delete;
-    RankedList& operator=(const RankedList&) = delete;
-};
+    return entries;
+}
 
 }  // namespace
 
@@ -200,9 +198,9 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 }
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
-    RankedList ranked(interfaceGuid);
+    std::vector<RankedEntry> entries = RankedEntries(interfaceGuid);
     ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
-    for (const RankedEntry& e : ranked.entries) {
+    for (const RankedEntry& e : entries) {
         auto* node = NewRecord<WifiNetworkInfo>();
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
@@ -225,12 +223,12 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 }
 
 char* GetNetworkJson(const char* interfaceGuid) {
-    RankedList ranked(interfaceGuid);
-    if (ranked.entries.empty()) return nullptr;
-    JsonDocument doc(ranked.entries.size() * 512);  // about 480 bytes a network
+    std::vector<RankedEntry> entries = RankedEntries(interfaceGuid);
+    if (entries.empty()) return nullptr;
+    JsonDocument doc(entries.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
-    for (const RankedEntry& e : ranked.entries) {
+    for (const RankedEntry& e : entries) {
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);
