@@ -3,6 +3,8 @@
 // process's end releases everything anyway).
 #include "gpio.h"
 
+#include "common/cxx_runtime.h"
+
 #if !defined(_WIN32)
 #include <csignal>
 #include <cxxabi.h>
@@ -89,6 +91,9 @@ GpioState& State() {
 // What remains: a thread releasing the last handler the moment the count is read here still
 // returns from its Release (a few instructions) after the count dropped.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+#if defined(__GLIBCXX__)
+    if (reason == DLL_PROCESS_ATTACH) orv::PrepareCxxRuntime(instance);  // common/cxx_runtime.h
+#endif
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         if (orv::ReleaseGpioState(orv::State(), false) && !orv::HandlersAlive()) {
             delete &orv::State();
