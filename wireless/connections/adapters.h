@@ -154,9 +154,35 @@ struct RenderedAddress {
     uint16_t family = 0;
     bool rendered = false;
 };
-RenderedAddress RenderAddress(const SOCKET_ADDRESS& socket, char* text);
+inline RenderedAddress RenderAddress(const SOCKET_ADDRESS& socket, char* text) {
+    RenderedAddress a;
+    if (!socket.lpSockaddr) return a;
+    a.family = socket.lpSockaddr->sa_family;
+    // An address field that the socket address is too short to hold is not read.
+    size_t length = socket.iSockaddrLength > 0 ? static_cast<size_t>(socket.iSockaddrLength) : 0;
+    if (a.family == AF_INET6) {
+        if (length < offsetof(SOCKADDR_IN6, sin6_addr) + sizeof(IN6_ADDR)) return a;
+        const auto* sin6 = reinterpret_cast<const SOCKADDR_IN6*>(socket.lpSockaddr);
+        a.rendered = inet_ntop(AF_INET6, &sin6->sin6_addr, text, kAddressTextSize) != nullptr;
+    } else {
+        if (length < offsetof(SOCKADDR_IN, sin_addr) + sizeof(IN_ADDR)) return a;
+        const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
+        a.rendered = inet_ntop(AF_INET, &sin->sin_addr, text, kAddressTextSize) != nullptr;
+    }
+    return a;
+}
+
 // The netmask of an IPv4 prefix length, rendered like any IPv4 address; none when the platform
 // cannot convert it.
-std::optional<RenderedAddress> RenderNetmask(ULONG prefixLength, char* text);
+inline std::optional<RenderedAddress> RenderNetmask(ULONG prefixLength, char* text) {
+    SOCKADDR_IN mask{};
+    mask.sin_family = static_cast<decltype(mask.sin_family)>(AF_INET);
+    if (ConvertLengthToIpv4Mask(prefixLength, &mask.sin_addr.S_un.S_addr) != NO_ERROR)
+        return std::nullopt;
+    SOCKET_ADDRESS socket{};
+    socket.lpSockaddr = reinterpret_cast<LPSOCKADDR>(&mask);
+    socket.iSockaddrLength = sizeof mask;
+    return RenderAddress(socket, text);
+}
 
 }  // namespace orv

@@ -208,9 +208,10 @@ ConnInfo* BuildConnInfo(std::string_view name) {
     bool complete = true;
     struct WifiQuery {
         ConnInfo* record;  // null for an adapter without one
-        TextSpan uuid;
+        TextSpan uuid;     // the GUID text, unless the record holds a copy of it
     };
     std::vector<WifiQuery> wifi;
+    wifi.reserve(16);
     TextStore uuids, scratch;
     ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         bool found = false;  // the named adapter: the first with its GUID text
@@ -225,13 +226,16 @@ ConnInfo* BuildConnInfo(std::string_view name) {
             }
             if (record) ReadRecord(*a, defaultIndex, record, scratch);
             else SkipAdapter(*a, scratch);
-            if (a->IfType == IF_TYPE_IEEE80211)
-                wifi.push_back({record, AddText(uuids, a->AdapterName ? a->AdapterName : "")});
+            if (a->IfType != IF_TYPE_IEEE80211) continue;
+            WifiQuery q{record, {}};
+            if (!record || !record->uuid) q.uuid = AddText(uuids, a->AdapterName ? a->AdapterName : "");
+            wifi.push_back(q);
         }
     });
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
-        std::optional<WifiConnection> c = QueryWifiConnection(uuids.CText(q.uuid));
+        const char* uuid = q.record && q.record->uuid ? q.record->uuid : uuids.CText(q.uuid);
+        std::optional<WifiConnection> c = QueryWifiConnection(uuid);
         if (c && complete && q.record && q.record->connected) q.record->wifi = WifiRecord(*c);
     }
     return complete ? chain.Release() : nullptr;
