@@ -255,21 +255,35 @@ TEST_F(Bluetooth, LongNamesAreCutToTheField) {
 }
 
 TEST_F(Bluetooth, AllocationFailures) {
+    // Records are allocated radio A, its two devices, radio B, its device.
+    BTRadioInfo* tree = nullptr;
+    RunOnceMore(kTwoRadios, [&] {
+        if (tree) FreeBluetoothTree(tree);
+        ASSERT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_SUCCESS);
+    });
+    ASSERT_TRUE(tree && tree->devices && tree->devices->next && tree->next && tree->next->devices);
+    const uint64_t radioA = MallocCallOf(tree), headset = MallocCallOf(tree->devices),
+                   secondDevice = MallocCallOf(tree->devices->next), radioB = MallocCallOf(tree->next),
+                   keyboard = MallocCallOf(tree->next->devices);
+    FreeBluetoothTree(tree);
+    EXPECT_TRUE(0 < radioA && radioA < headset && headset < secondDevice && secondDevice < radioB &&
+                radioB < keyboard)
+        << radioA << " " << headset << " " << secondDevice << " " << radioB << " " << keyboard;
+
+    // The second radio record fails: everything built so far is released and nothing is returned.
     Load(kTwoRadios);
-    // Records are allocated radio A, its two devices, radio B, its device. The second radio
-    // record fails: everything built so far is released and nothing is returned.
-    sim::AddFault("malloc", 0, 4, 1);
-    BTRadioInfo* tree = reinterpret_cast<BTRadioInfo*>(1);
+    sim::AddFault("malloc", 0, radioB, 1);
+    tree = reinterpret_cast<BTRadioInfo*>(1);
     EXPECT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(tree, nullptr);
-    sim::ClearFaults();
-    sim::AddFault("malloc", 0, 1, 1);  // the first radio record
+    Load(kTwoRadios);
+    sim::AddFault("malloc", 0, radioA, 1);  // the first radio record
     EXPECT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(tree, nullptr);
 
     // The second device of radio A fails: radio A stays with no devices, radio B is complete.
-    sim::ClearFaults();
-    sim::AddFault("malloc", 0, 3, 1);
+    Load(kTwoRadios);
+    sim::AddFault("malloc", 0, secondDevice, 1);
     ASSERT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_SUCCESS);
     ASSERT_NE(tree, nullptr);
     EXPECT_STREQ(tree->name, "Radio A");

@@ -1,5 +1,6 @@
 // Network adapters: the snapshot the IP Helper gives, the Wi-Fi connection attributes, the
 // connection records and the connection JSON documents.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -857,33 +858,49 @@ TEST_F(Connections, EveryPlatformCallFailing) {
         });
 }
 
+// Which malloc call made each of an adapter record's parts: the record, then every node of its
+// address chains; its Wi-Fi part apart.
+std::vector<uint64_t> RecordCalls(const ConnInfo& record) {
+    std::vector<uint64_t> calls{MallocCallOf(&record)};
+    for (const ConnAddress* chain : {record.unicastAddresses, record.gatewayAddresses, record.dnsServers,
+                                     record.netmask})
+        for (const ConnAddress* a = chain; a; a = a->next) calls.push_back(MallocCallOf(a));
+    return calls;
+}
+
 TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
     std::string scenario = ScenarioFile("connections-machine.json");
-    Load(scenario);
-    uint64_t before = sim::CallCount("malloc");
     ConnInfo* list = nullptr;
-    ASSERT_EQ(OrvWifiGetConnInfo(kWifi, &list), ORV_STATUS_SUCCESS);
+    RunOnceMore(scenario, [&] {
+        OrvWifiDestroyInfoObject(list);
+        ASSERT_EQ(OrvWifiGetConnInfo(kWifi, &list), ORV_STATUS_SUCCESS);
+    });
+    ASSERT_TRUE(list && list->wifi);
+    // The record, three unicast, two gateway and two DNS nodes, the netmask, then the Wi-Fi part.
+    std::vector<uint64_t> nodes = RecordCalls(*list);
+    nodes.push_back(MallocCallOf(list->wifi));
     OrvWifiDestroyInfoObject(list);
-    uint64_t nodes = sim::CallCount("malloc") - before;
-    // The record, three unicast, two gateway and two DNS nodes, the netmask and the Wi-Fi part.
-    EXPECT_EQ(nodes, 10u);
+    ASSERT_EQ(nodes.size(), 10u);
+    EXPECT_NE(nodes.front(), 0u);
+    EXPECT_EQ(std::min_element(nodes.begin(), nodes.end()), nodes.begin());
+    EXPECT_EQ(std::max_element(nodes.begin(), nodes.end()), nodes.end() - 1);
 
     // The record itself: nothing. An address node: that chain only. The Wi-Fi part: that only.
-    for (uint64_t n = 1; n <= nodes; ++n) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
         Load(scenario);
-        sim::AddFault("malloc", 0, n, 1);
+        sim::AddFault("malloc", 0, nodes[i], 1);
         list = reinterpret_cast<ConnInfo*>(1);
         OrvStatus status = OrvWifiGetConnInfo(kWifi, &list);
-        if (n == 1) {
+        if (i == 0) {
             EXPECT_EQ(status, ORV_STATUS_NOT_FOUND);
             EXPECT_EQ(list, nullptr);
             continue;
         }
-        ASSERT_EQ(status, ORV_STATUS_SUCCESS) << n;
+        ASSERT_EQ(status, ORV_STATUS_SUCCESS) << i;
         int missing = (list->unicastAddresses == nullptr) + (list->gatewayAddresses == nullptr) +
                       (list->dnsServers == nullptr) + (list->netmask == nullptr) + (list->wifi == nullptr);
-        EXPECT_EQ(missing, 1) << n;
-        EXPECT_EQ(list->wifi == nullptr, n == nodes) << n;
+        EXPECT_EQ(missing, 1) << i;
+        EXPECT_EQ(list->wifi == nullptr, i == nodes.size() - 1) << i;
         OrvWifiDestroyInfoObject(list);
     }
 
@@ -898,8 +915,20 @@ TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
 
     // The record of the second adapter, which follows the first adapter's nine nodes (its Wi-Fi
     // part is made once every adapter has been read): the first is released, nothing is returned.
+    list = nullptr;
+    RunOnceMore(scenario, [&] {
+        OrvWifiDestroyInfoObject(list);
+        ASSERT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_SUCCESS);
+    });
+    ASSERT_TRUE(list && list->wifi && list->next);
+    const std::vector<uint64_t> first = RecordCalls(*list);
+    const uint64_t second = MallocCallOf(list->next), firstWifi = MallocCallOf(list->wifi);
+    OrvWifiDestroyInfoObject(list);
+    EXPECT_EQ(first.size(), 9u);
+    EXPECT_LT(*std::max_element(first.begin(), first.end()), second);
+    EXPECT_LT(second, firstWifi);
     Load(scenario);
-    sim::AddFault("malloc", 0, nodes, 1);
+    sim::AddFault("malloc", 0, second, 1);
     EXPECT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(list, nullptr);
 

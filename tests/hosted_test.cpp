@@ -579,14 +579,25 @@ TEST_F(HostedInspection, EveryFailingCallLeavesNothingHeld) {
 }
 
 TEST_F(HostedInspection, AllocationFailures) {
-    Load(Hosted(2, kTwoPeers));
+    const std::string scenario = Hosted(2, kTwoPeers);
+    HostedNetworkInfo* info = nullptr;
+    RunOnceMore(scenario, [&] {
+        OrvHostedNetworkDestroyInfoObject(info);
+        ASSERT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
+    });
+    ASSERT_TRUE(info && info->peerList && info->peerList->next);
+    const uint64_t record = MallocCallOf(info), secondPeer = MallocCallOf(info->peerList->next);
+    OrvHostedNetworkDestroyInfoObject(info);
+    ASSERT_TRUE(record && secondPeer);
     // The record itself: NOT_FOUND with null stored.
-    sim::AddFault("malloc", 0, 1, 1);
-    HostedNetworkInfo* info = reinterpret_cast<HostedNetworkInfo*>(1);
+    Load(scenario);
+    sim::AddFault("malloc", 0, record, 1);
+    info = reinterpret_cast<HostedNetworkInfo*>(1);
     EXPECT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(info, nullptr);
     // The second peer node: the peer chain is dropped, the record is still handed out.
-    sim::AddFault("malloc", 0, 2, 1);
+    Load(scenario);
+    sim::AddFault("malloc", 0, secondPeer, 1);
     ASSERT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
     EXPECT_EQ(info->peerList, nullptr);
     EXPECT_EQ(info->numPeers, 2);

@@ -192,10 +192,19 @@ TEST_F(Interfaces, EveryFailingCallLeavesNothingHeld) {
 }
 
 TEST_F(Interfaces, AllocationFailures) {
-    Load(kTwoInterfaces);
+    WifiInterfaceInfo* list = nullptr;
+    RunOnceMore(kTwoInterfaces, [&] {
+        OrvWifiDestroyInterfaceInfoObject(list);
+        ASSERT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
+    });
+    ASSERT_TRUE(list && list->next);
+    const uint64_t second = MallocCallOf(list->next);
+    ASSERT_NE(second, 0u);
+    OrvWifiDestroyInterfaceInfoObject(list);
     // The second node cannot be allocated: the first is released, nothing is returned.
-    sim::AddFault("malloc", 0, 2, 1);
-    WifiInterfaceInfo* list = reinterpret_cast<WifiInterfaceInfo*>(1);
+    Load(kTwoInterfaces);
+    sim::AddFault("malloc", 0, second, 1);
+    list = reinterpret_cast<WifiInterfaceInfo*>(1);
     EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(list, nullptr);
     // A text copy that cannot be made leaves its member null.

@@ -381,9 +381,20 @@ TEST_F(Networks, EveryFailingCallLeavesNothingHeld) {
 }
 
 TEST_F(Networks, AllocationFailures) {
-    Load(WithNetworks(R"({"ssid":"One","signalQuality":20},{"ssid":"Two","signalQuality":10})"));
-    sim::AddFault("malloc", 0, 2, 1);  // the second node
-    WifiNetworkInfo* list = reinterpret_cast<WifiNetworkInfo*>(1);
+    const std::string scenario =
+        WithNetworks(R"({"ssid":"One","signalQuality":20},{"ssid":"Two","signalQuality":10})");
+    WifiNetworkInfo* list = nullptr;
+    RunOnceMore(scenario, [&] {
+        OrvWifiDestroyNetworkInfoListObject(list);
+        ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
+    });
+    ASSERT_TRUE(list && list->next);
+    const uint64_t second = MallocCallOf(list->next);
+    ASSERT_NE(second, 0u);
+    OrvWifiDestroyNetworkInfoListObject(list);
+    Load(scenario);
+    sim::AddFault("malloc", 0, second, 1);  // the second node
+    list = reinterpret_cast<WifiNetworkInfo*>(1);
     EXPECT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_NOT_FOUND);
     EXPECT_EQ(list, nullptr);
     sim::ClearFaults();

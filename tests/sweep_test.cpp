@@ -172,8 +172,8 @@ TEST_P(Sweep, EveryFailingAllocation) {
     const ExportCase& c = GetParam();
     int runs = 0;
     // C heap helpers of the records and texts handed to the caller. (On Windows the DLLs' C++
-    // allocations and their C++ runtime's come through the same malloc import: they fail here
-    // in turn too.)
+    // allocations and their C++ runtime's come through the same heap imports, all counted as
+    // malloc: they fail here in turn too.)
     for (const char* kind : {"malloc", "_strdup"}) {
         Load(c.scenario);
         RunCase(c);

@@ -59,7 +59,9 @@ ORV_SIM_API void ClearTrace();
 // From the `from`-th call of `call` counted from now (1 = the next one), for `count` calls, the
 // call fails with `result` (an HRESULT for runtime calls, a Win32 error otherwise; calls that
 // return a handle, a pointer or a BOOL fail in their own form and set the error). The C runtime
-// heap helpers "malloc", "calloc" and "_strdup" can be failed the same way (they return null).
+// heap helpers "malloc", "calloc" and "_strdup" can be failed the same way (they return null; on
+// Windows the libraries' calloc calls, which the compiler makes of a malloc and a zero fill, count
+// as "malloc").
 ORV_SIM_API void AddFault(std::string call, int64_t result, uint64_t from = 1,
                           uint64_t count = UINT64_MAX);
 ORV_SIM_API void ClearFaults();
@@ -76,6 +78,10 @@ ORV_SIM_API void ObserveCloseHandle(void* module);
 
 // How many times `call` has been made since the scenario was loaded.
 ORV_SIM_API uint64_t CallCount(std::string_view call);
+// The blocks malloc has given since the scenario was loaded, one per call in order (null for a
+// call that failed): which call made a record is where the record's address last appears. (On
+// Windows these are all the libraries' malloc and calloc calls, their C++ allocations' too.)
+ORV_SIM_API std::vector<const void*> MallocBlocks();
 
 // ---- Hosted network
 

@@ -205,8 +205,9 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 
 void* malloc(size_t size) {
     Call call("malloc", false);
-    if (call.Fault()) return nullptr;
-    return std::malloc(size);
+    void* block = call.Fault() ? nullptr : std::malloc(size);
+    call.machine().mallocBlocks.push_back(block);
+    return block;
 }
 
 void* calloc(size_t count, size_t size) {

@@ -295,4 +295,9 @@ uint64_t CallCount(std::string_view call) {
     return it == m.callCounts.end() ? 0 : it->second;
 }
 
+std::vector<const void*> MallocBlocks() {
+    std::lock_guard lock(Lock());
+    return TheMachine().mallocBlocks;
+}
+
 }  // namespace orv::sim

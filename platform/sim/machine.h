@@ -81,6 +81,7 @@ struct Machine {
     Scenario scenario;  // services change it where the platform would (profiles, hosted state)
     bool loaded = false;
     std::map<std::string, uint64_t, std::less<>> callCounts;
+    std::vector<const void*> mallocBlocks;  // what each malloc call gave, in order (null: failed)
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
     std::vector<TraceEntry> trace;  // only while KeepTrace asks for it
 #if defined(_WIN32)

@@ -102,19 +102,19 @@ PCSTR WSAAPI HookInetNtop(INT family, const VOID* address, PSTR buffer, size_t s
 // ---- The C runtime's heap: counted and failed as on Linux, never traced.
 
 void* __cdecl HookMalloc(size_t size) {
-    {
-        Call call("malloc", false);
-        if (call.Fault()) return nullptr;
-    }
-    return std::malloc(size);
+    Call call("malloc", false);
+    void* block = call.Fault() ? nullptr : std::malloc(size);
+    call.machine().mallocBlocks.push_back(block);
+    return block;
 }
 
+// The libraries' records are a malloc whose block is then zero-filled, which the compiler makes
+// one calloc call: calloc is counted and failed as the malloc of their source.
 void* __cdecl HookCalloc(size_t count, size_t size) {
-    {
-        Call call("calloc", false);
-        if (call.Fault()) return nullptr;
-    }
-    return std::calloc(count, size);
+    Call call("malloc", false);
+    void* block = call.Fault() ? nullptr : std::calloc(count, size);
+    call.machine().mallocBlocks.push_back(block);
+    return block;
 }
 
 char* __cdecl HookStrdup(const char* text) {
