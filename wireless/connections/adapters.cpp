@@ -151,15 +151,15 @@ constexpr uint32_t kNotKept = UINT32_MAX;
 }  // namespace
 
 void TextStore::Grow(size_t size) {
-    // At least room for a few addresses, so that a small store grows once or twice at most.
-    size_t capacity = std::max({2 * capacity_, used_ + size, size_t{2048}});
-    std::unique_ptr<char[]> block(new char[capacity]);
-    if (used_) std::memcpy(block.get(), block_.get(), used_);
-    block_ = std::move(block);
+    size_t capacity = std::max(2 * capacity_, used_ + size);
+    std::unique_ptr<char[]> heap(new char[capacity]);
+    std::memcpy(heap.get(), block_, used_);
+    heap_ = std::move(heap);
+    block_ = heap_.get();
     capacity_ = capacity;
 }
 
-bool ReadAdapterList(const AdapterListReader& read) {
+bool ReadAdapterList(AdapterListReader read, void* context) {
     AdapterBuffer& buffer = TheAdapterBuffer();
     std::lock_guard hold(buffer.lock);
     for (int overflows = 0;;) {
@@ -177,7 +177,7 @@ bool ReadAdapterList(const AdapterListReader& read) {
         if (++overflows == kMaxOverflowAnswers) return false;
     }
     std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
-    read(reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
+    read(context, reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
     return true;
 }
 

@@ -60,8 +60,8 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     if (!w) return nullptr;
     w->connected = c.connected;
     w->profileName = CopyText(c.profileName);
-    w->ssid = CopyText(c.ssid);
-    w->bssid = CopyText(c.bssid);
+    w->ssid = CopyText(c.ssid.c_str());
+    w->bssid = CopyText(c.bssid.c_str());
     w->bssType = c.bssType;
     w->channel = c.channel;
     w->signalStrength = c.signalStrength;
@@ -70,8 +70,8 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     w->oneXEnabled = c.oneXEnabled;
     w->rxRate = c.rxRate;
     w->txRate = c.txRate;
-    w->authAlgorithm = CopyText(c.authAlgorithm);
-    w->cipherAlgorithm = CopyText(c.cipherAlgorithm);
+    w->authAlgorithm = CopyText(c.authAlgorithm.c_str());
+    w->cipherAlgorithm = CopyText(c.cipherAlgorithm.c_str());
     w->phyType = CopyText(c.phyType);
     w->frequencyBand = CopyText(c.frequencyBand);
     return w;
