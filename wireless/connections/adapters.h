@@ -148,7 +148,8 @@ TextSpan AddText(TextStore& texts, const char* text);
 inline TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
     int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
     char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
-    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
+    int written =
+        size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
     if (!keep) return {};
     if (written < 1) {
         *out = '\0';
