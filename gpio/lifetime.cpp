@@ -6,6 +6,8 @@
 
 #include "gpio.h"
 
+#include "common/cxx_runtime.h"
+
 #if !defined(_WIN32)
 #include <csignal>
 #include <cxxabi.h>
@@ -99,6 +101,9 @@ GpioState& State() {
 // returns from its Release (a few instructions) after the count dropped.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
+#if defined(__GLIBCXX__)
+        orv::PrepareCxxRuntime(instance);  // common/cxx_runtime.h
+#endif
         orv::GpioState& kept = orv::State();
         bool unloaded = false;
         {

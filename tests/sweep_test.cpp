@@ -171,7 +171,9 @@ TEST_P(Sweep, EveryFailingPlatformCall) {
 TEST_P(Sweep, EveryFailingAllocation) {
     const ExportCase& c = GetParam();
     int runs = 0;
-    // C heap helpers of the records and texts handed to the caller.
+    // C heap helpers of the records and texts handed to the caller. (On Windows the DLLs' C++
+    // allocations and their C++ runtime's come through the same malloc import: they fail here
+    // in turn too.)
     for (const char* kind : {"malloc", "_strdup"}) {
         Load(c.scenario);
         RunCase(c);
@@ -186,7 +188,9 @@ TEST_P(Sweep, EveryFailingAllocation) {
                 ++runs;
             }
     }
-    // C++ allocations inside the library.
+#if !defined(_WIN32)
+    // C++ allocations inside the library. (The DLLs carry their own operator new, which the
+    // test program's does not replace.)
     Load(c.scenario);
     uint64_t made = 0;
     RunCase(c, true, 0, 0, &made);
@@ -198,12 +202,33 @@ TEST_P(Sweep, EveryFailingAllocation) {
             ExpectNothingHeld();
             ++runs;
         }
+#endif
     RecordProperty("injected", runs);
     std::printf("%s: %d failures injected\n", c.name.c_str(), runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, Sweep, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+
+// Nothing can be allocated from a process's first failing allocation on: each library answers
+// with a status. (On Windows the exception for it is the C++ runtime's first one to come from its
+// emergency pool, whose lock the runtime would have to allocate then.)
+TEST(Shortage, FromTheFirstAllocationOnEachLibraryAnswers) {
+    Load(sim::DefaultScenarioText());
+    sim::AddFault("malloc", 0, 1, UINT64_MAX);
+    WifiInterfaceInfo* list = reinterpret_cast<WifiInterfaceInfo*>(1);
+    EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(list, nullptr);
+    ExpectNothingHeld();
+    // Vorsk makes no C heap record: on Windows its C++ allocations fail too, and it holds no
+    // controller.
+#if defined(_WIN32)
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_UNSUPPORTED);
+    EXPECT_EQ(sim::HeldResources().runtimeReferences, 0);
+#else
+    EXPECT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+#endif
+}
 
 }  // namespace
 }  // namespace orv::test

@@ -38,19 +38,26 @@ const bool g_adapterBufferCreated = (TheAdapterBuffer(), true);
 // The interface index of the IPv4 default route: the first row of the forwarding table, in table
 // order, whose destination is 0.0.0.0. None when the table cannot be read or has no such row.
 std::optional<uint32_t> DefaultRouteIndex() {
-    std::vector<BYTE> buffer(kInitialForwardTableSize, 0);
-    ULONG size = static_cast<ULONG>(buffer.size());
-    if (GetIpForwardTable(reinterpret_cast<PMIB_IPFORWARDTABLE>(buffer.data()), &size, FALSE) ==
+    // Read into a buffer on the stack, unless the table needs a larger one.
+    alignas(MIB_IPFORWARDTABLE) BYTE initial[kInitialForwardTableSize] = {};
+    std::vector<BYTE> larger;
+    BYTE* buffer = initial;
+    ULONG capacity = kInitialForwardTableSize;
+    ULONG size = capacity;
+    if (GetIpForwardTable(reinterpret_cast<PMIB_IPFORWARDTABLE>(buffer), &size, FALSE) ==
             ERROR_INSUFFICIENT_BUFFER &&
-        size > buffer.size())
-        buffer.resize(size, 0);
-    size = static_cast<ULONG>(buffer.size());
-    if (GetIpForwardTable(reinterpret_cast<PMIB_IPFORWARDTABLE>(buffer.data()), &size, FALSE) !=
-        NO_ERROR)
+        size > capacity) {
+        larger.assign(initial, initial + capacity);
+        larger.resize(size, 0);
+        buffer = larger.data();
+        capacity = size;
+    }
+    size = capacity;
+    if (GetIpForwardTable(reinterpret_cast<PMIB_IPFORWARDTABLE>(buffer), &size, FALSE) != NO_ERROR)
         return std::nullopt;
-    const auto* table = reinterpret_cast<const MIB_IPFORWARDTABLE*>(buffer.data());
+    const auto* table = reinterpret_cast<const MIB_IPFORWARDTABLE*>(buffer);
     // Only rows that lie inside the buffer are read, whatever the count says.
-    size_t fit = (buffer.size() - offsetof(MIB_IPFORWARDTABLE, table)) / sizeof(MIB_IPFORWARDROW);
+    size_t fit = (capacity - offsetof(MIB_IPFORWARDTABLE, table)) / sizeof(MIB_IPFORWARDROW);
     size_t rows = table->dwNumEntries < fit ? table->dwNumEntries : fit;
     for (size_t i = 0; i < rows; ++i)
         if (table->table[i].dwForwardDest == 0) return table->table[i].dwForwardIfIndex;
@@ -63,35 +70,6 @@ TextSpan AddText(TextStore& texts, const char* text) {
     size_t length = std::strlen(text);
     std::memcpy(texts.Room(length + 1), text, length + 1);
     return texts.Keep(length);
-}
-
-RenderedAddress RenderAddress(const SOCKET_ADDRESS& socket, char* text) {
-    RenderedAddress a;
-    if (!socket.lpSockaddr) return a;
-    a.family = socket.lpSockaddr->sa_family;
-    // An address field that the socket address is too short to hold is not read.
-    size_t length = socket.iSockaddrLength > 0 ? static_cast<size_t>(socket.iSockaddrLength) : 0;
-    if (a.family == AF_INET6) {
-        if (length < offsetof(SOCKADDR_IN6, sin6_addr) + sizeof(IN6_ADDR)) return a;
-        const auto* sin6 = reinterpret_cast<const SOCKADDR_IN6*>(socket.lpSockaddr);
-        a.rendered = inet_ntop(AF_INET6, &sin6->sin6_addr, text, kAddressTextSize) != nullptr;
-    } else {
-        if (length < offsetof(SOCKADDR_IN, sin_addr) + sizeof(IN_ADDR)) return a;
-        const auto* sin = reinterpret_cast<const SOCKADDR_IN*>(socket.lpSockaddr);
-        a.rendered = inet_ntop(AF_INET, &sin->sin_addr, text, kAddressTextSize) != nullptr;
-    }
-    return a;
-}
-
-std::optional<RenderedAddress> RenderNetmask(ULONG prefixLength, char* text) {
-    SOCKADDR_IN mask{};
-    mask.sin_family = static_cast<decltype(mask.sin_family)>(AF_INET);
-    if (ConvertLengthToIpv4Mask(prefixLength, &mask.sin_addr.S_un.S_addr) != NO_ERROR)
-        return std::nullopt;
-    SOCKET_ADDRESS socket{};
-    socket.lpSockaddr = reinterpret_cast<LPSOCKADDR>(&mask);
-    socket.iSockaddrLength = sizeof mask;
-    return RenderAddress(socket, text);
 }
 
 void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch) {
@@ -174,20 +152,21 @@ constexpr uint32_t kNotKept = UINT32_MAX;
 
 void TextStore::Grow(size_t size) {
     size_t capacity = std::max(2 * capacity_, used_ + size);
-    std::unique_ptr<char[]> block(new char[capacity]);
-    if (used_) std::memcpy(block.get(), block_.get(), used_);
-    block_ = std::move(block);
+    std::unique_ptr<char[]> heap(new char[capacity]);
+    std::memcpy(heap.get(), block_, used_);
+    heap_ = std::move(heap);
+    block_ = heap_.get();
     capacity_ = capacity;
 }
 
-bool ReadAdapterList(const AdapterListReader& read) {
+bool ReadAdapterList(AdapterListReader read, void* context) {
     AdapterBuffer& buffer = TheAdapterBuffer();
     std::lock_guard hold(buffer.lock);
     for (int overflows = 0;;) {
         ULONG size = buffer.size;
-        ULONG result = GetAdaptersAddresses(AF_UNSPEC, kAdapterFlags, nullptr,
-                                            reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()),
-                                            &size);
+        ULONG result = GetAdaptersAddresses(
+            AF_UNSPEC, kAdapterFlags, nullptr,
+            reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()), &size);
         if (result == NO_ERROR) break;
         if (result == ERROR_NO_DATA) return true;  // a machine without adapters
         if (result != ERROR_BUFFER_OVERFLOW) return false;
@@ -198,15 +177,16 @@ bool ReadAdapterList(const AdapterListReader& read) {
         if (++overflows == kMaxOverflowAnswers) return false;
     }
     std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
-    read(reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
+    read(context, reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
     return true;
 }
 
 bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     AdapterSnapshot& s = snapshot;
     std::vector<WifiQuery> wifi;
+    wifi.reserve(16);
     TextStore scratch;
-    bool read = ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
+    auto readAll = [&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         if (only.empty()) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
@@ -215,7 +195,8 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             s.texts.Reserve(count * 128);    // about what an adapter's texts take
         }
         for (const auto* a = first; a; a = a->Next) {
-            bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
+            bool keep =
+                only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
             if (keep) {
                 AdapterRecord& r = s.entries.emplace_back();
                 ReadAdapter(*a, defaultIndex, s, r);
@@ -229,8 +210,8 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             if (a->IfType == IF_TYPE_IEEE80211)
                 wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), kNotKept});
         }
-    });
-    if (!read) return false;
+    };
+    if (!ReadAdapterList(readAll)) return false;
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
         std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "common/cxx_runtime.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
@@ -152,10 +153,14 @@ char* GetLastErrorJson() {
 }  // namespace orv
 
 #if defined(_WIN32)
-// DLL_THREAD_DETACH: the ending thread's block goes. DLL_PROCESS_DETACH: the calling thread's
-// block and the slot go (other threads' blocks go with the process, or stay when the library is
-// unloaded while they run).
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// DLL_PROCESS_ATTACH: the C++ runtime is made ready for a memory shortage. DLL_THREAD_DETACH:
+// the ending thread's block goes. DLL_PROCESS_DETACH: the calling thread's block and the slot go
+// (other threads' blocks go with the process, or stay when the library is unloaded while they
+// run).
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+#if defined(__GLIBCXX__)
+    if (reason == DLL_PROCESS_ATTACH) orv::PrepareCxxRuntime(instance);
+#endif
     if (reason != DLL_THREAD_DETACH && reason != DLL_PROCESS_DETACH) return TRUE;
     if (orv::g_slot == TLS_OUT_OF_INDEXES) return TRUE;
     if (void* block = TlsGetValue(orv::g_slot)) {
