@@ -1,6 +1,9 @@
 // The library's lifetime: the state is made at load; unloading the library releases what it
 // holds in the runtime, process exit leaves it alone (the runtime may be gone by then, and the
 // process's end releases everything anyway).
+#include <atomic>
+#include <new>
+
 #include "gpio.h"
 
 #include "common/cxx_runtime.h"
@@ -14,7 +17,10 @@ namespace orv {
 
 namespace {
 
-GpioState* g_state = nullptr;  // made at load; at process exit deliberately left
+// Made at load; at process exit deliberately left. On Windows it is replaced when the library is
+// loaded again after an unload that kept its module (DllMain), while a callback of the old
+// load may still be running and calling exports.
+std::atomic<GpioState*> g_state{nullptr};
 
 #if !defined(_WIN32)
 // Tells process exit from unloading. glibc runs the __cxa_atexit handlers registered for this
@@ -55,9 +61,8 @@ struct Lifetime {
     // call) after the count reached 0.
     ~Lifetime() {
         if (ProcessExiting()) return;
-        ReleaseGpioState(*g_state);
-        delete g_state;
-        g_state = nullptr;
+        ReleaseGpioState(*g_state.load());
+        delete g_state.exchange(nullptr);
         WaitForHandlersToGo();
     }
 #endif
@@ -72,7 +77,7 @@ GpioState& State() {
     static const bool watching = WatchForExit();
     (void)watching;
 #endif
-    return *g_state;
+    return *g_state.load(std::memory_order_acquire);
 }
 
 }  // namespace orv
@@ -86,14 +91,31 @@ GpioState& State() {
 // returns into code that is still there) or when the runtime still holds a handler (a change
 // raised before the removal may be delivered after it, on a thread that may be waiting for the
 // loader lock to start: the handler then runs, calls nothing, and is released in code that is
-// still there). Loaded again, the pinned module is the same one, with that state: its static
-// constructors do not run again, and it opens no pin any more.
+// still there). Loaded again, the pinned module is the same one and gets DLL_PROCESS_ATTACH
+// again, without its static constructors: it starts there with a new state, and works as on a
+// first load. The old state is never freed: the handlers the runtime still holds, and a callback
+// still running, use their own registration's state, never the new one. A pinned module stays
+// until the process ends, however often FreeLibrary is called: the loader does not detach it
+// again, so that load's pins and callbacks stay, and later loads get the library as it is.
 // What remains: a thread releasing the last handler the moment the count is read here still
 // returns from its Release (a few instructions) after the count dropped.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) {
 #if defined(__GLIBCXX__)
-    if (reason == DLL_PROCESS_ATTACH) orv::PrepareCxxRuntime(instance);  // common/cxx_runtime.h
+        orv::PrepareCxxRuntime(instance);  // common/cxx_runtime.h
 #endif
+        orv::GpioState& kept = orv::State();
+        bool unloaded = false;
+        {
+            std::lock_guard lock(kept.mutex);
+            unloaded = kept.unloading;
+        }
+        if (unloaded) {
+            auto* fresh = new (std::nothrow) orv::GpioState;
+            if (!fresh) return FALSE;
+            orv::g_state.store(fresh, std::memory_order_release);
+        }
+    }
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         if (orv::ReleaseGpioState(orv::State(), false) && !orv::HandlersAlive()) {
             delete &orv::State();

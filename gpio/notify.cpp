@@ -29,11 +29,13 @@ bool InsideCallback(GpioState& s) {
 }  // namespace
 
 // A caller's callback and context, shared by its handler and its pin record. Cancelling it
-// stops further calls and, outside any callback, waits for the ones in progress.
+// stops further calls and, outside any callback, waits for the ones in progress. It belongs to
+// the state it was registered in: a handler the runtime still holds after an unload that kept
+// the module may run after the library was loaded again, and must not touch the new state.
 class Registration {
 public:
-    Registration(VorskValueChangedCallback callback, void* context)
-        : callback_(callback), context_(context) {}
+    Registration(GpioState& state, VorskValueChangedCallback callback, void* context)
+        : state_(state), callback_(callback), context_(context) {}
 
     // Calls the callback unless the registration was cancelled.
     void Deliver(int32_t pinNumber, int32_t edge, int32_t level) {
@@ -42,11 +44,11 @@ public:
             if (cancelled_) return;
             ++running_;
         }
-        EnterCallback(State());
+        EnterCallback(state_);
         struct Done {
             Registration& r;
             ~Done() {
-                LeaveCallback(State());
+                LeaveCallback(r.state_);
                 std::lock_guard lock(r.mutex_);
                 --r.running_;
                 r.idle_.notify_all();
@@ -60,7 +62,7 @@ public:
     // callback that is itself waiting for the caller's (two pins' callbacks unregistering each
     // other), or for the caller's own.
     void Cancel() {
-        const bool inside = InsideCallback(State());
+        const bool inside = InsideCallback(state_);
         std::unique_lock lock(mutex_);
         cancelled_ = true;
         if (inside) return;
@@ -75,6 +77,7 @@ public:
     }
 
 private:
+    GpioState& state_;
     const VorskValueChangedCallback callback_;
     void* const context_;
     std::mutex mutex_;
@@ -193,7 +196,7 @@ OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback call
     std::lock_guard lock(s.mutex);
     PinRecord* record = FindPinRecord(s, pinNumber, true);
     if (!record || record->token != 0 || !record->pin) return ORV_STATUS_ERROR;
-    auto registration = std::make_shared<Registration>(callback, context);
+    auto registration = std::make_shared<Registration>(s, callback, context);
     // The library's own reference goes when `handler` does; the runtime keeps its own.
     auto handler = ComPtr<IGpioPinValueChangedHandler>::Attach(new ValueChangedHandler(registration));
     EventRegistrationToken token{};

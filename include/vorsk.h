@@ -12,7 +12,10 @@
  * Nor does it wait for a change raised before and not delivered yet, whose thread may not even
  * have started: the pins are closed, and while the runtime still holds one of the library's
  * handlers, the module stays for the rest of the process (the late delivery calls nothing).
- * A library so kept and loaded again in that process opens no pin (pin operations give ERROR).
+ * Loaded again in that process, a library so kept starts afresh and works as on a first load,
+ * but it is not unloaded any more: FreeLibrary then leaves that load's pins open and its
+ * callbacks registered (still called) until the process ends, so unregister them before
+ * unloading it; a later load gets the library in that state.
  * Elsewhere unloading waits until the runtime has released every handler.
  *
  * Statuses (orv_status.h): SUCCESS; INVALID_PARAMETER for a null out-argument or callback and a

@@ -174,7 +174,8 @@ using UnlockLoaderLock = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
 // holds the loader lock, which the new thread needs for its start-up (DLL_THREAD_ATTACH). The
 // runtime still holds the handler, to be invoked once the thread runs: FreeLibrary does not wait
 // for that delivery (it would wait for ever), closes the pins and keeps the library's code
-// mapped; the late delivery calls nothing and releases the handler in that code.
+// mapped; the late delivery calls nothing and releases the handler in that code. Loaded again,
+// the library starts afresh in that module; the loader does not detach it any more.
 TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStart) {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     auto lockLoader = reinterpret_cast<LockLoaderLock>(
@@ -206,18 +207,33 @@ TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStar
     EXPECT_EQ(calls.load(), 0);
     EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
 
-    // Loaded again, it is the library kept, with its state: it opens no pin any more.
+    // Loaded again: the same module, working as on a first load.
     Vorsk again;
     ASSERT_TRUE(again.loaded());
-    EXPECT_EQ(again.Get<decltype(VorskSetLevel)>("VorskSetLevel")(1, 1), ORV_STATUS_ERROR);
-    EXPECT_FALSE(orv::sim::GetGpioPinStatus(1).open);
+    auto regAgain = again.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    EXPECT_EQ(regAgain, reg);
+    std::atomic<int> callsAgain{0};
+    ASSERT_EQ(regAgain(0, Count, &callsAgain), ORV_STATUS_SUCCESS);
+    EXPECT_TRUE(orv::sim::GetGpioPinStatus(0).open);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 1);
+    ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 0));
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(callsAgain.load(), 1);
+    EXPECT_EQ(calls.load(), 0);
+
+    // Pinned, the module stays for the process: FreeLibrary no longer reaches it, and this load's
+    // pin and callback stay.
+    EXPECT_TRUE(again.Unload());
+    EXPECT_TRUE(Mapped(reinterpret_cast<void*>(reg)));
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 1);
 }
 
 // FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
 // needs the loader lock that FreeLibrary holds while the library's DllMain runs: FreeLibrary
 // does not wait for the callback (that would deadlock), the callback returns into the library's
-// code, which then stays loaded (or, had the callback ended first, the library was unloaded as
-// usual), and no callback starts afterwards.
+// code, which then stays loaded, and no callback of that load starts afterwards. Loaded again
+// while that callback still runs, the library works with a state of its own, which the old
+// callback's return leaves alone.
 std::atomic<int> g_phase{0};
 std::atomic<int> g_calls{0};
 void ORV_CALL AsksForAModule(int32_t, int32_t, int32_t, void*) {
@@ -227,6 +243,7 @@ void ORV_CALL AsksForAModule(int32_t, int32_t, int32_t, void*) {
     Sleep(100);  // lets FreeLibrary reach DllMain; the verdict does not depend on it
     GetModuleHandleW(L"kernel32.dll");
     g_phase = 3;
+    while (g_phase.load() < 4) Sleep(1);  // until the library has been loaded again
 }
 
 TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
@@ -239,11 +256,24 @@ TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
     while (g_phase.load() < 1) Sleep(1);
     g_phase = 2;
     v.Close();  // returns: the wrapper's time bound fails the test on a deadlock
-    orv::sim::WaitForGpioEvents();
-    EXPECT_EQ(g_phase.load(), 3);  // it returned into the library's code, kept for it
+    while (g_phase.load() < 3) Sleep(1);  // it runs on in the library's code, kept for it
+
+    Vorsk again;
+    ASSERT_TRUE(again.loaded());
+    auto regAgain = again.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    EXPECT_EQ(regAgain, reg);
+    std::atomic<int> calls{0};
+    EXPECT_EQ(regAgain(1, Count, &calls), ORV_STATUS_SUCCESS);
+    g_phase = 4;
+    orv::sim::WaitForGpioEvents();  // the old callback has returned
     orv::sim::SetGpioPinLevel(0, 0);
+    orv::sim::SetGpioPinLevel(1, 1);
     orv::sim::WaitForGpioEvents();
     EXPECT_EQ(g_calls.load(), 1);
+    EXPECT_EQ(calls.load(), 1);
+    // Called from outside any callback, unregistering waits for none of the old load's.
+    EXPECT_EQ(again.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback")(1),
+              ORV_STATUS_SUCCESS);
 }
 #endif
 }  // namespace

@@ -151,22 +151,22 @@ constexpr uint32_t kNotKept = UINT32_MAX;
 }  // namespace
 
 void TextStore::Grow(size_t size) {
-    // At least room for a few addresses, so that a small store grows once or twice at most.
-    size_t capacity = std::max({2 * capacity_, used_ + size, size_t{2048}});
-    std::unique_ptr<char[]> block(new char[capacity]);
-    if (used_) std::memcpy(block.get(), block_.get(), used_);
-    block_ = std::move(block);
+    size_t capacity = std::max(2 * capacity_, used_ + size);
+    std::unique_ptr<char[]> heap(new char[capacity]);
+    std::memcpy(heap.get(), block_, used_);
+    heap_ = std::move(heap);
+    block_ = heap_.get();
     capacity_ = capacity;
 }
 
-bool ReadAdapterList(const AdapterListReader& read) {
+bool ReadAdapterList(AdapterListReader read, void* context) {
     AdapterBuffer& buffer = TheAdapterBuffer();
     std::lock_guard hold(buffer.lock);
     for (int overflows = 0;;) {
         ULONG size = buffer.size;
-        ULONG result = GetAdaptersAddresses(AF_UNSPEC, kAdapterFlags, nullptr,
-                                            reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()),
-                                            &size);
+        ULONG result = GetAdaptersAddresses(
+            AF_UNSPEC, kAdapterFlags, nullptr,
+            reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()), &size);
         if (result == NO_ERROR) break;
         if (result == ERROR_NO_DATA) return true;  // a machine without adapters
         if (result != ERROR_BUFFER_OVERFLOW) return false;
@@ -177,7 +177,7 @@ bool ReadAdapterList(const AdapterListReader& read) {
         if (++overflows == kMaxOverflowAnswers) return false;
     }
     std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
-    read(reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
+    read(context, reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);
     return true;
 }
 
@@ -186,7 +186,7 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     std::vector<WifiQuery> wifi;
     wifi.reserve(16);
     TextStore scratch;
-    bool read = ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
+    auto readAll = [&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         if (only.empty()) {
             size_t count = 0;
             for (const auto* a = first; a; a = a->Next) ++count;
@@ -195,7 +195,8 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             s.texts.Reserve(count * 128);    // about what an adapter's texts take
         }
         for (const auto* a = first; a; a = a->Next) {
-            bool keep = only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
+            bool keep =
+                only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
             if (keep) {
                 AdapterRecord& r = s.entries.emplace_back();
                 ReadAdapter(*a, defaultIndex, s, r);
@@ -209,8 +210,8 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             if (a->IfType == IF_TYPE_IEEE80211)
                 wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), kNotKept});
         }
-    });
-    if (!read) return false;
+    };
+    if (!ReadAdapterList(readAll)) return false;
     // The WLAN service is asked once the adapter buffer is free again.
     for (const WifiQuery& q : wifi) {
         std::optional<WifiConnection> c = QueryWifiConnection(s.CText(q.uuid));

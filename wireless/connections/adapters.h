@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "wireless/connections/wifi_connection.h"
@@ -24,9 +24,14 @@ struct TextSpan {
 
 // The texts of a snapshot, one after another and each ending in a NUL, in one block that grows as
 // needed, so that the platform's conversions and renderings write into it directly. The block is
-// not cleared first: only the bytes written are ever read.
+// not cleared first: only the bytes written are ever read. The first texts fit in the store
+// itself, so that a small store needs no heap block.
 class TextStore {
 public:
+    TextStore() = default;
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
+
     void Reserve(size_t capacity) {
         if (capacity > capacity_) Grow(capacity - used_);
     }
@@ -34,7 +39,7 @@ public:
     // Room for `size` more bytes at the end, until the next Room.
     char* Room(size_t size) {
         if (capacity_ - used_ < size) Grow(size);
-        return block_.get() + used_;
+        return block_ + used_;
     }
     // The text of `length` bytes written into the room, with the NUL that follows it.
     TextSpan Keep(size_t length) {
@@ -43,16 +48,16 @@ public:
         return t;
     }
     size_t size() const { return used_; }
-    std::string_view Text(TextSpan t) const {
-        return t.length ? std::string_view(block_.get() + t.start, t.length) : std::string_view();
-    }
-    const char* CText(TextSpan t) const { return t.length ? block_.get() + t.start : ""; }
+    std::string_view Text(TextSpan t) const { return std::string_view(block_ + t.start, t.length); }
+    const char* CText(TextSpan t) const { return t.length ? block_ + t.start : ""; }
 
 private:
     void Grow(size_t size);
 
-    std::unique_ptr<char[]> block_;
-    size_t capacity_ = 0;
+    char initial_[2048];
+    std::unique_ptr<char[]> heap_;
+    char* block_ = initial_;
+    size_t capacity_ = sizeof initial_;
     size_t used_ = 0;
 };
 
@@ -121,9 +126,17 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only = {});
 // entry to `read` with the interface index of the IPv4 default route, holding the buffer until
 // `read` returns. False when the list cannot be read; true without calling `read` for a machine
 // without adapters.
-using AdapterListReader =
-    std::function<void(const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex)>;
-bool ReadAdapterList(const AdapterListReader& read);
+using AdapterListReader = void (*)(void* context, const IP_ADAPTER_ADDRESSES* first,
+                                   std::optional<uint32_t> defaultIndex);
+bool ReadAdapterList(AdapterListReader read, void* context);
+template <typename Read>
+bool ReadAdapterList(Read&& read) {
+    return ReadAdapterList(
+        [](void* context, const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
+            (*static_cast<std::remove_reference_t<Read>*>(context))(first, defaultIndex);
+        },
+        &read);
+}
 
 // Reads an adapter that is not kept as far as the platform is asked for it: its texts converted and
 // its addresses rendered, as when it is kept, and nothing of it stored.
@@ -135,7 +148,8 @@ TextSpan AddText(TextStore& texts, const char* text);
 inline TextSpan AddNarrow(TextStore& texts, const WCHAR* wide, bool keep) {
     int size = wide ? WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr) : 0;
     char* out = texts.Room(size > 1 ? static_cast<size_t>(size) : 1);
-    int written = size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
+    int written =
+        size < 1 ? 0 : WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, size, nullptr, nullptr);
     if (!keep) return {};
     if (written < 1) {
         *out = '\0';

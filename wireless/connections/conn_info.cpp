@@ -60,8 +60,8 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     if (!w) return nullptr;
     w->connected = c.connected;
     w->profileName = CopyText(c.profileName);
-    w->ssid = CopyText(c.ssid);
-    w->bssid = CopyText(c.bssid);
+    w->ssid = CopyText(c.ssid.c_str());
+    w->bssid = CopyText(c.bssid.c_str());
     w->bssType = c.bssType;
     w->channel = c.channel;
     w->signalStrength = c.signalStrength;
@@ -70,8 +70,8 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     w->oneXEnabled = c.oneXEnabled;
     w->rxRate = c.rxRate;
     w->txRate = c.txRate;
-    w->authAlgorithm = CopyText(c.authAlgorithm);
-    w->cipherAlgorithm = CopyText(c.cipherAlgorithm);
+    w->authAlgorithm = CopyText(c.authAlgorithm.c_str());
+    w->cipherAlgorithm = CopyText(c.cipherAlgorithm.c_str());
     w->phyType = CopyText(c.phyType);
     w->frequencyBand = CopyText(c.frequencyBand);
     return w;
@@ -79,28 +79,25 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
 
 // Reads one adapter straight into its record, as the snapshot reads it. Its names stay in
 // `scratch` until they are copied.
-void ReadRecord(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex, ConnInfo* n,
+void ReadRecord(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex, ConnInfo& n,
                 TextStore& scratch) {
     scratch.Clear();
     TextSpan friendlyName = AddNarrow(scratch, a.FriendlyName, true);
     TextSpan description = AddNarrow(scratch, a.Description, true);
-    bool connected = a.OperStatus == IfOperStatusUp;
-    {
-        n->index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
-        n->mtu = a.Mtu;
-        n->flags = a.Flags;
-        n->type = a.IfType;
-        n->operStatus = static_cast<uint32_t>(a.OperStatus);
-        n->connected = connected;
-        n->isDefault = defaultIndex && n->index == *defaultIndex;
-        n->dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-        n->uuid = CopyText(a.AdapterName);
-        n->friendlyName = CopyText(scratch.CText(friendlyName));
-        n->description = CopyText(scratch.CText(description));
-        // Always the field's first six bytes, whatever length the adapter's address has.
-        n->macAddress = CopyText(MacText(a.PhysicalAddress).c_str());
-    }
-    if (!connected) return;
+    n.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
+    n.mtu = a.Mtu;
+    n.flags = a.Flags;
+    n.type = a.IfType;
+    n.operStatus = static_cast<uint32_t>(a.OperStatus);
+    n.connected = a.OperStatus == IfOperStatusUp;
+    n.isDefault = defaultIndex && n.index == *defaultIndex;
+    n.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+    n.uuid = CopyText(a.AdapterName);
+    n.friendlyName = CopyText(scratch.CText(friendlyName));
+    n.description = CopyText(scratch.CText(description));
+    // Always the field's first six bytes, whatever length the adapter's address has.
+    n.macAddress = CopyText(MacText(a.PhysicalAddress).c_str());
+    if (!n.connected) return;
     AddressChain unicast, gateways, dns;
     char text[kAddressTextSize];
     // The netmask of the last IPv4 unicast address that gives one.
@@ -116,13 +113,13 @@ void ReadRecord(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIn
         gateways.Add(RenderAddress(g->Address, text), text);
     for (const IP_ADAPTER_DNS_SERVER_ADDRESS* d = a.FirstDnsServerAddress; d; d = d->Next)
         dns.Add(RenderAddress(d->Address, text), text);
-    n->unicastAddresses = unicast.Release();
-    n->gatewayAddresses = gateways.Release();
-    n->dnsServers = dns.Release();
+    n.unicastAddresses = unicast.Release();
+    n.gatewayAddresses = gateways.Release();
+    n.dnsServers = dns.Release();
     if (netmask) {
         AddressChain mask;
         mask.Add(*netmask, netmaskText);
-        n->netmask = mask.Release();
+        n.netmask = mask.Release();
     }
 }
 
@@ -224,11 +221,12 @@ ConnInfo* BuildConnInfo(std::string_view name) {
                 if (record) chain.Append(record);
                 else complete = false;
             }
-            if (record) ReadRecord(*a, defaultIndex, record, scratch);
+            if (record) ReadRecord(*a, defaultIndex, *record, scratch);
             else SkipAdapter(*a, scratch);
             if (a->IfType != IF_TYPE_IEEE80211) continue;
             WifiQuery q{record, {}};
-            if (!record || !record->uuid) q.uuid = AddText(uuids, a->AdapterName ? a->AdapterName : "");
+            if (!record || !record->uuid)
+                q.uuid = AddText(uuids, a->AdapterName ? a->AdapterName : "");
             wifi.push_back(q);
         }
     });

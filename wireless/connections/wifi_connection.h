@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "wireless/frame/convert.h"
+
 namespace orv {
 
 struct WifiConnection {
     bool connected = false;  // the WLAN interface is in the connected state
     std::string profileName;
-    std::string ssid;  // the broadcast bytes
-    std::string bssid;
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the broadcast bytes
+    MacAddressText bssid;
     uint32_t channel = 0;
     uint32_t bssType = 0xFFFFFFFFu;
     int32_t signalStrength = 0;  // dBm
@@ -20,10 +22,10 @@ struct WifiConnection {
     bool oneXEnabled = false;
     uint32_t rxRate = 0;  // kbit/s
     uint32_t txRate = 0;  // kbit/s
-    std::string authAlgorithm;
-    std::string cipherAlgorithm;
-    std::string phyType;
-    std::string frequencyBand;
+    ValueName authAlgorithm;
+    ValueName cipherAlgorithm;
+    const char* phyType = "";
+    const char* frequencyBand = "";
 };
 
 // The connection of the WLAN interface whose GUID text equals `adapterName` (exact, case
