@@ -275,7 +275,8 @@ public:
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return mainStaReady_; });
         }
-        if (kind == "sta" || kind == "mainsta") initialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        if (kind == "sta" || kind == "mainsta")
+            initialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         if (kind == "mta") initialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
         if (kind == "fails") sim::AddFault("CoGetApartmentType", kFail, 1, UINT64_MAX);
     }

@@ -153,8 +153,10 @@ XmlNode Read(const rapidxml::xml_node<>& n) {
     }
     node.name.assign(n.name(), n.name_size());
     for (auto* a = n.first_attribute(); a; a = a->next_attribute())
-        node.attributes.emplace_back(std::string(a->name(), a->name_size()), std::string(a->value(), a->value_size()));
-    for (auto* child = n.first_node(); child; child = child->next_sibling()) node.children.push_back(Read(*child));
+        node.attributes.emplace_back(std::string(a->name(), a->name_size()),
+                                     std::string(a->value(), a->value_size()));
+    for (auto* child = n.first_node(); child; child = child->next_sibling())
+        node.children.push_back(Read(*child));
     return node;
 }
 
