@@ -37,23 +37,26 @@ public:
     Registration(GpioState& state, VorskValueChangedCallback callback, void* context)
         : state_(state), callback_(callback), context_(context) {}
 
-    // Calls the callback unless the registration was cancelled.
+    // Calls the callback unless the registration was cancelled. Throws, without calling it,
+    // when memory runs short (the first lock of a mutex allocates it on Windows).
     void Deliver(int32_t pinNumber, int32_t edge, int32_t level) {
         {
             std::lock_guard lock(mutex_);
             if (cancelled_) return;
             ++running_;
         }
-        EnterCallback(state_);
         struct Done {
             Registration& r;
+            bool entered = false;
             ~Done() {
-                LeaveCallback(r.state_);
+                if (entered) LeaveCallback(r.state_);
                 std::lock_guard lock(r.mutex_);
                 --r.running_;
                 r.idle_.notify_all();
             }
         } done{*this};
+        EnterCallback(state_);
+        done.entered = true;
         callback_(pinNumber, edge, level, context_);
     }
 
@@ -140,7 +143,11 @@ public:
         if (HRESULT hr = sender->Read(&level); FAILED(hr)) return hr;
         INT32 number = 0;
         if (HRESULT hr = sender->get_PinNumber(&number); FAILED(hr)) return hr;
-        registration_->Deliver(number, edge, level);
+        try {
+            registration_->Deliver(number, edge, level);
+        } catch (...) {  // no exception goes back into the runtime
+            return E_OUTOFMEMORY;
+        }
         return S_OK;
     }
 

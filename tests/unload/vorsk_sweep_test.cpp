@@ -1,7 +1,10 @@
 // Reliability sweeps over Vorsk's exports: every runtime call a scenario makes, and every C++
 // allocation inside an export, failing in turn (transiently and persistently), each run with a
 // freshly loaded library. Whatever fails, the exports return a status they are allowed to return,
-// and once the library is unloaded no runtime reference is left held.
+// and once the library is unloaded no runtime reference is left held. (On Windows the DLL carries
+// its own operator new, which the test program's does not replace: there its C++ allocations and
+// its C++ runtime's come through its malloc and calloc imports, which the machine counts and fails
+// as "malloc", and every one it makes while loaded fails in turn, on whichever thread.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,10 +35,14 @@ uint64_t g_failFrom = 0, g_failCount = 0, g_allocations = 0;
 
 template <typename F>
 OrvStatus Call(F&& f) {
+#if defined(_WIN32)
+    return f();
+#else
     if (g_countAllocations) alloc::Arm(g_failFrom, g_failCount);
     OrvStatus status = f();
     if (g_countAllocations) g_allocations += alloc::Disarm();
     return status;
+#endif
 }
 
 void ORV_CALL Changed(int32_t, int32_t, int32_t, void* context) { ++*static_cast<int*>(context); }
@@ -123,7 +130,16 @@ void RunFresh(const VorskCase& c) {
     {
         Library v;
         ASSERT_TRUE(v.loaded()) << LoadedLibrary::Error();
+#if defined(_WIN32)
+        // The allocations between the load and the unload, the ones the cases' calls cause.
+        uint64_t before = sim::CallCount("malloc");
+        if (g_countAllocations && g_failFrom) sim::AddFault("malloc", 0, g_failFrom, g_failCount);
         c.run(v);
+        if (g_countAllocations) g_allocations += sim::CallCount("malloc") - before;
+        sim::ClearFaults();
+#else
+        c.run(v);
+#endif
     }
     sim::WaitForGpioEvents();
     EXPECT_EQ(sim::HeldResources().runtimeReferences, 0) << "held after unloading";
@@ -154,7 +170,11 @@ TEST_P(VorskSweep, EveryFailingAllocation) {
             Load(kBoard);
             g_failFrom = n;
             g_failCount = count;
+#if defined(_WIN32)
+            SCOPED_TRACE("malloc #" + std::to_string(n) + (count == 1 ? " once" : " on"));
+#else
             SCOPED_TRACE("operator new #" + std::to_string(n) + (count == 1 ? " once" : " on"));
+#endif
             RunFresh(c);
             ++runs;
         }
