@@ -2,6 +2,7 @@
 // registering and unregistering a caller's callback.
 #include <atomic>
 #include <condition_variable>
+#include <new>
 #include <thread>
 
 #include "gpio.h"
@@ -14,8 +15,12 @@ namespace {
 
 // The threads inside a Vorsk callback now, once per callback they are inside.
 void EnterCallback(GpioState& s) {
+    // On Windows a thread the C++ runtime did not start gets its identity at its first use, an
+    // allocation: without one it could not be found again.
+    const std::thread::id self = std::this_thread::get_id();
+    if (self == std::thread::id()) throw std::bad_alloc();
     std::lock_guard lock(s.callbackMutex);
-    s.callbackThreads.insert(std::this_thread::get_id());
+    s.callbackThreads.insert(self);
 }
 void LeaveCallback(GpioState& s) {
     std::lock_guard lock(s.callbackMutex);
