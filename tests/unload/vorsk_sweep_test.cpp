@@ -55,6 +55,11 @@ void ExpectOneOf(OrvStatus status, std::initializer_list<OrvStatus> allowed, con
 struct VorskCase {
     std::string name;
     std::function<void(Library&)> run;
+    // On Windows, the runtime's thread that delivers a change allocates in the library (mutexes
+    // at their first lock, the thread's identity, its record of being in a callback): with
+    // nothing left to allocate from then on, that thread's first exception ends the process (the
+    // C++ runtime's limit), so its allocations fail one at a time only.
+    bool deliversChanges = false;
 };
 
 std::vector<VorskCase> Cases() {
@@ -122,7 +127,7 @@ std::vector<VorskCase> Cases() {
              if (unreg == S) {
                  EXPECT_LE(calls, 1);  // nothing after unregistering
              }
-         }},
+         }, true},
     };
 }
 
@@ -167,6 +172,9 @@ TEST_P(VorskSweep, EveryFailingAllocation) {
     int runs = 0;
     for (uint64_t n = 1; n <= made; ++n)
         for (uint64_t count : {uint64_t{1}, UINT64_MAX}) {
+#if defined(_WIN32)
+            if (c.deliversChanges && count != 1) continue;
+#endif
             Load(kBoard);
             g_failFrom = n;
             g_failCount = count;
