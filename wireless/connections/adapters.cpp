@@ -110,14 +110,7 @@ AddressRange RenderAll(const Entry* first, AdapterSnapshot& s) {
 // snapshot's.
 void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
                  AdapterSnapshot& s, AdapterRecord& r) {
-    r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
-    r.mtu = a.Mtu;
-    r.flags = a.Flags;
-    r.type = a.IfType;
-    r.operStatus = static_cast<uint32_t>(a.OperStatus);
-    r.connected = a.OperStatus == IfOperStatusUp;
-    r.isDefault = defaultIndex && r.index == *defaultIndex;
-    r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+    ReadAdapterValues(a, defaultIndex, r);
     r.uuid = AddText(s.texts, a.AdapterName ? a.AdapterName : "");
     r.friendlyName = AddNarrow(s.texts, a.FriendlyName, true);
     r.description = AddNarrow(s.texts, a.Description, true);

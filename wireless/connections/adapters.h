@@ -138,6 +138,21 @@ bool ReadAdapterList(Read&& read) {
         &read);
 }
 
+// The values of an adapter besides its texts and addresses, into an entry or a connection record
+// (both name them alike).
+template <typename Record>
+void ReadAdapterValues(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
+                       Record& r) {
+    r.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
+    r.mtu = a.Mtu;
+    r.flags = a.Flags;
+    r.type = a.IfType;
+    r.operStatus = static_cast<uint32_t>(a.OperStatus);
+    r.connected = a.OperStatus == IfOperStatusUp;
+    r.isDefault = defaultIndex && r.index == *defaultIndex;
+    r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+}
+
 // Reads an adapter that is not kept as far as the platform is asked for it: its texts converted and
 // its addresses rendered, as when it is kept, and nothing of it stored.
 void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch);

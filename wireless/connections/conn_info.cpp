@@ -84,14 +84,7 @@ void ReadRecord(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIn
     scratch.Clear();
     TextSpan friendlyName = AddNarrow(scratch, a.FriendlyName, true);
     TextSpan description = AddNarrow(scratch, a.Description, true);
-    n.index = a.Ipv6IfIndex ? a.Ipv6IfIndex : a.IfIndex;
-    n.mtu = a.Mtu;
-    n.flags = a.Flags;
-    n.type = a.IfType;
-    n.operStatus = static_cast<uint32_t>(a.OperStatus);
-    n.connected = a.OperStatus == IfOperStatusUp;
-    n.isDefault = defaultIndex && n.index == *defaultIndex;
-    n.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+    ReadAdapterValues(a, defaultIndex, n);
     n.uuid = CopyText(a.AdapterName);
     n.friendlyName = CopyText(scratch.CText(friendlyName));
     n.description = CopyText(scratch.CText(description));
