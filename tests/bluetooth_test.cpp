@@ -262,9 +262,10 @@ TEST_F(Bluetooth, AllocationFailures) {
         ASSERT_EQ(OrvGetBTInfo(&tree), ORV_STATUS_SUCCESS);
     });
     ASSERT_TRUE(tree && tree->devices && tree->devices->next && tree->next && tree->next->devices);
-    const uint64_t radioA = MallocCallOf(tree), headset = MallocCallOf(tree->devices),
-                   secondDevice = MallocCallOf(tree->devices->next), radioB = MallocCallOf(tree->next),
-                   keyboard = MallocCallOf(tree->next->devices);
+    const uint64_t radioA = sim::MallocCallOf(tree), headset = sim::MallocCallOf(tree->devices),
+                   secondDevice = sim::MallocCallOf(tree->devices->next),
+                   radioB = sim::MallocCallOf(tree->next),
+                   keyboard = sim::MallocCallOf(tree->next->devices);
     FreeBluetoothTree(tree);
     EXPECT_TRUE(0 < radioA && radioA < headset && headset < secondDevice && secondDevice < radioB &&
                 radioB < keyboard)

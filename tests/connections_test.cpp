@@ -861,10 +861,10 @@ TEST_F(Connections, EveryPlatformCallFailing) {
 // Which malloc call made each of an adapter record's parts: the record, then every node of its
 // address chains; its Wi-Fi part apart.
 std::vector<uint64_t> RecordCalls(const ConnInfo& record) {
-    std::vector<uint64_t> calls{MallocCallOf(&record)};
+    std::vector<uint64_t> calls{sim::MallocCallOf(&record)};
     for (const ConnAddress* chain : {record.unicastAddresses, record.gatewayAddresses, record.dnsServers,
                                      record.netmask})
-        for (const ConnAddress* a = chain; a; a = a->next) calls.push_back(MallocCallOf(a));
+        for (const ConnAddress* a = chain; a; a = a->next) calls.push_back(sim::MallocCallOf(a));
     return calls;
 }
 
@@ -878,7 +878,7 @@ TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
     ASSERT_TRUE(list && list->wifi);
     // The record, three unicast, two gateway and two DNS nodes, the netmask, then the Wi-Fi part.
     std::vector<uint64_t> nodes = RecordCalls(*list);
-    nodes.push_back(MallocCallOf(list->wifi));
+    nodes.push_back(sim::MallocCallOf(list->wifi));
     OrvWifiDestroyInfoObject(list);
     ASSERT_EQ(nodes.size(), 10u);
     EXPECT_NE(nodes.front(), 0u);
@@ -922,7 +922,8 @@ TEST_F(Connections, OutOfMemoryForRecordsAndTexts) {
     });
     ASSERT_TRUE(list && list->wifi && list->next);
     const std::vector<uint64_t> first = RecordCalls(*list);
-    const uint64_t second = MallocCallOf(list->next), firstWifi = MallocCallOf(list->wifi);
+    const uint64_t second = sim::MallocCallOf(list->next);
+    const uint64_t firstWifi = sim::MallocCallOf(list->wifi);
     OrvWifiDestroyInfoObject(list);
     EXPECT_EQ(first.size(), 9u);
     EXPECT_LT(*std::max_element(first.begin(), first.end()), second);

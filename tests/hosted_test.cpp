@@ -586,7 +586,8 @@ TEST_F(HostedInspection, AllocationFailures) {
         ASSERT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
     });
     ASSERT_TRUE(info && info->peerList && info->peerList->next);
-    const uint64_t record = MallocCallOf(info), secondPeer = MallocCallOf(info->peerList->next);
+    const uint64_t record = sim::MallocCallOf(info);
+    const uint64_t secondPeer = sim::MallocCallOf(info->peerList->next);
     OrvHostedNetworkDestroyInfoObject(info);
     ASSERT_TRUE(record && secondPeer);
     // The record itself: NOT_FOUND with null stored.

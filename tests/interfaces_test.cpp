@@ -198,7 +198,7 @@ TEST_F(Interfaces, AllocationFailures) {
         ASSERT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
     });
     ASSERT_TRUE(list && list->next);
-    const uint64_t second = MallocCallOf(list->next);
+    const uint64_t second = sim::MallocCallOf(list->next);
     ASSERT_NE(second, 0u);
     OrvWifiDestroyInterfaceInfoObject(list);
     // The second node cannot be allocated: the first is released, nothing is returned.

@@ -188,9 +188,12 @@ TEST(Scenario, MalformedScenarioLeavesNoService) {
     EXPECT_EQ(sim::Trace("WlanOpenHandle").at(0).result, 1062);  // ERROR_SERVICE_NOT_ACTIVE
 }
 
-// The trace is kept in memory only while asked for; calls are counted either way.
+// The trace, and which malloc call gave a block, are kept in memory only while asked for (a
+// long-running program's machine stays the same size); calls are counted either way.
 TEST(Scenario, TraceKeptOnlyWhileAsked) {
-    Load(R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]}})");
+    const char* const oneInterface =
+        R"({"wlan":{"interfaces":[{"guid":"{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]}})";
+    Load(oneInterface);
     auto query = [] {
         char* json = nullptr;
         OrvGetWifiInterfaceJasonInfo(&json);
@@ -213,6 +216,18 @@ TEST(Scenario, TraceKeptOnlyWhileAsked) {
     query();
     EXPECT_TRUE(sim::Trace().empty());
     EXPECT_EQ(sim::CallCount("WlanOpenHandle"), 2u);
+
+    Load(oneInterface);
+    WifiInterfaceInfo* list = nullptr;
+    ASSERT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::MallocCallOf(list), 0u);
+    OrvWifiDestroyInterfaceInfoObject(list);
+    sim::KeepTrace(true);
+    ASSERT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::MallocCallOf(list), sim::CallCount("malloc"));  // the list's one record
+    sim::KeepTrace(false);
+    EXPECT_EQ(sim::MallocCallOf(list), 0u);
+    OrvWifiDestroyInterfaceInfoObject(list);
     ExpectNothingHeld();
 }
 

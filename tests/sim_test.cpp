@@ -35,13 +35,6 @@ bool IsReleaseCall(const std::string& call) {
     return call.size() > 8 && call.compare(call.size() - 8, 8, ".Release") == 0;
 }
 
-uint64_t MallocCallOf(const void* block) {
-    std::vector<const void*> blocks = sim::MallocBlocks();
-    for (size_t i = blocks.size(); i-- > 0;)  // a block given before may have been freed and reused
-        if (blocks[i] == block) return i + 1;
-    return 0;
-}
-
 bool WaitUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (!condition()) {

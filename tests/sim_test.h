@@ -64,11 +64,6 @@ bool WaitUntil(const std::function<bool()>& condition);
 // otherwise.
 int64_t FailureFor(const std::string& call);
 
-// Which malloc call since the scenario's load (1 = the first) made `block`, which must still be
-// allocated; 0 when none did. A fault added right after the load fails that call with
-// sim::AddFault("malloc", 0, MallocCallOf(block), 1) when the same calls are made again.
-uint64_t MallocCallOf(const void* block);
-
 // Loads `scenario`, runs `run`, loads it again and runs `run` once more: the calls counted are
 // then those of a run after the first, which makes once what the library keeps (on Windows, C++
 // allocations among them).

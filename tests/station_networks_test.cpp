@@ -389,7 +389,7 @@ TEST_F(Networks, AllocationFailures) {
         ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
     });
     ASSERT_TRUE(list && list->next);
-    const uint64_t second = MallocCallOf(list->next);
+    const uint64_t second = sim::MallocCallOf(list->next);
     ASSERT_NE(second, 0u);
     OrvWifiDestroyNetworkInfoListObject(list);
     Load(scenario);

@@ -78,10 +78,13 @@ ORV_SIM_API void ObserveCloseHandle(void* module);
 
 // How many times `call` has been made since the scenario was loaded.
 ORV_SIM_API uint64_t CallCount(std::string_view call);
-// The blocks malloc has given since the scenario was loaded, one per call in order (null for a
-// call that failed): which call made a record is where the record's address last appears. (On
-// Windows these are all the libraries' malloc and calloc calls, their C++ allocations' too.)
-ORV_SIM_API std::vector<const void*> MallocBlocks();
+// Which malloc call since the scenario's load (1 = the first, as AddFault counts) last gave
+// `block`, a block still allocated; 0 when none did while the trace was kept: the blocks are
+// remembered only from KeepTrace(true) to KeepTrace(false). A fault added right after the load
+// fails that call with AddFault("malloc", 0, MallocCallOf(block), 1) when the same calls are made
+// again. (On Windows these are all the libraries' malloc and calloc calls, their C++ allocations'
+// too.)
+ORV_SIM_API uint64_t MallocCallOf(const void* block);
 
 // ---- Hosted network
 

@@ -206,7 +206,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 void* malloc(size_t size) {
     Call call("malloc", false);
     void* block = call.Fault() ? nullptr : std::malloc(size);
-    call.machine().mallocBlocks.push_back(block);
+    call.NoteBlock(block);
     return block;
 }
 

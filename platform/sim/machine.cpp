@@ -153,7 +153,7 @@ Call::Call(const char* name, bool traced)
       recording_(traced && (g_keepTrace || TheTraceFile().IsOpen())) {
     auto count = machine_.callCounts.find(std::string_view(name_));
     if (count == machine_.callCounts.end()) count = machine_.callCounts.emplace(name_, 0).first;
-    uint64_t n = ++count->second;
+    const uint64_t n = number_ = ++count->second;
     for (const auto& f : machine_.faults)
         if (f.call == name_ && n >= f.from && n - f.from < f.count) {
             fault_ = f.result;
@@ -193,6 +193,10 @@ Call& Call::Hex(std::string_view key, const void* bytes, size_t size) {
         hex += digits[p[i] & 15];
     }
     return Raw(key, "\"" + hex + "\"");
+}
+
+void Call::NoteBlock(const void* block) {
+    if (g_keepTrace && block) machine_.mallocCalls[block] = number_;
 }
 
 int64_t Call::Return(int64_t result) {
@@ -254,7 +258,10 @@ Held HeldResources() {
 void KeepTrace(bool keep) {
     std::lock_guard lock(Lock());
     g_keepTrace = keep;
-    if (!keep) std::vector<TraceEntry>().swap(TheMachine().trace);
+    if (!keep) {
+        std::vector<TraceEntry>().swap(TheMachine().trace);
+        TheMachine().mallocCalls.clear();
+    }
 }
 
 std::vector<TraceEntry> Trace() {
@@ -295,9 +302,11 @@ uint64_t CallCount(std::string_view call) {
     return it == m.callCounts.end() ? 0 : it->second;
 }
 
-std::vector<const void*> MallocBlocks() {
+uint64_t MallocCallOf(const void* block) {
     std::lock_guard lock(Lock());
-    return TheMachine().mallocBlocks;
+    const Machine& m = TheMachine();
+    auto it = m.mallocCalls.find(block);
+    return it == m.mallocCalls.end() ? 0 : it->second;
 }
 
 }  // namespace orv::sim

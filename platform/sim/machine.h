@@ -81,7 +81,9 @@ struct Machine {
     Scenario scenario;  // services change it where the platform would (profiles, hosted state)
     bool loaded = false;
     std::map<std::string, uint64_t, std::less<>> callCounts;
-    std::vector<const void*> mallocBlocks;  // what each malloc call gave, in order (null: failed)
+    // The heap helpers' blocks, each with the last call that gave it: only while the trace is kept
+    // (KeepTrace), so that a long-running program's machine does not grow.
+    std::map<const void*, uint64_t> mallocCalls;
     std::vector<Fault> faults;  // `from` counted from the scenario's load (the call counts)
     std::vector<TraceEntry> trace;  // only while KeepTrace asks for it
 #if defined(_WIN32)
@@ -182,6 +184,9 @@ public:
         return f();
     }
 
+    // A heap helper's block (null: it failed), for MallocCallOf.
+    void NoteBlock(const void* block);
+
     // Records the result and returns it.
     int64_t Return(int64_t result);
     template <typename T>
@@ -201,6 +206,7 @@ private:
     const char* name_;  // a literal, or a text that outlives the call
     std::string members_;
     std::optional<int64_t> fault_;
+    uint64_t number_ = 0;  // of this call of name_ since the scenario's load
     bool recording_;
     bool returned_ = false;
 };

@@ -104,7 +104,7 @@ PCSTR WSAAPI HookInetNtop(INT family, const VOID* address, PSTR buffer, size_t s
 void* __cdecl HookMalloc(size_t size) {
     Call call("malloc", false);
     void* block = call.Fault() ? nullptr : std::malloc(size);
-    call.machine().mallocBlocks.push_back(block);
+    call.NoteBlock(block);
     return block;
 }
 
@@ -113,7 +113,7 @@ void* __cdecl HookMalloc(size_t size) {
 void* __cdecl HookCalloc(size_t count, size_t size) {
     Call call("malloc", false);
     void* block = call.Fault() ? nullptr : std::calloc(count, size);
-    call.machine().mallocBlocks.push_back(block);
+    call.NoteBlock(block);
     return block;
 }
 
