@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-#include "platform/win32.h"
+#include "platform/pe_imports.h"
 
 namespace orv {
 
@@ -35,23 +35,13 @@ inline void* __cdecl MallocFailingOnce(size_t size) {
 
 // The import address slot of malloc in `module`, or null.
 inline ULONG_PTR* MallocSlot(HMODULE module) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress) return nullptr;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-        if (!d->OriginalFirstThunk) continue;  // no names to find it by
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), "malloc") == 0)
-                return &slots->u1.Function;
-        }
-    }
-    return nullptr;
+    ULONG_PTR* found = nullptr;
+    ForEachNamedImport(module, [&](const char* name, ULONG_PTR* slot) {
+        if (std::strcmp(name, "malloc") != 0) return false;
+        found = slot;
+        return true;
+    });
+    return found;
 }
 
 }  // namespace cxx_runtime_detail

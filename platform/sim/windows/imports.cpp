@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/pe_imports.h"
 #include "platform/sim/machine.h"
 
 namespace orv::sim {
@@ -252,27 +253,16 @@ const Hook kHooks[] = {
 
 // Points the imports of `module` named by the first `count` hooks at them.
 void Patch(HMODULE module, const Hook* hooks = kHooks, size_t count = std::size(kHooks)) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress) return;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name;
-         ++d) {
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            for (const Hook& h : std::span(hooks, count)) {
-                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), h.name) != 0) continue;
-                DWORD old = 0;
-                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
-                slots->u1.Function = reinterpret_cast<ULONG_PTR>(h.function);
-                VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
-            }
+    ForEachNamedImport(module, [&](const char* name, ULONG_PTR* slot) {
+        for (const Hook& h : std::span(hooks, count)) {
+            if (std::strcmp(name, h.name) != 0) continue;
+            DWORD old = 0;
+            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+            *slot = reinterpret_cast<ULONG_PTR>(h.function);
+            VirtualProtect(slot, sizeof *slot, old, &old);
         }
-    }
+        return false;
+    });
 }
 
 const wchar_t* const kLibraries[] = {L"Orv_wireless.dll", L"Vorsk.dll"};
