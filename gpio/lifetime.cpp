@@ -56,14 +56,16 @@ struct Lifetime {
     // Registered at load, before WatchForExit's handler, so at exit() it runs after that
     // handler (or inside _dl_fini, after it too). Unloading also waits for the runtime to
     // release the handlers it still holds (a change raised before their removal and delivered
-    // after it): the library's code is unmapped once this returns. What remains: the thread
-    // that released the last one still returns from its Release (a few instructions, no system
-    // call) after the count reached 0.
+    // after it, or a callback that unregistered itself and still runs): the library's code is
+    // unmapped once this returns. The state goes only then: a callback still running leaves it
+    // on its return and may call exports until then (they fail: the library is unloading).
+    // What remains: the thread that released the last one still returns from its Release (a
+    // few instructions, no system call) after the count reached 0.
     ~Lifetime() {
         if (ProcessExiting()) return;
         ReleaseGpioState(*g_state.load());
-        delete g_state.exchange(nullptr);
         WaitForHandlersToGo();
+        delete g_state.exchange(nullptr);
     }
 #endif
 };

@@ -165,6 +165,49 @@ TEST(VorskUnload, UnloadingRacesADeliveryOnANewThread) {
     }
 }
 
+#if !defined(_WIN32)
+// A callback that unregistered itself and still runs while the library is unloaded: unloading
+// waits for it, and the library's state stays until it has returned (it leaves its callback
+// record there on the way out); exports it calls meanwhile fail, the library being on its way.
+struct SelfRemoving {
+    decltype(&VorskUnRegValueChangedCallback) unreg = nullptr;
+    decltype(&VorskGetLevel) getLevel = nullptr;
+    std::atomic<int> phase{0};
+    OrvStatus unregStatus = ORV_STATUS_ERROR, lateStatus = ORV_STATUS_SUCCESS;
+};
+void ORV_CALL RemovesItselfAndRunsOn(int32_t pin, int32_t, int32_t, void* context) {
+    auto& c = *static_cast<SelfRemoving*>(context);
+    c.unregStatus = c.unreg(pin);
+    c.phase = 1;
+    while (orv::sim::GetGpioPinStatus(pin).open) usleep(1000);  // unloading has closed the pins
+    usleep(100 * 1000);  // lets unloading run on; the verdict does not depend on it
+    int32_t level = -1;
+    c.lateStatus = c.getLevel(1, &level);
+    c.phase = 2;
+}
+
+TEST(VorskUnload, UnloadingWaitsForACallbackThatUnregisteredItself) {
+    ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
+    SelfRemoving c;
+    Vorsk v;
+    ASSERT_TRUE(v.loaded());
+    c.unreg = v.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback");
+    c.getLevel = v.Get<decltype(VorskGetLevel)>("VorskGetLevel");
+    auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    ASSERT_EQ(reg(0, RemovesItselfAndRunsOn, &c), ORV_STATUS_SUCCESS);
+    ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 1));
+    while (c.phase.load() < 1) usleep(1000);
+    v.Close();
+    EXPECT_EQ(c.phase.load(), 2) << "unloading returned while the callback still ran";
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(c.unregStatus, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(c.lateStatus, ORV_STATUS_ERROR);
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(0).open);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 0);
+    EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
+}
+#endif
+
 #if defined(_WIN32)
 // The loader lock as ntdll exports it (a thread may hold it more than once).
 using LockLoaderLock = LONG(NTAPI*)(ULONG flags, ULONG* state, ULONG_PTR* cookie);
