@@ -68,8 +68,9 @@ OrvStatus UnregisterValueChanged(int32_t pinNumber);
 // Unloading (not process exit): removes every handler, closes every open pin, then releases
 // the pins and the controller; returns true. Called once, when the library is unloaded. Without
 // `waitForCallbacks` (unloading under the loader lock), when a callback is still running on
-// another thread it only stops the callbacks, keeps the rest for the process's life and returns
-// false: the library's code and state must then stay too.
+// another thread it stops the callbacks and closes the pins without removing their handlers
+// (which would wait for that callback), and returns false: the library's code and state must
+// then stay.
 bool ReleaseGpioState(GpioState& s, bool waitForCallbacks = true);
 
 // Whether a value-change handler object is alive. After ReleaseGpioState, one is alive only

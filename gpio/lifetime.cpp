@@ -89,7 +89,8 @@ GpioState& State() {
 // when the process is ending. Unloading runs under the loader lock, which a callback running on
 // the runtime's thread may be waiting for (a module lookup, a thread starting or ending): the
 // library waits neither for such a callback nor for a delivery still to come. It stops every
-// callback and pins its own module, keeping its state, when a callback is still running (it
+// callback and closes every pin in any case (a later load opens them afresh), and pins its own
+// module, keeping its state, when a callback is still running (it
 // returns into code that is still there) or when the runtime still holds a handler (a change
 // raised before the removal may be delivered after it, on a thread that may be waiting for the
 // loader lock to start: the handler then runs, calls nothing, and is released in code that is

@@ -7,8 +7,9 @@
  * none) and fetches the controller itself. Unloading the library removes every callback and
  * closes every pin. On Windows, FreeLibrary runs that under the loader lock, so it does not wait
  * for a callback still running on another thread (which may be waiting for that lock): no
- * callback starts once unloading has begun, and if one is still running, the library's module
- * and the pins stay for the rest of the process so that it returns into code that is there.
+ * callback starts once unloading has begun, the pins are closed all the same, and if a callback
+ * is still running, the library's module stays for the rest of the process so that it returns
+ * into code that is there (the exports it calls then fail).
  * Nor does it wait for a change raised before and not delivered yet, whose thread may not even
  * have started: the pins are closed, and while the runtime still holds one of the library's
  * handlers, the module stays for the rest of the process (the late delivery calls nothing).

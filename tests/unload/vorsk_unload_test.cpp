@@ -274,9 +274,10 @@ TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStar
 // FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
 // needs the loader lock that FreeLibrary holds while the library's DllMain runs: FreeLibrary
 // does not wait for the callback (that would deadlock), the callback returns into the library's
-// code, which then stays loaded, and no callback of that load starts afterwards. Loaded again
-// while that callback still runs, the library works with a state of its own, which the old
-// callback's return leaves alone.
+// code, which then stays loaded, and no callback of that load starts afterwards. Its pins are
+// closed all the same: loaded again while that callback still runs, the library works as on a
+// first load, with a state of its own (which the old callback's return leaves alone), on every
+// pin, the one the first load registered on included.
 std::atomic<int> g_phase{0};
 std::atomic<int> g_calls{0};
 void ORV_CALL AsksForAModule(int32_t, int32_t, int32_t, void*) {
@@ -305,8 +306,15 @@ TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
     ASSERT_TRUE(again.loaded());
     auto regAgain = again.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
     EXPECT_EQ(regAgain, reg);
-    std::atomic<int> calls{0};
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(0).open);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 0);
+    std::atomic<int> calls{0}, callsOnPin0{0};
     EXPECT_EQ(regAgain(1, Count, &calls), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(regAgain(0, Count, &callsOnPin0), ORV_STATUS_SUCCESS);
+    int32_t level = -1;
+    EXPECT_EQ(again.Get<decltype(VorskGetLevel)>("VorskGetLevel")(0, &level), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 1);
     g_phase = 4;
     orv::sim::WaitForGpioEvents();  // the old callback has returned
     orv::sim::SetGpioPinLevel(0, 0);
@@ -314,9 +322,11 @@ TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
     orv::sim::WaitForGpioEvents();
     EXPECT_EQ(g_calls.load(), 1);
     EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(callsOnPin0.load(), 1);
     // Called from outside any callback, unregistering waits for none of the old load's.
-    EXPECT_EQ(again.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback")(1),
-              ORV_STATUS_SUCCESS);
+    auto unreg = again.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback");
+    EXPECT_EQ(unreg(1), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(unreg(0), ORV_STATUS_SUCCESS);
 }
 #endif
 }  // namespace
