@@ -1,7 +1,9 @@
 /* Vorsk: numbered access to the pins of the machine's default GPIO controller.
  *
  * A pin is opened the first time any export names its number and stays open for the life of
- * the library; a pin that could not be opened stays failed (its operations give ERROR). Pin
+ * the library; a pin that could not be opened stays failed (its operations give ERROR). The
+ * controller's pins are numbered 0 to its pin count - 1: any other number gives ERROR without an
+ * open (and without a trace in the library: no number outside the pins is remembered). Pin
  * operations do not need VorskInitialize: the first one initializes the Windows Runtime on the
  * calling thread (in the apartment kind the thread already has, single-threaded when it has
  * none) and fetches the controller itself. Unloading the library removes every callback and
