@@ -68,7 +68,13 @@ struct Machine {
     GpioState gpio;            // winrt/runtime_state.h
 };
 
-// The one lock of the machine. Recursive, so that a service may call another.
+// The one lock of the machine. One for all the services, because they share what it guards: the
+// scenario (the WLAN service changes its profiles and hosted network, kernel32's text functions
+// read its code pages), the call counts, faults and trace that every call takes in the same step
+// as its work (so that the trace is in the order the calls took effect), and the machine itself,
+// which a load replaces whole. Recursive, because re-entry is real: a runtime object made during
+// a call counts itself under the lock (RuntimeObject), and the services' helpers and the control
+// API lock it whether or not a call of the same thread holds it.
 std::recursive_mutex& Lock();
 // The machine, loaded from ORV_SIM_SCENARIO (or the built-in scenario) at first use. Call with
 // Lock() held.
