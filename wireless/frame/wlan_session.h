@@ -5,9 +5,9 @@
 
 #include <string_view>
 
+#include "common/failure.h"
 #include "common/unique_handle.h"
 #include "platform/win32.h"
-#include "wireless/frame/last_error.h"
 
 namespace orv {
 

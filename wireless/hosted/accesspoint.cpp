@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/failure.h"
 #include "common/secret.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 
 namespace orv {
 

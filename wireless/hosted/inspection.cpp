@@ -4,13 +4,13 @@
 
 #include "accesspoint.h"
 #include "common/c_heap.h"
+#include "common/failure.h"
 #include "common/unique_handle.h"
 #include "platform/win32.h"
+#include "wireless/connections/conn_info.h"
 #include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
-#include "wireless/frame/last_error.h"
-#include "wireless/frame/operations.h"
 #include "wireless/frame/phy_names.h"
 #include "wireless/frame/wlan_session.h"
 

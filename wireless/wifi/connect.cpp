@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "common/failure.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_notification.h"
 #include "wireless/frame/wlan_session.h"
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/secret.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/wifi/networks.h"
 

@@ -1,6 +1,6 @@
 #include "scan.h"
 
-#include "wireless/frame/last_error.h"
+#include "common/failure.h"
 #include "wireless/frame/wlan_notification.h"
 
 namespace orv {

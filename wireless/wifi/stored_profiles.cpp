@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 
 namespace orv {
