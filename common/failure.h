@@ -3,11 +3,12 @@
 // manner of WIL's RETURN_IF_WIN32_ERROR. Kept per thread in fixed storage, so that recording
 // never allocates; each library has its own record (this file is compiled into each).
 //
-// A platform call whose failure ends or shapes an operation is made through one of the
-// recorders below, which note the call's name and result as the cause of the export running on
-// the thread (the latest note wins); the export's body runs inside Reported, which makes the
-// cause noted meanwhile the thread's last error when the export fails, and clears it when it
-// succeeds.
+// A platform call whose failure ends an operation, or that the operation reports, is made
+// through one of the recorders below, which note the call's name and result as the cause of the
+// export running on the thread (the latest note wins); the export's body runs inside Reported,
+// which makes the cause noted meanwhile the thread's last error when the export fails, and
+// clears it when it succeeds. A failure that the operation goes on after, leaving a value out, is
+// not recorded where a later failure of the same export could be blamed on it.
 #pragma once
 
 #include <cstdint>
