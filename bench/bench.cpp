@@ -8,7 +8,7 @@
 //   orv_bench soak SECONDS    the query exports in a loop on the built-in scenario, printing the
 //                             resident size every few seconds
 //
-// DIR holds the scenario files of gen_scenarios.py (networks-N.json, adapters-N.json, ...).
+// DIR holds the scenario files of bench/gen_scenarios.py (networks-N.json, adapters-N.json, ...).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

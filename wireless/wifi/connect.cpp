@@ -26,13 +26,13 @@ DWORD RequestConnection(const WlanSession& session, const GUID& guid, const Wide
 }  // namespace
 
 bool Connect(const char* interfaceGuid, const char* profileName) {
-    WlanSession session = WlanSession::Open();
-    if (!session) return false;
-    std::optional<WideString> profile = AnsiToWide(profileName);
+    std::optional<WideString> profile = ProfileNameToWide(profileName);
     if (!profile) {
-        NoteCheck("The profile name is missing or cannot be converted.");
+        NoteCheck(kProfileNameRefused);
         return false;
     }
+    WlanSession session = WlanSession::Open();
+    if (!session) return false;
     std::optional<GUID> guid = ParseInterfaceGuid(interfaceGuid);
     if (!guid) {
         NoteCheck("The interface GUID is not a braced GUID text.");
@@ -52,19 +52,14 @@ bool Disconnect(const char* interfaceGuid) {
     return ORV_WIN32(WlanDisconnect, session.get(), &*guid, nullptr) == ERROR_SUCCESS;
 }
 
-bool ConnectAndWait(const GUID& interfaceGuid, const char* profileName, uint32_t timeoutMs) {
+bool ConnectAndWait(const GUID& interfaceGuid, const WideString& profile, uint32_t timeoutMs) {
     WlanSession session = WlanSession::Open();
     if (!session) return false;
-    std::optional<WideString> profile = AnsiToWide(profileName);
-    if (!profile) {
-        NoteCheck("The profile name cannot be converted.");
-        return false;
-    }
     // Registered before the request, so that no outcome can be missed.
     NotifiedSession notified(std::move(session), interfaceGuid,
-                             {wlan_notification_acm_connection_complete}, &*profile);
+                             {wlan_notification_acm_connection_complete}, &profile);
     if (notified.registration() != ERROR_SUCCESS) return false;
-    if (RequestConnection(notified.session(), interfaceGuid, *profile) != ERROR_SUCCESS) return false;
+    if (RequestConnection(notified.session(), interfaceGuid, profile) != ERROR_SUCCESS) return false;
     NotifiedSession::Notice notice;
     if (notified.Wait(timeoutMs, notice) != WAIT_OBJECT_0) return false;
     if (notice.reason != WLAN_REASON_CODE_SUCCESS) {
