@@ -20,7 +20,7 @@
 
 #include "orv_wireless.h"
 #include "platform/win32.h"
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
