@@ -6,7 +6,8 @@
 #   - the two libraries (wireless/, gpio/) never include each other;
 #   - no file of the libraries (wireless/, gpio/, common/, platform/, the public headers)
 #     includes the simulator.
-# Then the simulator's own rules, when scripts/check-sim-includes.sh is there.
+# Then the simulator's own rule (scripts/check-sim-includes.sh: its services reach one another
+# only through sim/core).
 # Prints every include that breaks a rule and fails; silent when all hold.
 #
 #   bash scripts/check-includes.sh
@@ -22,8 +23,8 @@ declare -A below=(
   [bluetooth]="frame"
   [exports]="frame wifi connections hosted bluetooth"
 )
-# The simulator's folders (platform/sim/ while it lives there, sim/ once it moves).
-sim_folders=(platform/sim sim)
+# The simulator's folders.
+sim_folders=(sim)
 
 status=0
 fail() {
@@ -55,7 +56,7 @@ is_sim() {  # repository path
 }
 
 library_files=$(find wireless gpio common platform include -type f \( -name '*.h' -o -name '*.hpp' \
-  -o -name '*.cpp' -o -name '*.c' \) -not -path 'platform/sim/*' -not -name 'orv_sim*' | sort)
+  -o -name '*.cpp' -o -name '*.c' \) -not -name 'orv_sim*' | sort)
 
 for file in $library_files; do
   while IFS=: read -r line name; do
@@ -91,7 +92,5 @@ for file in $library_files; do
            sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
 done
 
-if [ -f scripts/check-sim-includes.sh ]; then
-  bash scripts/check-sim-includes.sh || status=1
-fi
+bash scripts/check-sim-includes.sh >/dev/null || status=1
 exit $status

@@ -11,7 +11,7 @@ bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev googletest
     python3-setuptools python3-pip clang lld llvm zip pkgconf valgrind
 jobs=$(nproc)
 
-# The include graph first: it needs no build.
+# The include graph first (the libraries' and, through it, the simulator's): it needs no build.
 bash scripts/check-includes.sh
 
 suite() {  # name, extra cmake arguments...
@@ -22,9 +22,6 @@ suite() {  # name, extra cmake arguments...
   cmake --build "$dir" -j "$jobs" >/dev/null
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300)
 }
-
-# The simulator's include rule (its services reach one another through sim/core).
-bash scripts/check-sim-includes.sh
 
 suite test
 # The benchmark at its smallest size, to keep it working (instruction counts, not a timed test).
