@@ -393,7 +393,7 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     };
     for (const auto& [path, what] : cases) {
         std::string err;
-        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 1);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 3);  // NOT_FOUND
         EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what +
                            "\norv: Wi-Fi interfaces: NOT_FOUND\norv: WlanOpenHandle: The service has not been started.\n");
     }
