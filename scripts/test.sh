@@ -19,6 +19,9 @@ suite() {  # name, extra cmake arguments...
   (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300)
 }
 
+# The simulator's include rule (its services reach one another through sim/core).
+bash scripts/check-sim-includes.sh
+
 suite test
 # The benchmark at its smallest size, to keep it working (instruction counts, not a timed test).
 BENCH_BUILD=build/test bash scripts/bench.sh 10

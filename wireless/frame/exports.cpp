@@ -49,6 +49,14 @@ std::optional<GUID> InterfaceGuidArgument(const char* text) {
     return guid;
 }
 
+// A profile name argument, converted as ProfileNameToWide does; none, noted, for a null text, one
+// that does not convert exactly or one longer than the service's names.
+std::optional<WideString> ProfileNameArgument(const char* text) {
+    std::optional<WideString> name = ProfileNameToWide(text);
+    if (!name) NoteCheck(kProfileNameRefused);
+    return name;
+}
+
 }  // namespace
 
 extern "C" {
@@ -139,11 +147,9 @@ OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid, const char* 
         return Guarded(ORV_STATUS_ERROR, [=] {
             std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
             if (!guid) return ORV_STATUS_INVALID_PARAMETER;
-            if (!profileName) {
-                NoteCheck("The profile name is null.");
-                return ORV_STATUS_INVALID_PARAMETER;
-            }
-            return SuccessOrError(ConnectAndWait(*guid, profileName, timeoutMs));
+            std::optional<WideString> profile = ProfileNameArgument(profileName);
+            if (!profile) return ORV_STATUS_INVALID_PARAMETER;
+            return SuccessOrError(ConnectAndWait(*guid, *profile, timeoutMs));
         });
     });
 }
@@ -168,11 +174,13 @@ OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* p
         return Guarded(ORV_STATUS_ERROR, [=] {
             std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
             if (!guid) return ORV_STATUS_INVALID_PARAMETER;
-            if (!profileName || !*profileName) {
-                NoteCheck("The profile name is null or empty.");
+            if (profileName && !*profileName) {
+                NoteCheck("The profile name is empty.");
                 return ORV_STATUS_INVALID_PARAMETER;
             }
-            return DeleteStoredProfile(*guid, profileName);
+            std::optional<WideString> profile = ProfileNameArgument(profileName);
+            if (!profile) return ORV_STATUS_INVALID_PARAMETER;
+            return DeleteStoredProfile(*guid, *profile);
         });
     });
 }

@@ -28,13 +28,13 @@ DWORD RequestConnection(const WlanSession& session, const GUID& guid, const Wide
 }  // namespace
 
 bool Connect(const char* interfaceGuid, const char* profileName) {
-    WlanSession session = WlanSession::Open();
-    if (!session) return false;
-    std::optional<WideString> profile = AnsiToWide(profileName);
+    std::optional<WideString> profile = ProfileNameToWide(profileName);
     if (!profile) {
-        NoteCheck("The profile name is missing or cannot be converted.");
+        NoteCheck(kProfileNameRefused);
         return false;
     }
+    WlanSession session = WlanSession::Open();
+    if (!session) return false;
     std::optional<GUID> guid = ParseInterfaceGuid(interfaceGuid);
     if (!guid) {
         NoteCheck("The interface GUID is not a braced GUID text.");
@@ -56,22 +56,17 @@ bool Disconnect(const char* interfaceGuid) {
     return rc == ERROR_SUCCESS;
 }
 
-bool ConnectAndWait(const GUID& interfaceGuid, const char* profileName, uint32_t timeoutMs) {
+bool ConnectAndWait(const GUID& interfaceGuid, const WideString& profile, uint32_t timeoutMs) {
     WlanSession session = WlanSession::Open();
     if (!session) return false;
-    std::optional<WideString> profile = AnsiToWide(profileName);
-    if (!profile) {
-        NoteCheck("The profile name cannot be converted.");
-        return false;
-    }
     // Registered before the request, so that no outcome can be missed.
     NotifiedSession notified(std::move(session), interfaceGuid,
-                             {wlan_notification_acm_connection_complete}, &*profile);
+                             {wlan_notification_acm_connection_complete}, &profile);
     if (DWORD rc = notified.registration(); rc != ERROR_SUCCESS) {
         NoteFailure(notified.waitable() ? "WlanRegisterNotification" : "CreateEventW", rc);
         return false;
     }
-    if (RequestConnection(notified.session(), interfaceGuid, *profile) != ERROR_SUCCESS) return false;
+    if (RequestConnection(notified.session(), interfaceGuid, profile) != ERROR_SUCCESS) return false;
     NotifiedSession::Notice notice;
     if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
         if (waited == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);

@@ -195,7 +195,7 @@ WideString HexOf(std::string_view bytes) {
 bool Compose(const ProfileSecurity& security, const char* ssid, const char* mode,
              const char* password, SecretWideString& out) {
     TemplateShape shape = ShapeOf(security.layout);
-    std::optional<WideString> name = AnsiToWide(ssid);
+    std::optional<WideString> name = SsidProfileName(ssid);
     std::optional<WideString> connectionMode = AnsiToWide(mode);
     if (!name || !connectionMode) return false;
     WipedOnExit<WideString> key{shape.keyType ? AnsiSecretToWide(password) : std::nullopt};
@@ -370,7 +370,7 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
     // that one is deleted first.
     DWORD result = set();
     if (result != ERROR_ALREADY_EXISTS) return result == ERROR_SUCCESS;
-    std::optional<WideString> name = AnsiToWide(ssid);
+    std::optional<WideString> name = SsidProfileName(ssid);
     if (!name) return false;
     if (DWORD rc = WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr); rc != ERROR_SUCCESS) {
         NoteFailure("WlanDeleteProfile", rc);

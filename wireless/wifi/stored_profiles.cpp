@@ -202,15 +202,10 @@ char* GetStoredProfilesJson(const GUID& interfaceGuid) {
     return doc.Release();
 }
 
-OrvStatus DeleteStoredProfile(const GUID& interfaceGuid, const char* profileName) {
+OrvStatus DeleteStoredProfile(const GUID& interfaceGuid, const WideString& profile) {
     WlanSession session = WlanSession::Open();
     if (!session) return ORV_STATUS_ERROR;
-    std::optional<WideString> name = AnsiToWide(profileName);
-    if (!name) {
-        NoteCheck("The profile name cannot be converted.");
-        return ORV_STATUS_ERROR;
-    }
-    DWORD rc = WlanDeleteProfile(session.get(), &interfaceGuid, name->c_str(), nullptr);
+    DWORD rc = WlanDeleteProfile(session.get(), &interfaceGuid, profile.c_str(), nullptr);
     if (rc == ERROR_SUCCESS) return ORV_STATUS_SUCCESS;
     NoteFailure("WlanDeleteProfile", rc);
     return rc == ERROR_NOT_FOUND ? ORV_STATUS_NOT_FOUND : ORV_STATUS_ERROR;
