@@ -85,6 +85,26 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
     for (const auto& [json, message] : cases) EXPECT_EQ(ParseError(json), message);
 }
 
+// The WLAN service keeps profile names of at most 255 UTF-16 units (WLAN_MAX_NAME_LENGTH with the
+// terminator): a longer one would be cut in every list and notification, so it is refused.
+TEST(Scenario, ProfileNamesFitTheService) {
+    const std::string places[] = {
+        R"({"wlan":{"interfaces":[{"networks":[{"ssid":"A","profileName":"NAME"}]}]}})",
+        R"({"wlan":{"interfaces":[{"connection":{"profileName":"NAME"}}]}})",
+        R"({"wlan":{"interfaces":[{"profiles":{"NAME":"<x/>"}}]}})",
+    };
+    const std::string longest = [] { std::string s; for (int i = 0; i < 255; ++i) s += "\xC3\xA9"; return s; }();
+    for (std::string json : places) {
+        SCOPED_TRACE(json);
+        const size_t at = json.find("NAME");
+        sim::Scenario s;
+        std::string error;
+        EXPECT_TRUE(sim::ParseScenario(std::string(json).replace(at, 4, longest), "machine.json", s, error)) << error;
+        error = ParseError(json.replace(at, 4, longest + "n"));
+        EXPECT_NE(error.find(": a profile name is at most 255 UTF-16 units"), std::string::npos) << error;
+    }
+}
+
 // A message quotes at most the first 80 bytes of a name or a text, never a cut UTF-8 sequence.
 TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
     const std::string longKey(79, 'k');

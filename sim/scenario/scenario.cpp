@@ -247,10 +247,22 @@ void ReadCodePage(Object& o, const char* key, uint32_t& out) {
     }
 }
 
+// A profile name as the WLAN service keeps it: at most WLAN_MAX_NAME_LENGTH - 1 (255) UTF-16
+// units, so that the lists and notifications never cut one.
+const std::string& ProfileName(const JsonValue& v, const std::string& path, const std::string& name) {
+    if (Utf8ToUtf16(name).size() > 255) Fail(v, path, "a profile name is at most 255 UTF-16 units");
+    return name;
+}
+
+void ProfileNameMember(Object& o, const char* key, std::string& out) {
+    o.Str(key, out);
+    if (const JsonValue* m = o.Get(key)) ProfileName(*m, o.Path(key), out);
+}
+
 Network ReadNetwork(const JsonValue& v, const std::string& path) {
     Network n;
     Object o(v, path);
-    o.Str("profileName", n.profileName);
+    ProfileNameMember(o, "profileName", n.profileName);
     o.Ssid(n.ssid, n.ssidLength);
     o.U32("bssType", n.bssType);
     o.U32("numBssids", n.numBssids);
@@ -267,7 +279,7 @@ Connection ReadConnection(const JsonValue& v, const std::string& path) {
     Connection c;
     Object o(v, path);
     if (auto* m = o.Get("state")) c.state = static_cast<uint32_t>(Integer(*m, o.Path("state"), 0, 0xFFFFFFFFll));
-    o.Str("profileName", c.profileName);
+    ProfileNameMember(o, "profileName", c.profileName);
     o.Ssid(c.ssid, c.ssidLength);
     o.U32("bssType", c.bssType);
     if (auto* m = o.Get("bssid")) c.bssid = Mac6(*m, o.Path("bssid"));
@@ -294,7 +306,8 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("profiles")) {
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
-        for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, MemberPath(p, name));
+        for (const auto& [name, xml] : m->members)
+            i.profiles[ProfileName(xml, MemberPath(p, name), name)] = Text(xml, MemberPath(p, name));
     }
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
         const std::string& name = Text(x, p);
@@ -316,7 +329,7 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of profile name: reason code");
         for (const auto& [name, reason] : m->members) {
             uint32_t code = static_cast<uint32_t>(Integer(reason, MemberPath(p, name), 1, 0xFFFFFFFFll));
-            i.connectFailures[name] = code;
+            i.connectFailures[ProfileName(reason, MemberPath(p, name), name)] = code;
         }
     }
     return i;
