@@ -420,6 +420,90 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     ::rmdir(dir.c_str());
 }
 
+// A scenario file may name a base scenario, relative to its own folder, that it changes as a JSON
+// Merge Patch (RFC 7386): objects merged member by member, a null member removed, arrays and
+// other values replaced. A base may have a base of its own.
+TEST(Scenario, BaseScenarioIsMergedAsAMergePatch) {
+    const std::string dir = TempPath("bases");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    const std::pair<std::string, std::string> files[] = {
+        {"sub/base.json",
+         R"({"text":{"ansiCodePage":437,"oemCodePage":437},"bluetooth":{"radios":[]},)"
+         R"("gpio":{"controller":true,"pinCount":28,"pins":[{"number":4},{"number":5}]}})"},
+        {"sub/middle.json", R"({"base":"base.json","gpio":{"pinCount":40,"pins":[{"number":7}]}})"},
+        {"top.json", R"({"base":"sub/middle.json","text":{"ansiCodePage":1252},"bluetooth":null,)"
+                     R"("faults":[{"call":"WlanOpenHandle"}]})"},
+    };
+    for (const auto& [name, text] : files) std::ofstream(dir + "/" + name) << text;
+    sim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(sim::ParseScenarioFile(dir + "/top.json", s, error)) << error;
+    EXPECT_EQ(s.text.ansiCodePage, 1252u);
+    EXPECT_EQ(s.text.oemCodePage, 437u);
+    EXPECT_FALSE(s.bluetooth);
+    ASSERT_TRUE(s.gpio);
+    EXPECT_TRUE(s.gpio->controller);
+    EXPECT_EQ(s.gpio->pinCount, 40);
+    ASSERT_EQ(s.gpio->pins.size(), 1u);
+    EXPECT_EQ(s.gpio->pins[0].number, 7);
+    ASSERT_EQ(s.faults.size(), 1u);
+    EXPECT_EQ(s.faults[0].call, "WlanOpenHandle");
+    for (const auto& [name, text] : files) std::remove((dir + "/" + name).c_str());
+    ::rmdir((dir + "/sub").c_str());
+    ::rmdir(dir.c_str());
+}
+
+// A base that cannot be used is an error that names the file where it is and the member; a
+// cycle of bases, or a chain longer than 16, is refused. A scenario given as text has no folder
+// to read a base from.
+TEST(Scenario, MalformedBaseScenarios) {
+    const std::string dir = TempPath("bad-bases");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    std::vector<std::string> written;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name) << text;
+        written.push_back(dir + "/" + name);
+    };
+    write("broken.json", "{\n  \"gpio\": { \"pinCount\": 4, }\n}");
+    write("wrong.json", "{\n  \"gpio\": { \"pinCount\": -1 }\n}");
+    write("array.json", "[]");
+    write("ok.json", R"({"gpio":{"pinCount":4}})");
+    write("a.json", R"({"base":"b.json"})");
+    write("b.json", "{\n  \"base\": \"a.json\"\n}");
+    write("self.json", R"({"base":"./self.json"})");
+    for (int i = 0; i <= 17; ++i) write("chain" + std::to_string(i) + ".json", "{\"base\":\"chain" + std::to_string(i + 1) + ".json\"}");
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"base":3})", "top.json:1: base: expected the path of a scenario file, relative to this one's folder"},
+        {R"({"base":""})", "top.json:1: base: expected the path of a scenario file, relative to this one's folder"},
+        {R"({"base":"missing.json"})",
+         "top.json:1: base: " + dir + "/missing.json: cannot be read: No such file or directory"},
+        {"{\n\"base\": \"broken.json\"}", "broken.json:2: gpio: expected a member name"},
+        {R"({"base":"wrong.json"})", "wrong.json:2: gpio.pinCount: value -1 is out of range 0..2147483647"},
+        {R"({"base":"array.json"})", "array.json:1: (document): a base scenario must be an object"},
+        {R"({"base":"a.json"})", "b.json:2: base: \"a.json\" is this scenario or one of its bases"},
+        {R"({"base":"top.json"})", "top.json:1: base: \"top.json\" is this scenario or one of its bases"},
+        {R"({"base":"self.json"})", "self.json:1: base: \"./self.json\" is this scenario or one of its bases"},
+        {R"({"base":"chain0.json"})", "chain15.json:1: base: more than 16 base scenarios in a row"},
+        // What the scenario itself gets wrong is still its own.
+        {"{\"base\":\"ok.json\",\n\"x\":1}", "top.json:2: x: unknown member"},
+        {"{\"base\":\"ok.json\",\n\"gpio\":{\"pinCount\":-2}}", "top.json:2: gpio.pinCount: value -2 is out of range 0..2147483647"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        std::ofstream(dir + "/top.json") << text;
+        sim::Scenario s;
+        std::string error;
+        EXPECT_FALSE(sim::ParseScenarioFile(dir + "/top.json", s, error));
+        EXPECT_EQ(error, message[0] == '/' ? message : dir + "/" + message);
+    }
+    std::remove((dir + "/top.json").c_str());
+    for (const std::string& path : written) std::remove(path.c_str());
+    ::rmdir(dir.c_str());
+    EXPECT_EQ(ParseError(R"({"base":"doctor-base.json"})"),
+              "machine.json:1: base: a base scenario is read only for a scenario file");
+}
+
 // The trace carries secrets: a new trace file gets mode 0600 whatever the umask; an existing one
 // is appended to only when it is a regular file of this user with mode 0600. Anything else is
 // refused on standard error, with no trace written and the tool working as without one.
