@@ -172,6 +172,7 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     std::vector<WifiQuery> wifi;
     wifi.reserve(16);
     TextStore scratch;
+    SkippedAdapter skipped(scratch);
     auto readAll = [&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         if (only.empty()) {
             size_t count = 0;
@@ -193,7 +194,6 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
             }
             // An adapter that is not kept is read all the same; a Wi-Fi adapter's GUID text is
             // kept for its query.
-            SkippedAdapter skipped(scratch);
             ReadAdapter(*a, skipped);
             if (a->IfType == IF_TYPE_IEEE80211)
                 wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), kNotKept});

@@ -79,7 +79,7 @@ struct AdapterRecord {
     uint32_t type = 0;  // IANA interface type
     uint32_t operStatus = 0;
     bool connected = false;  // operational status up
-    bool isDefault = false;  // `index` is the interface of the IPv4 default route
+    bool isDefault = false;  // the adapter's IPv4 index is the interface of the IPv4 default route
     bool dhcpEnabled = false;
     TextSpan uuid;  // the adapter's braced GUID text as the IP Helper gives it
     TextSpan friendlyName;
@@ -149,7 +149,8 @@ void ReadAdapterValues(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> de
     r.type = a.IfType;
     r.operStatus = static_cast<uint32_t>(a.OperStatus);
     r.connected = a.OperStatus == IfOperStatusUp;
-    r.isDefault = defaultIndex && r.index == *defaultIndex;
+    // The forwarding table names IPv4 interface indexes.
+    r.isDefault = defaultIndex && a.IfIndex == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
 }
 

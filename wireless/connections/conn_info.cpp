@@ -211,6 +211,7 @@ ConnInfo* BuildConnInfo(std::string_view name) {
     std::vector<WifiQuery> wifi;
     wifi.reserve(16);
     TextStore uuids, scratch;
+    SkippedAdapter skipped(scratch);
     ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         bool found = false;  // the named adapter: the first with its GUID text
         for (const auto* a = first; a; a = a->Next) {
@@ -226,7 +227,6 @@ ConnInfo* BuildConnInfo(std::string_view name) {
                 RecordSink sink(*record, defaultIndex, scratch);
                 ReadAdapter(*a, sink);
             } else {
-                SkippedAdapter skipped(scratch);
                 ReadAdapter(*a, skipped);
             }
             if (a->IfType != IF_TYPE_IEEE80211) continue;
