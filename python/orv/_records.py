@@ -75,7 +75,17 @@ def _hex(text: str) -> Optional[int]:
 
 # --- enums ------------------------------------------------------------------------------------
 
-class InterfaceState(str, enum.Enum):
+class TextEnum(str, enum.Enum):
+    """An enum of the library's texts: compares equal to its text and prints as it."""
+
+    def __str__(self) -> str:
+        return str(self.value)
+
+    def __format__(self, spec: str) -> str:
+        return format(str(self.value), spec)
+
+
+class InterfaceState(TextEnum):
     """A Wi-Fi interface's state (WLAN_INTERFACE_STATE) as the library words it."""
     NOT_READY = "interface not ready"
     CONNECTED = "interface connected"
@@ -86,7 +96,7 @@ class InterfaceState(str, enum.Enum):
     AUTHENTICATING = "interface authenticating"
 
 
-class AuthAlgorithm(str, enum.Enum):
+class AuthAlgorithm(TextEnum):
     """A network's authentication algorithm (DOT11_AUTH_ALGORITHM) as the library words it;
     a value it does not name comes as its text, "Other (0x...)"."""
     OPEN = "802.11 Open"
@@ -99,7 +109,7 @@ class AuthAlgorithm(str, enum.Enum):
     VENDOR_SPECIFIC = "Vendor-specific algorithm"
 
 
-class CipherAlgorithm(str, enum.Enum):
+class CipherAlgorithm(TextEnum):
     """A network's cipher algorithm (DOT11_CIPHER_ALGORITHM) as the library words it; a value
     it does not name comes as its text, "Other (0x...)"."""
     NONE = "None"
@@ -112,20 +122,20 @@ class CipherAlgorithm(str, enum.Enum):
     VENDOR_SPECIFIC = "Vendor-specific algorithm"
 
 
-class HostedState(str, enum.Enum):
+class HostedState(TextEnum):
     """The hosted network's state (WLAN_HOSTED_NETWORK_STATE)."""
     UNAVAILABLE = "unavailable"
     IDLE = "idle"
     ACTIVE = "active"
 
 
-class PeerAuthState(str, enum.Enum):
+class PeerAuthState(TextEnum):
     """A hosted network peer's authentication state."""
     INVALID = "invalid"
     AUTHENTICATED = "authenticated"
 
 
-class ProfileAuthentication(str, enum.Enum):
+class ProfileAuthentication(TextEnum):
     """A profile's authentication, as the WLAN profile schema spells it (authEncryption)."""
     OPEN = "open"
     SHARED = "shared"
@@ -140,7 +150,7 @@ class ProfileAuthentication(str, enum.Enum):
     OWE = "OWE"
 
 
-class ProfileEncryption(str, enum.Enum):
+class ProfileEncryption(TextEnum):
     """A profile's encryption, as the WLAN profile schema spells it (authEncryption)."""
     NONE = "none"
     WEP = "WEP"
@@ -150,7 +160,7 @@ class ProfileEncryption(str, enum.Enum):
     GCMP_256 = "GCMP256"
 
 
-class ConnectionMode(str, enum.Enum):
+class ConnectionMode(TextEnum):
     """Whether the service connects with a profile by itself."""
     AUTO = "auto"
     MANUAL = "manual"

@@ -111,3 +111,12 @@ def test_wrong_types_are_type_errors_of_the_package():
             pass  # not a ctypes ArgumentError, which is no TypeError
         else:
             raise AssertionError("accepted")
+
+
+def test_the_guides_examples_run():
+    import re
+    guide = (PYTHON_DIR.parent / "docs" / "python.md").read_text()
+    blocks = re.findall(r"```python\n(.*?)```", guide, re.S)
+    assert len(blocks) >= 3
+    for block in blocks:
+        run_python(block + "\nimport json; print(json.dumps('ran'))")
