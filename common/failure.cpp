@@ -50,13 +50,17 @@ void NoteFailure(const char* call, uint32_t result, uint32_t reason) noexcept {
     failures->noted.reason = reason;
 }
 
-void NoteCheck(const char* message) noexcept {
+void NoteCheck(const char* message) noexcept { NoteCheck(message, 0, 0); }
+
+void NoteCheck(const char* format, int64_t first, int64_t second) noexcept {
     ThreadFailures* failures = Failures(true);
     if (!failures) return;
     failures->noted.call = nullptr;
-    failures->noted.check = message;
+    failures->noted.check = format;
     failures->noted.result = 0;
     failures->noted.reason = 0;
+    failures->noted.checkNumbers[0] = first;
+    failures->noted.checkNumbers[1] = second;
 }
 
 void BeginExport() noexcept {

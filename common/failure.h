@@ -26,6 +26,7 @@ struct Failure {
     const char* check = nullptr;       // a failed check of the library's own
     uint32_t result = 0;
     uint32_t reason = 0;  // a reason code the call gave besides its result (WLAN), 0: none
+    int64_t checkNumbers[2] = {0, 0};  // the numbers a check's message places (NoteCheck)
     OrvStatus status = ORV_STATUS_SUCCESS;
 };
 
@@ -34,10 +35,18 @@ struct Failure {
 void NoteFailure(const char* call, uint32_t result, uint32_t reason = 0) noexcept;
 // Notes a check of the library's own that fails; `message` (a literal) says what was wrong.
 void NoteCheck(const char* message) noexcept;
+// The same with up to two numbers, which `format` (a literal with as many %lld) places in the
+// message: NoteCheck("pin %lld is outside 0..%lld", pin, last).
+void NoteCheck(const char* format, int64_t first, int64_t second = 0) noexcept;
 
 // A call that gives a Win32 error code: a result other than ERROR_SUCCESS is noted.
 inline DWORD RecordWin32(const char* call, DWORD result) noexcept {
     if (result != ERROR_SUCCESS) NoteFailure(call, result);
+    return result;
+}
+// A call that gives an HRESULT (the runtime's): a failure is noted.
+inline HRESULT RecordHr(const char* call, HRESULT result) noexcept {
+    if (FAILED(result)) NoteFailure(call, static_cast<uint32_t>(result));
     return result;
 }
 // A call that gives FALSE or a null handle on failure and the cause through GetLastError.

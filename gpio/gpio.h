@@ -1,5 +1,6 @@
 // Vorsk's operations: the controller and the pin table (pins.cpp), value-change notifications
-// (notify.cpp) and the library's lifetime (lifetime.cpp). Each export of vorsk.cpp calls one.
+// (notify.cpp), change readers (changes.cpp), the last error (last_error.cpp) and the library's
+// lifetime (lifetime.cpp). Each export of vorsk.cpp calls one.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +22,12 @@ class Registration;  // notify.cpp
 
 // One pin number the exports have named.
 struct PinRecord {
-    ComPtr<gpio_abi::IGpioPin> pin;  // empty: no controller, or the open failed
+    ComPtr<gpio_abi::IGpioPin> pin;  // empty: the open failed
+    HRESULT openResult = S_OK;        // what the open answered
     int64_t token = 0;               // the value-change handler's registration; 0: none
     // The callback registered under `token`, shared with its handler (not the handler itself).
     std::shared_ptr<Registration> registration;
+    ComPtr<gpio_abi::IGpioChangeReader> reader;  // started; empty: none
 };
 
 // The library's process-wide state. `mutex` guards the rest and is never held while a
@@ -47,13 +50,19 @@ struct GpioState {
 // The state of the loaded library.
 GpioState& State();
 
+// With State().mutex held: initializes the runtime on the calling thread unless the library has
+// done so there; false when that fails (noted).
+bool InitializeRuntimeHere(GpioState& s);
 // With State().mutex held: the controller, fetched (and the runtime initialized on the calling
 // thread) if need be; empty when there is none.
 ComPtr<gpio_abi::IGpioController> FetchController(GpioState& s);
 // With State().mutex held: the record of `pinNumber`, created and its pin opened on first use
 // when `open`; null when there is none: no controller, a number outside 0..PinCount-1, the
-// count unreadable, or, while unloading, instead of a new one.
+// count unreadable, or, while unloading, instead of a new one (each noted).
 PinRecord* FindPinRecord(GpioState& s, int32_t pinNumber, bool open);
+// With State().mutex held: the opened pin of `pinNumber`, opened on first use; null when there is
+// none or its open failed, now or before (noted with what the open answered).
+gpio_abi::IGpioPin* FindOpenPin(GpioState& s, int32_t pinNumber);
 
 OrvStatus InitializeGpio();
 OrvStatus UnInitializeGpio();
@@ -66,9 +75,16 @@ OrvStatus SetPinDebounceTimeout(int32_t pinNumber, uint32_t milliseconds);
 OrvStatus GetPinDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds);
 OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context);
 OrvStatus UnregisterValueChanged(int32_t pinNumber);
+OrvStatus StartChangeReader(int32_t pinNumber, uint32_t capacity);
+OrvStatus ReadChanges(int32_t pinNumber, VorskChangeRecord* records, uint32_t capacity,
+                      uint32_t* count, int32_t* overflowed);
+OrvStatus WaitForChange(int32_t pinNumber, uint32_t timeoutMs);
+OrvStatus StopChangeReader(int32_t pinNumber);
+// The calling thread's last failure as JSON (a C heap text), or null when it has none.
+char* GetLastErrorJson();
 
-// Unloading (not process exit): removes every handler, closes every open pin, then releases
-// the pins and the controller; returns true. Called once, when the library is unloaded. Without
+// Unloading (not process exit): removes every handler, closes every change reader and open pin,
+// then releases the pins and the controller; returns true. Called once, when the library is unloaded. Without
 // `waitForCallbacks` (unloading under the loader lock), when a callback is still running on
 // another thread it stops the callbacks and closes the pins without removing their handlers
 // (which would wait for that callback), and returns false: the library's code and state must

@@ -7,6 +7,7 @@
 #include "gpio.h"
 
 #include "common/cxx_runtime.h"
+#include "common/failure.h"
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -103,6 +104,7 @@ GpioState& State() {
 // What remains: a thread releasing the last handler the moment the count is read here still
 // returns from its Release (a few instructions) after the count dropped.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_THREAD_DETACH) orv::ReleaseThreadFailure(false);
     if (reason == DLL_PROCESS_ATTACH) {
 #if defined(__GLIBCXX__)
         orv::PrepareCxxRuntime(instance);  // common/cxx_runtime.h
@@ -119,10 +121,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             orv::g_state.store(fresh, std::memory_order_release);
         }
     }
+    if (reason == DLL_PROCESS_DETACH && reserved) orv::ReleaseThreadFailure(true);
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         if (orv::ReleaseGpioState(orv::State(), false) && !orv::HandlersAlive()) {
             delete &orv::State();
+            orv::ReleaseThreadFailure(true);
         } else {
+            // Kept with its threads' last errors: a callback still running may yet fail.
             HMODULE self = nullptr;
             GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                                reinterpret_cast<LPCWSTR>(instance), &self);

@@ -7,6 +7,8 @@
 
 #include "gpio.h"
 
+#include "common/failure.h"
+
 namespace orv {
 
 using namespace ABI::Windows::Devices::Gpio;
@@ -203,16 +205,25 @@ void WaitForHandlersToGo() {
 #endif
 
 OrvStatus RegisterValueChanged(int32_t pinNumber, VorskValueChangedCallback callback, void* context) {
-    if (!callback) return ORV_STATUS_INVALID_PARAMETER;
+    if (!callback) {
+        NoteCheck("the callback is null");
+        return ORV_STATUS_INVALID_PARAMETER;
+    }
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);
-    if (!record || record->token != 0 || !record->pin) return ORV_STATUS_ERROR;
+    IGpioPin* pin = FindOpenPin(s, pinNumber);
+    if (!pin) return ORV_STATUS_ERROR;
+    PinRecord* record = FindPinRecord(s, pinNumber, false);
+    if (record->token != 0) {
+        NoteCheck("pin %lld already has a callback", pinNumber);
+        return ORV_STATUS_ERROR;
+    }
     auto registration = std::make_shared<Registration>(s, callback, context);
     // The library's own reference goes when `handler` does; the runtime keeps its own.
     auto handler = ComPtr<IGpioPinValueChangedHandler>::Attach(new ValueChangedHandler(registration));
     EventRegistrationToken token{};
-    if (FAILED(record->pin->add_ValueChanged(handler.get(), &token))) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.ValueChanged.add", pin->add_ValueChanged(handler.get(), &token))))
+        return ORV_STATUS_ERROR;
     record->token = token.value;
     record->registration = std::move(registration);
     return ORV_STATUS_SUCCESS;
@@ -226,7 +237,10 @@ OrvStatus UnregisterValueChanged(int32_t pinNumber) {
         GpioState& s = State();
         std::lock_guard lock(s.mutex);
         PinRecord* record = FindPinRecord(s, pinNumber, false);
-        if (!record || record->token == 0 || !record->pin) return ORV_STATUS_ERROR;
+        if (!record || record->token == 0 || !record->pin) {
+            NoteCheck("pin %lld has no callback", pinNumber);
+            return ORV_STATUS_ERROR;
+        }
         pin = record->pin;
         token.value = std::exchange(record->token, 0);
         registration = std::move(record->registration);
@@ -264,10 +278,16 @@ bool ReleaseGpioState(GpioState& s, bool waitForCallbacks) {
     // which drops their handlers without waiting (the handlers, cancelled, call nothing more).
     // Either way the pins are free for whoever opens them next, a later load of this library
     // included; only the state the callback uses is then kept.
+    // Change readers first (closing one cancels a wait in progress), then the pins.
     for (auto& [number, record] : pins)
-        if (auto closable = record.pin.query<ABI::Windows::Foundation::IClosable>(
-                ABI::Windows::Foundation::IID_IClosable))
-            closable->Close();
+        for (IInspectable* closing : {static_cast<IInspectable*>(record.reader.get()),
+                                      static_cast<IInspectable*>(record.pin.get())})
+            if (closing) {
+                ComPtr<ABI::Windows::Foundation::IClosable> closable;
+                if (SUCCEEDED(closing->QueryInterface(ABI::Windows::Foundation::IID_IClosable,
+                                                      closable.put_void())))
+                    closable->Close();
+            }
     pins.clear();
     controller.reset();
     return !running;

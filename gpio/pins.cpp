@@ -1,6 +1,8 @@
 // The controller, the pin table and the pin operations.
 #include "gpio.h"
 
+#include "common/failure.h"
+
 namespace orv {
 
 using namespace ABI::Windows::Devices::Gpio;
@@ -15,6 +17,7 @@ bool InitializeRuntime(GpioState& s) {
     APTTYPE type = APTTYPE_CURRENT;
     APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
     HRESULT hr = CoGetApartmentType(&type, &qualifier);
+    if (FAILED(hr) && hr != CO_E_NOTINITIALIZED) NoteFailure("CoGetApartmentType", static_cast<uint32_t>(hr));
     RO_INIT_TYPE init;
     if (hr == CO_E_NOTINITIALIZED)
         init = RO_INIT_SINGLETHREADED;
@@ -23,7 +26,7 @@ bool InitializeRuntime(GpioState& s) {
     else
         init = type == APTTYPE_STA || type == APTTYPE_MAINSTA ? RO_INIT_SINGLETHREADED
                                                               : RO_INIT_MULTITHREADED;
-    HRESULT result = RoInitialize(init);
+    HRESULT result = RecordHr("RoInitialize", RoInitialize(init));
     if (FAILED(result)) return false;
     // S_FALSE: the thread was initialized already. When that was the library's own earlier
     // call (a fetch after VorskUnInitialize), this one is balanced here, on its own thread.
@@ -39,21 +42,31 @@ ComPtr<IGpioController> DefaultController() {
     HSTRING_HEADER header;
     HSTRING className = nullptr;
     ComPtr<IGpioController> controller;
-    if (FAILED(WindowsCreateStringReference(name, static_cast<UINT32>(sizeof(name) / sizeof(WCHAR) - 1),
-                                            &header, &className)))
+    if (FAILED(RecordHr("WindowsCreateStringReference",
+                        WindowsCreateStringReference(name, static_cast<UINT32>(sizeof(name) / sizeof(WCHAR) - 1),
+                                                     &header, &className))))
         return controller;
     ComPtr<IGpioControllerStatics> statics;
-    if (FAILED(RoGetActivationFactory(className, IID_IGpioControllerStatics, statics.put_void())) ||
+    if (FAILED(RecordHr("RoGetActivationFactory",
+                        RoGetActivationFactory(className, IID_IGpioControllerStatics, statics.put_void()))) ||
         !statics)
         return controller;
-    if (FAILED(statics->GetDefault(controller.put()))) controller.reset();
+    if (FAILED(RecordHr("GpioController.GetDefault", statics->GetDefault(controller.put())))) controller.reset();
+    if (!controller) NoteCheck("the machine has no GPIO controller");
     return controller;
 }
 
 }  // namespace
 
+bool InitializeRuntimeHere(GpioState& s) {
+    return s.runtimeThreads.count(std::this_thread::get_id()) != 0 || InitializeRuntime(s);
+}
+
 ComPtr<IGpioController> FetchController(GpioState& s) {
-    if (s.unloading) return {};
+    if (s.unloading) {
+        NoteCheck("the library is being unloaded");
+        return {};
+    }
     if (!s.runtimeInitialized) {
         if (!InitializeRuntime(s)) return {};
         s.runtimeInitialized = true;
@@ -72,14 +85,36 @@ PinRecord* FindPinRecord(GpioState& s, int32_t pinNumber, bool open) {
     if (!controller) return nullptr;
     if (s.pinCount < 0) {
         INT32 count = 0;
-        if (FAILED(controller->get_PinCount(&count))) return nullptr;
+        if (FAILED(RecordHr("GpioController.PinCount", controller->get_PinCount(&count)))) return nullptr;
         s.pinCount = count;
     }
-    if (pinNumber < 0 || pinNumber >= s.pinCount) return nullptr;
+    if (pinNumber < 0 || pinNumber >= s.pinCount) {
+        NoteCheck("pin %lld is outside 0..%lld", pinNumber, s.pinCount - 1);
+        return nullptr;
+    }
     PinRecord record;
-    if (FAILED(controller->OpenPin(pinNumber, record.pin.put()))) record.pin.reset();
+    record.openResult = RecordHr("GpioController.OpenPin", controller->OpenPin(pinNumber, record.pin.put()));
+    if (FAILED(record.openResult)) record.pin.reset();
     return &s.pins.emplace(pinNumber, std::move(record)).first->second;
 }
+
+IGpioPin* FindOpenPin(GpioState& s, int32_t pinNumber) {
+    PinRecord* record = FindPinRecord(s, pinNumber, true);
+    if (!record) return nullptr;
+    if (!record->pin) NoteFailure("GpioController.OpenPin", static_cast<uint32_t>(record->openResult));
+    return record->pin.get();
+}
+
+namespace {
+
+// A null out-argument (noted).
+bool MissingOut(const void* out) {
+    if (out) return false;
+    NoteCheck("a result argument is null");
+    return true;
+}
+
+}  // namespace
 
 OrvStatus InitializeGpio() {
     GpioState& s = State();
@@ -95,25 +130,28 @@ OrvStatus UnInitializeGpio() {
 }
 
 OrvStatus GetPinCount(int32_t* count) {
-    if (!count) return ORV_STATUS_INVALID_PARAMETER;
+    if (MissingOut(count)) return ORV_STATUS_INVALID_PARAMETER;
     *count = 0;
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.controller) return ORV_STATUS_NOT_INITIALIZED;
+    if (!s.controller) {
+        NoteCheck("no controller has been fetched yet (VorskInitialize or a pin export fetches it)");
+        return ORV_STATUS_NOT_INITIALIZED;
+    }
     INT32 value = 0;
-    if (FAILED(s.controller->get_PinCount(&value))) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioController.PinCount", s.controller->get_PinCount(&value)))) return ORV_STATUS_ERROR;
     *count = value;
     return ORV_STATUS_SUCCESS;
 }
 
 OrvStatus GetPinLevel(int32_t pinNumber, int32_t* level) {
-    if (!level) return ORV_STATUS_INVALID_PARAMETER;
+    if (MissingOut(level)) return ORV_STATUS_INVALID_PARAMETER;
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);
-    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    IGpioPin* pin = FindOpenPin(s, pinNumber);
+    if (!pin) return ORV_STATUS_ERROR;
     GpioPinValue value = GpioPinValue_Low;
-    if (FAILED(record->pin->Read(&value))) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.Read", pin->Read(&value)))) return ORV_STATUS_ERROR;
     *level = value;
     return ORV_STATUS_SUCCESS;
 }
@@ -121,20 +159,21 @@ OrvStatus GetPinLevel(int32_t pinNumber, int32_t* level) {
 OrvStatus SetPinLevel(int32_t pinNumber, int32_t level) {
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);
-    if (!record || !record->pin) return ORV_STATUS_ERROR;
-    if (FAILED(record->pin->Write(level ? GpioPinValue_High : GpioPinValue_Low))) return ORV_STATUS_ERROR;
+    IGpioPin* pin = FindOpenPin(s, pinNumber);
+    if (!pin) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.Write", pin->Write(level ? GpioPinValue_High : GpioPinValue_Low))))
+        return ORV_STATUS_ERROR;
     return ORV_STATUS_SUCCESS;
 }
 
 OrvStatus GetPinDirection(int32_t pinNumber, int32_t* direction) {
-    if (!direction) return ORV_STATUS_INVALID_PARAMETER;
+    if (MissingOut(direction)) return ORV_STATUS_INVALID_PARAMETER;
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);
-    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    IGpioPin* pin = FindOpenPin(s, pinNumber);
+    if (!pin) return ORV_STATUS_ERROR;
     GpioPinDriveMode mode = GpioPinDriveMode_Input;
-    if (FAILED(record->pin->GetDriveMode(&mode))) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.GetDriveMode", pin->GetDriveMode(&mode)))) return ORV_STATUS_ERROR;
     *direction = mode;
     return ORV_STATUS_SUCCESS;
 }
@@ -142,10 +181,13 @@ OrvStatus GetPinDirection(int32_t pinNumber, int32_t* direction) {
 OrvStatus SetPinDirection(int32_t pinNumber, uint32_t direction) {
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);  // opened even for a bad direction
-    if (direction > 7) return ORV_STATUS_INVALID_PARAMETER;
-    if (!record || !record->pin) return ORV_STATUS_ERROR;
-    if (FAILED(record->pin->SetDriveMode(static_cast<GpioPinDriveMode>(direction))))
+    IGpioPin* pin = FindOpenPin(s, pinNumber);  // opened even for a bad direction
+    if (direction > 7) {
+        NoteCheck("the drive mode %lld is outside 0..7", direction);
+        return ORV_STATUS_INVALID_PARAMETER;
+    }
+    if (!pin) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.SetDriveMode", pin->SetDriveMode(static_cast<GpioPinDriveMode>(direction)))))
         return ORV_STATUS_ERROR;
     return ORV_STATUS_SUCCESS;
 }
@@ -156,21 +198,25 @@ constexpr int64_t kTicksPerMillisecond = 10000;
 OrvStatus SetPinDebounceTimeout(int32_t pinNumber, uint32_t milliseconds) {
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);
-    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    IGpioPin* pin = FindOpenPin(s, pinNumber);
+    if (!pin) return ORV_STATUS_ERROR;
     ABI::Windows::Foundation::TimeSpan timeout{static_cast<int64_t>(milliseconds) * kTicksPerMillisecond};
-    if (FAILED(record->pin->put_DebounceTimeout(timeout))) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.DebounceTimeout", pin->put_DebounceTimeout(timeout)))) return ORV_STATUS_ERROR;
     return ORV_STATUS_SUCCESS;
 }
 
 OrvStatus GetPinDebounceTimeout(int32_t pinNumber, uint32_t* milliseconds) {
-    if (!milliseconds) return ORV_STATUS_INVALID_PARAMETER;
+    if (MissingOut(milliseconds)) return ORV_STATUS_INVALID_PARAMETER;
     GpioState& s = State();
     std::lock_guard lock(s.mutex);
-    PinRecord* record = FindPinRecord(s, pinNumber, true);
-    if (!record || !record->pin) return ORV_STATUS_ERROR;
+    IGpioPin* pin = FindOpenPin(s, pinNumber);
+    if (!pin) return ORV_STATUS_ERROR;
     ABI::Windows::Foundation::TimeSpan timeout{0};
-    if (FAILED(record->pin->get_DebounceTimeout(&timeout)) || timeout.Duration < 0) return ORV_STATUS_ERROR;
+    if (FAILED(RecordHr("GpioPin.DebounceTimeout", pin->get_DebounceTimeout(&timeout)))) return ORV_STATUS_ERROR;
+    if (timeout.Duration < 0) {
+        NoteCheck("the runtime gave a negative debounce timeout");
+        return ORV_STATUS_ERROR;
+    }
     // Whole milliseconds, rounded down; a timeout beyond the range reads as the largest value.
     int64_t ms = timeout.Duration / kTicksPerMillisecond;
     *milliseconds = ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);

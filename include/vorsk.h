@@ -24,8 +24,10 @@
  * Statuses (orv_status.h): SUCCESS; INVALID_PARAMETER for a null out-argument or callback and a
  * drive mode above 7; ERROR when a pin cannot be opened or the runtime refuses the operation;
  * UNSUPPORTED and NOT_INITIALIZED where said below. No export lets an exception escape (an
- * allocation failure gives ERROR, or UNSUPPORTED from VorskInitialize). Nothing is handed to the
- * caller to release.
+ * allocation failure gives ERROR, or UNSUPPORTED from VorskInitialize). Why an export failed is
+ * the calling thread's last error (VorskGetLastErrorJSONInfo), set by every export that fails and
+ * cleared by every one that succeeds (except the last error's own two). Only that JSON text is
+ * handed to the caller to release, with VorskFreeJsonBuffer.
  *
  * Threads. Every export may be called from any thread, concurrently with any other. The
  * library's state (the controller, the pin table, the runtime-initialized flag) is guarded by
@@ -91,6 +93,51 @@ ORV_EXPORT OrvStatus ORV_CALL VorskRegValueChangedCallback(int32_t pinNumber,
  * context must stay valid until that callback has returned: free it from outside any callback,
  * or count its users yourself. */
 ORV_EXPORT OrvStatus ORV_CALL VorskUnRegValueChangedCallback(int32_t pinNumber);
+
+/* One change of a pin as its change reader recorded it: when (in 100-ns units of the system's
+ * relative time, the performance counter's: only differences between records mean anything) and
+ * its edge (0 falling, 1 rising). */
+typedef struct VorskChangeRecord {
+    int64_t time100ns;
+    int32_t edge;
+} VorskChangeRecord;
+
+/* Starts recording every change of the pin, both edges, in the runtime's change reader
+ * (GpioChangeReader), which holds at least `capacity` records; a change that finds it full is
+ * dropped and reported by the next VorskReadChanges. The same pin checks as the other pin
+ * exports (ERROR when the pin cannot be opened); INVALID_PARAMETER for a capacity of 0 or above
+ * 2147483647; ERROR when the pin already has a reader or the runtime refuses one. A reader and a
+ * value-change callback on one pin may be used together. Unloading the library stops every
+ * reader. */
+ORV_EXPORT OrvStatus ORV_CALL VorskStartChangeReader(int32_t pinNumber, uint32_t capacity);
+/* Takes up to `capacity` records, oldest first, into `records` (the caller's array), stores how
+ * many in *count, and 1 in *overflowed when changes were dropped for want of room since the last
+ * read (0 otherwise). Both are stored (0) first. An empty reader gives SUCCESS with 0 records.
+ * INVALID_PARAMETER for a null count or overflowed, or a null records with a capacity above 0;
+ * ERROR when the pin has no reader, or the runtime fails (the records taken before that are in
+ * records and counted all the same). */
+ORV_EXPORT OrvStatus ORV_CALL VorskReadChanges(int32_t pinNumber, VorskChangeRecord* records,
+                                               uint32_t capacity, uint32_t* count,
+                                               int32_t* overflowed);
+/* SUCCESS as soon as the pin's reader holds a record (at once when it holds one already; none is
+ * taken); ERROR when `timeoutMs` passes first (0xFFFFFFFF, INFINITE: no limit), when the pin has
+ * no reader, or when the reader is stopped during the wait. The other exports, on this pin too,
+ * may be called meanwhile from other threads. */
+ORV_EXPORT OrvStatus ORV_CALL VorskWaitForChange(int32_t pinNumber, uint32_t timeoutMs);
+/* Stops the pin's reader and discards what it holds; a wait in progress ends with ERROR.
+ * ERROR when the pin has no reader. */
+ORV_EXPORT OrvStatus ORV_CALL VorskStopChangeReader(int32_t pinNumber);
+
+/* The calling thread's last failure of this library, as a JSON object: "export" (the export
+ * that failed), "call" (the runtime call that failed, e.g. "GpioController.OpenPin", or "" for a
+ * check of the library's own), "result" (that call's HRESULT as an unsigned number, 0 for a
+ * check) and "message" (the system's text of the HRESULT, or what the check found wrong, e.g.
+ * "pin 99 is outside 0..27"). json null: INVALID_PARAMETER. NOT_FOUND (null stored) when the
+ * thread has had no failure since its last success. Released with VorskFreeJsonBuffer. Neither
+ * this export nor VorskFreeJsonBuffer changes the last error. */
+ORV_EXPORT OrvStatus ORV_CALL VorskGetLastErrorJSONInfo(char** json);
+/* Releases a text of VorskGetLastErrorJSONInfo; null is allowed. SUCCESS. */
+ORV_EXPORT OrvStatus ORV_CALL VorskFreeJsonBuffer(char* json);
 
 #ifdef __cplusplus
 }

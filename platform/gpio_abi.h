@@ -39,6 +39,48 @@ struct IClosable : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;                        // slot 6
 };
 
+// ---- Asynchronous actions (Windows.Foundation.IAsyncAction and its IAsyncInfo) ----
+enum AsyncStatus : INT32 {
+    AsyncStatus_Started   = 0,
+    AsyncStatus_Completed = 1,
+    AsyncStatus_Canceled  = 2,
+    AsyncStatus_Error     = 3,
+};
+
+// IAsyncInfo {00000036-0000-0000-C000-000000000046}
+inline constexpr GUID IID_IAsyncInfo =
+    {0x00000036, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// IAsyncAction {5A648006-843A-4DA9-865B-9D26E5DFAD7B}
+inline constexpr GUID IID_IAsyncAction =
+    {0x5A648006, 0x843A, 0x4DA9, {0x86, 0x5B, 0x9D, 0x26, 0xE5, 0xDF, 0xAD, 0x7B}};
+// AsyncActionCompletedHandler {A4ED5C81-76C9-40BD-8BE6-B1D90FB20AE7}
+inline constexpr GUID IID_IAsyncActionCompletedHandler =
+    {0xA4ED5C81, 0x76C9, 0x40BD, {0x8B, 0xE6, 0xB1, 0xD9, 0x0F, 0xB2, 0x0A, 0xE7}};
+
+struct IAsyncAction;
+
+// The delegate AsyncActionCompletedHandler (our name for its interface): IUnknown only.
+struct IAsyncActionCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IAsyncAction* action, AsyncStatus status) = 0;  // 3
+};
+
+// Every asynchronous action and operation also implements IAsyncInfo (QueryInterface).
+struct IAsyncInfo : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Id(UINT32* id) = 0;                   // 6
+    virtual HRESULT STDMETHODCALLTYPE get_Status(AsyncStatus* status) = 0;      // 7
+    virtual HRESULT STDMETHODCALLTYPE get_ErrorCode(HRESULT* errorCode) = 0;    // 8
+    virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;                             // 9
+    virtual HRESULT STDMETHODCALLTYPE Close() = 0;                              // 10
+};
+
+// A completed handler set after completion is invoked at once; one set before is invoked once,
+// when the action completes, is cancelled or fails.
+struct IAsyncAction : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE put_Completed(IAsyncActionCompletedHandler* handler) = 0;  // 6
+    virtual HRESULT STDMETHODCALLTYPE get_Completed(IAsyncActionCompletedHandler** handler) = 0;  // 7
+    virtual HRESULT STDMETHODCALLTYPE GetResults() = 0;                                         // 8
+};
+
 }}} // namespace ABI::Windows::Foundation
 
 // ============================== Windows.Devices.Gpio ===============================
@@ -71,6 +113,19 @@ enum GpioSharingMode : INT32 {
     GpioSharingMode_SharedReadOnly = 1,
 };
 
+enum GpioChangePolarity : INT32 {
+    GpioChangePolarity_Falling = 0,  // the default of a change reader
+    GpioChangePolarity_Rising  = 1,
+    GpioChangePolarity_Both    = 2,
+};
+
+// Windows.Devices.Gpio.GpioChangeRecord: a change's time, relative (in 100-ns units of the
+// system's performance counter), and its edge.
+struct GpioChangeRecord {
+    Windows::Foundation::TimeSpan RelativeTime;
+    GpioPinEdge Edge;
+};
+
 enum GpioOpenStatus : INT32 {
     GpioOpenStatus_PinOpened        = 0,
     GpioOpenStatus_PinUnavailable   = 1,
@@ -84,6 +139,12 @@ inline constexpr WCHAR RuntimeClass_GpioController[] =
     ORV_GPIO_CONTROLLER_CLASS;
 inline constexpr UINT32 RuntimeClass_GpioController_Length =
     static_cast<UINT32>(sizeof(RuntimeClass_GpioController) / sizeof(WCHAR) - 1);  // 35
+
+#if defined(_WIN32)
+#define ORV_GPIO_CHANGE_READER_CLASS L"Windows.Devices.Gpio.GpioChangeReader"
+#else
+#define ORV_GPIO_CHANGE_READER_CLASS u"Windows.Devices.Gpio.GpioChangeReader"
+#endif
 
 // ---- Interface IDs ----
 // IGpioControllerStatics {2ED6F42E-7AF7-4116-9533-C43D99A1FB64}
@@ -106,6 +167,13 @@ inline constexpr GUID IID_IGpioPinValueChangedEventArgs =
 //            rc(Windows.Devices.Gpio.GpioPinValueChangedEventArgs;{3137aae1-703d-4059-bd24-b5b25dffb84e}))
 inline constexpr GUID IID_IGpioPinValueChangedHandler =
     {0x44BA689B, 0x7D42, 0x5374, {0xAD, 0xD9, 0xAB, 0x41, 0xE8, 0x77, 0xA3, 0x4B}};
+
+// IGpioChangeReader {0ABC885F-E031-48E8-8590-70DE78363C6D}
+inline constexpr GUID IID_IGpioChangeReader =
+    {0x0ABC885F, 0xE031, 0x48E8, {0x85, 0x90, 0x70, 0xDE, 0x78, 0x36, 0x3C, 0x6D}};
+// IGpioChangeReaderFactory {A9598EF3-390E-441A-9D1C-E8DE0B2DF0DF}
+inline constexpr GUID IID_IGpioChangeReaderFactory =
+    {0xA9598EF3, 0x390E, 0x441A, {0x9D, 0x1C, 0xE8, 0xDE, 0x0B, 0x2D, 0xF0, 0xDF}};
 
 // ---- Interfaces (slot numbers count IUnknown 0-2 and IInspectable 3-5) ----
 struct IGpioPin;
@@ -167,6 +235,38 @@ struct IGpioController : IInspectable {
 // documented samples test GetDefault() for null).
 struct IGpioControllerStatics : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE GetDefault(IGpioController** controller) = 0;  // 6
+};
+
+// Windows.Devices.Gpio.IGpioChangeReader (default interface of GpioChangeReader, which also
+// implements Windows.Foundation.IClosable): the pin's changes, recorded from Start on into a
+// buffer of Capacity records; when it is full a change is dropped and IsOverflowed set, until a
+// record is taken or the buffer cleared. In metadata order (the setter of Polarity first).
+struct IGpioChangeReader : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE get_Capacity(INT32* value) = 0;                       // 6
+    virtual HRESULT STDMETHODCALLTYPE get_Length(INT32* value) = 0;                         // 7
+    virtual HRESULT STDMETHODCALLTYPE get_IsEmpty(boolean* value) = 0;                      // 8
+    virtual HRESULT STDMETHODCALLTYPE get_IsOverflowed(boolean* value) = 0;                 // 9
+    virtual HRESULT STDMETHODCALLTYPE put_Polarity(GpioChangePolarity value) = 0;           // 10
+    virtual HRESULT STDMETHODCALLTYPE get_Polarity(GpioChangePolarity* value) = 0;          // 11
+    virtual HRESULT STDMETHODCALLTYPE get_IsStarted(boolean* value) = 0;                    // 12
+    virtual HRESULT STDMETHODCALLTYPE Start() = 0;                                          // 13
+    virtual HRESULT STDMETHODCALLTYPE Stop() = 0;                                           // 14
+    virtual HRESULT STDMETHODCALLTYPE Clear() = 0;                                          // 15
+    virtual HRESULT STDMETHODCALLTYPE GetNextItem(GpioChangeRecord* value) = 0;             // 16
+    virtual HRESULT STDMETHODCALLTYPE PeekNextItem(GpioChangeRecord* value) = 0;            // 17
+    // IVector<GpioChangeRecord>, which this project does not use.
+    virtual HRESULT STDMETHODCALLTYPE GetAllItems(IInspectable** items) = 0;                // 18
+    virtual HRESULT STDMETHODCALLTYPE WaitForItemsAsync(
+        INT32 count, Windows::Foundation::IAsyncAction** operation) = 0;                   // 19
+};
+
+// Windows.Devices.Gpio.IGpioChangeReaderFactory (the activation factory of the runtime class
+// "Windows.Devices.Gpio.GpioChangeReader"). The pin must be open exclusively and have no other
+// reader.
+struct IGpioChangeReaderFactory : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE Create(IGpioPin* pin, IGpioChangeReader** reader) = 0;  // 6
+    virtual HRESULT STDMETHODCALLTYPE CreateWithCapacity(IGpioPin* pin, INT32 minCapacity,
+                                                         IGpioChangeReader** reader) = 0;    // 7
 };
 
 }}}} // namespace ABI::Windows::Devices::Gpio

@@ -4,6 +4,7 @@ set(ORV_SUITE_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/alloc_hook.cpp
   ${CMAKE_SOURCE_DIR}/tests/bluetooth_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/connections_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/gpio_changes_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/gpio_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/hosted_conn_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/hosted_test.cpp

@@ -81,6 +81,28 @@ std::vector<std::function<bool()>> Actions() {
             return VorskSetDebounceTimeout(7, 5) == ORV_STATUS_SUCCESS &&
                    VorskGetDebounceTimeout(7, &ms) == ORV_STATUS_SUCCESS && ms == 5;
         },
+        // Pin 9's reader, started before: records read, waited for and the last error's own
+        // outcome, concurrently with its changes (driven by pin 9's writer below).
+        [] {
+            VorskChangeRecord records[8];
+            uint32_t count = 0;
+            int32_t overflowed = 0;
+            return VorskReadChanges(9, records, 8, &count, &overflowed) == ORV_STATUS_SUCCESS && count <= 8;
+        },
+        [] { static std::atomic<int> i{0}; return VorskSetLevel(9, i++ & 1) == ORV_STATUS_SUCCESS; },
+        [] {
+            OrvStatus s = VorskWaitForChange(9, 0);
+            return s == ORV_STATUS_SUCCESS || s == ORV_STATUS_ERROR;
+        },
+        [] {
+            int32_t level = 0;
+            if (VorskGetLevel(99, &level) != ORV_STATUS_ERROR) return false;
+            char* j = nullptr;
+            VorskGetLastErrorJSONInfo(&j);
+            bool own = j && std::strstr(j, "\"message\": \"pin 99 is outside 0..27\"");
+            VorskFreeJsonBuffer(j);
+            return own;
+        },
         [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
         [] { return OrvWifiConnectAndWait(kWifi, "Home", 60000) == ORV_STATUS_SUCCESS; },
         [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },
@@ -108,6 +130,7 @@ TEST(Threads, SixteenCallersAgainstBothLibraries) {
     ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
     ASSERT_EQ(VorskRegValueChangedCallback(4, Changed, nullptr), ORV_STATUS_SUCCESS);
     ASSERT_EQ(VorskRegValueChangedCallback(5, Changed, nullptr), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskStartChangeReader(9, 16), ORV_STATUS_SUCCESS);
 
     const std::vector<Document> documents = Documents();
     const std::vector<std::function<bool()>> actions = Actions();
@@ -151,6 +174,7 @@ TEST(Threads, SixteenCallersAgainstBothLibraries) {
     EXPECT_GE(g_callbacks, changes);  // and pin 5's, made by the callers
     EXPECT_EQ(VorskUnRegValueChangedCallback(4), ORV_STATUS_SUCCESS);
     EXPECT_EQ(VorskUnRegValueChangedCallback(5), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(VorskStopChangeReader(9), ORV_STATUS_SUCCESS);
 
     EXPECT_EQ(wrongDocuments, 0);
     EXPECT_EQ(wrongOutcomes, 0);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sim/winrt/gpio_internal.h"
 #include "sim/winrt/runtime.h"
 
 namespace orv::sim {
@@ -20,7 +21,6 @@ using ABI::Windows::Foundation::IClosable;
 using ABI::Windows::Foundation::IID_IClosable;
 using ABI::Windows::Foundation::TimeSpan;
 
-const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 const HRESULT kSharingViolation = HRESULT_FROM_WIN32(32);  // ERROR_SHARING_VIOLATION
 const HRESULT kNotSupported = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
 
@@ -109,13 +109,15 @@ void RaiseOnNewThread(Machine& m, const GpioEvent& e) {
     Changed().notify_all();
 }
 
-// Sets a pin's level and raises ValueChanged for the handlers registered now. Lock() held.
+// Sets a pin's level, records the change in the pin's change reader and raises ValueChanged for
+// the handlers registered now. Lock() held.
 void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (pin.level == level) return;
     pin.level = level;
     GpioEvent e;
     e.pinNumber = pin.number;
     e.edge = level ? GpioPinEdge_RisingEdge : GpioPinEdge_FallingEdge;
+    RecordGpioChange(m, pin.number, e.edge);
     for (const auto& [token, reg] : m.gpio.registrations)
         if (reg.pinNumber == pin.number) e.tokens.push_back(token);
     if (e.tokens.empty()) return;
@@ -359,11 +361,13 @@ private:
 
     HRESULT Usable(Machine& m) const { return closed_ || !Current(m) ? kRoClosed : S_OK; }
 
-    // Closes the pin: it can be opened again and its handlers are dropped. Lock() held.
+    // Closes the pin: it can be opened again, its handlers are dropped and its change reader is
+    // closed. Lock() held.
     std::vector<IGpioPinValueChangedHandler*> CloseLocked(Machine& m) {
         if (closed_ || !Current(m)) return {};
         closed_ = true;
         m.gpio.openPins.erase(number_);
+        CloseGpioChangeReader(m, number_);
         return TakeRegistrations(m, [&](int64_t, const GpioRegistration& r) { return r.pin == this; });
     }
 
@@ -379,6 +383,8 @@ private:
 
     const int32_t number_;
     bool closed_ = false;  // guarded by Lock()
+
+    friend std::optional<int32_t> orv::sim::OpenPinNumber(Machine& m, IGpioPin* pin);
 };
 
 class Controller final : public IGpioController, public RuntimeObject {
@@ -407,7 +413,8 @@ public:
         Machine& m = call.machine();
         if (!Current(m)) return call.Return(kRoClosed);
         Pin* state = FindPin(m, pinNumber);
-        if (!state) return call.Return(kNotFound);
+        // A number outside 0..PinCount-1: E_INVALIDARG (GpioController.OpenPin, Microsoft Learn).
+        if (!state) return call.Return(E_INVALIDARG);
         if (!state->opens) return call.Return(E_ACCESSDENIED);
         if (m.gpio.openPins.count(pinNumber)) return call.Return(kSharingViolation);
         m.gpio.openPins.insert(pinNumber);
@@ -431,7 +438,7 @@ public:
         *succeeded = SUCCEEDED(hr);
         *status = SUCCEEDED(hr)                ? GpioOpenStatus_PinOpened
                   : hr == kSharingViolation    ? GpioOpenStatus_SharingViolation
-                  : hr == kNotFound            ? GpioOpenStatus_PinUnavailable
+                  : hr == E_INVALIDARG         ? GpioOpenStatus_PinUnavailable
                                                : GpioOpenStatus_UnknownError;
         return S_OK;
     }
@@ -579,7 +586,16 @@ void NewThreadDelivery(int32_t pinNumber, uint64_t number, uint64_t generation) 
 
 IInspectable* NewGpioControllerStatics() { return new Statics; }
 
+std::optional<int32_t> OpenPinNumber(Machine& m, IGpioPin* pin) {
+    auto* object = dynamic_cast<GpioPinObject*>(pin);
+    if (!object || object->closed_ || !object->Current(m)) return std::nullopt;
+    return object->number_;
+}
+
 void DropGpioDeliveries(Machine& m) {
+    std::vector<int32_t> readers;
+    for (const auto& [pin, buffer] : m.gpio.changeReaders) readers.push_back(pin);
+    for (int32_t pin : readers) CloseGpioChangeReader(m, pin);
     auto own = std::move(m.gpio.ownThreadEvents);
     m.gpio.ownThreadEvents.clear();
     for (auto& [pin, deliveries] : own)

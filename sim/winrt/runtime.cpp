@@ -164,8 +164,13 @@ HRESULT RoGetActivationFactory(HSTRING activatableClassId, REFIID iid, void** fa
     if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
     if (!factory) return call.Return(E_POINTER);
     if (!orv::sim::ThreadHasApartment(call.machine())) return call.Return(CO_E_NOTINITIALIZED);
-    if (name != "Windows.Devices.Gpio.GpioController") return call.Return(REGDB_E_CLASSNOTREG);
-    IInspectable* statics = orv::sim::NewGpioControllerStatics();
+    IInspectable* statics = nullptr;
+    if (name == "Windows.Devices.Gpio.GpioController")
+        statics = orv::sim::NewGpioControllerStatics();
+    else if (name == "Windows.Devices.Gpio.GpioChangeReader")
+        statics = orv::sim::NewGpioChangeReaderFactory();
+    else
+        return call.Return(REGDB_E_CLASSNOTREG);
     HRESULT hr = statics->QueryInterface(iid, factory);
     statics->Release();
     return call.Return(hr);

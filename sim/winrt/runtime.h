@@ -54,5 +54,8 @@ bool ThreadHasApartment(Machine& m);
 
 // The activation factory of Windows.Devices.Gpio.GpioController (gpio.cpp), with one reference.
 IInspectable* NewGpioControllerStatics();
+// The activation factory of Windows.Devices.Gpio.GpioChangeReader (gpio_change_reader.cpp), with
+// one reference.
+IInspectable* NewGpioChangeReaderFactory();
 
 }  // namespace orv::sim

@@ -1,6 +1,6 @@
-// The GPIO controller class as a Windows Runtime component: combase's RoGetActivationFactory
-// loads the DLL registered for Windows.Devices.Gpio.GpioController (OrvGpioRuntime.dll, which
-// forwards here) and asks it for the class's activation factory.
+// The GPIO classes as a Windows Runtime component: combase's RoGetActivationFactory loads the DLL
+// registered for Windows.Devices.Gpio.GpioController and GpioChangeReader (OrvGpioRuntime.dll,
+// which forwards here) and asks it for the class's activation factory.
 #include <atomic>
 #include <cwchar>
 
@@ -12,23 +12,25 @@ extern "C" const IID IID_IInspectable = {0xAF86E2E0, 0xB12D, 0x4C6A,
 
 namespace {
 
+using ABI::Windows::Devices::Gpio::IID_IGpioChangeReaderFactory;
 using ABI::Windows::Devices::Gpio::IID_IGpioControllerStatics;
 
 // {00000035-0000-0000-C000-000000000046}
 constexpr IID kIidActivationFactory = {0x00000035, 0x0000, 0x0000,
                                        {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-// The class's factory: IActivationFactory (the class has no default constructor) in front of the
-// machine's GpioController statics, which it hands out for IGpioControllerStatics. The statics
-// are a runtime object of the machine and counted as such; the factory itself is not.
+// A class's factory: IActivationFactory (neither class has a default constructor) in front of the
+// machine's statics or factory of the class, which it hands out for that interface
+// (IGpioControllerStatics, IGpioChangeReaderFactory). Those are runtime objects of the machine and
+// counted as such; this factory itself is not.
 class Factory final : public IActivationFactory {
 public:
-    explicit Factory(IInspectable* statics) : statics_(statics) {}
+    Factory(IInspectable* statics, const IID& iid) : statics_(statics), iid_(iid) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (riid == IID_IGpioControllerStatics) return statics_->QueryInterface(riid, out);
+        if (riid == iid_) return statics_->QueryInterface(riid, out);
         if (riid != IID_IUnknown && riid != IID_IInspectable && riid != kIidActivationFactory &&
             riid != IID_IAgileObject)
             return E_NOINTERFACE;
@@ -66,6 +68,7 @@ public:
 
 private:
     IInspectable* statics_;  // one reference
+    const IID iid_;
     std::atomic<ULONG> refs_{1};
 };
 
@@ -77,10 +80,15 @@ extern "C" HRESULT WINAPI DllGetActivationFactory(HSTRING activatableClassId,
     *factory = nullptr;
     UINT32 length = 0;
     const wchar_t* name = WindowsGetStringRawBuffer(activatableClassId, &length);
-    const wchar_t kClass[] = ORV_GPIO_CONTROLLER_CLASS;
-    if (length != std::wcslen(kClass) || std::wmemcmp(name, kClass, length) != 0)
+    auto is = [&](const wchar_t* cls) {
+        return length == std::wcslen(cls) && std::wmemcmp(name, cls, length) == 0;
+    };
+    if (is(ORV_GPIO_CONTROLLER_CLASS))
+        *factory = new Factory(orv::sim::NewGpioControllerStatics(), IID_IGpioControllerStatics);
+    else if (is(ORV_GPIO_CHANGE_READER_CLASS))
+        *factory = new Factory(orv::sim::NewGpioChangeReaderFactory(), IID_IGpioChangeReaderFactory);
+    else
         return CLASS_E_CLASSNOTAVAILABLE;
-    *factory = new Factory(orv::sim::NewGpioControllerStatics());
     return S_OK;
 }
 

@@ -56,6 +56,22 @@ struct GpioOwnDeliveries {
     uint64_t delivering = 0;
 };
 
+// A pin's change reader (at most one per pin) and its buffer; the waits for records are
+// asynchronous actions, each with one reference, waiting for `count` records.
+struct GpioChangeWait {
+    int32_t count = 0;
+    IInspectable* action = nullptr;
+};
+struct GpioChangeBuffer {
+    uint64_t reader = 0;  // which reader object owns it
+    int32_t capacity = 0;
+    int32_t polarity = 0;  // GpioChangePolarity: Falling until set
+    bool started = false;
+    bool overflowed = false;
+    std::deque<ABI::Windows::Devices::Gpio::GpioChangeRecord> records;  // oldest first
+    std::vector<GpioChangeWait> waits;
+};
+
 struct GpioState {
     std::map<int32_t, Pin> pins;  // pins named so far, with their current level and mode
     std::set<int32_t> openPins;   // opened and not closed yet
@@ -68,6 +84,9 @@ struct GpioState {
     std::multiset<int64_t> deliveringTokens;  // the registrations whose handlers run now
     std::set<uint64_t> deliveringEvents;      // the numbers of the events
     std::map<int32_t, GpioOwnDeliveries> ownThreadEvents;  // eventThreads "new", by pin
+    std::map<int32_t, GpioChangeBuffer> changeReaders;     // by pin
+    uint64_t nextChangeReader = 1;
+    int64_t lastChangeTime = 0;  // the last record's time: records are strictly in time order
 };
 
 }  // namespace orv::sim

@@ -128,6 +128,35 @@ std::vector<VorskCase> Cases() {
                  EXPECT_LE(calls, 1);  // nothing after unregistering
              }
          }, true},
+        {"VorskStartChangeReader_Read_Wait_Stop", [](Library& v) {
+             OrvStatus start = Call([&] {
+                 return v.Get<decltype(VorskStartChangeReader)>("VorskStartChangeReader")(4, 4);
+             });
+             ExpectOneOf(start, {S, E}, "VorskStartChangeReader");
+             sim::SetGpioPinLevel(4, 1);
+             OrvStatus wait = Call([&] { return v.Get<decltype(VorskWaitForChange)>("VorskWaitForChange")(4, 0); });
+             ExpectOneOf(wait, {S, E}, "VorskWaitForChange");
+             VorskChangeRecord records[4] = {};
+             uint32_t count = 9;
+             int32_t overflowed = 9;
+             OrvStatus read = Call([&] {
+                 return v.Get<decltype(VorskReadChanges)>("VorskReadChanges")(4, records, 4, &count, &overflowed);
+             });
+             ExpectOneOf(read, {S, E}, "VorskReadChanges");
+             EXPECT_LE(count, 1u);
+             EXPECT_EQ(overflowed, 0);
+             if (start != S) {
+                 EXPECT_EQ(read, E);
+             }
+             OrvStatus stop = Call([&] { return v.Get<decltype(VorskStopChangeReader)>("VorskStopChangeReader")(4); });
+             ExpectOneOf(stop, {S, E}, "VorskStopChangeReader");
+             // The reason of the last failure, if any: a text or nothing, never a crash.
+             char* json = nullptr;
+             OrvStatus last = Call([&] { return v.Get<decltype(VorskGetLastErrorJSONInfo)>("VorskGetLastErrorJSONInfo")(&json); });
+             ExpectOneOf(last, {S, ORV_STATUS_NOT_FOUND}, "VorskGetLastErrorJSONInfo");
+             EXPECT_EQ(json != nullptr, last == S);
+             v.Get<decltype(VorskFreeJsonBuffer)>("VorskFreeJsonBuffer")(json);
+         }},
     };
 }
 

@@ -33,13 +33,15 @@ struct Vorsk : orv::test::LoadedLibrary {
 
 void ORV_CALL Ignore(int32_t, int32_t, int32_t, void*) {}
 
-// Opens pins 0 to 2, registers on 0 and 1, drives 2 and raises changes.
+// Opens pins 0 to 2, registers on 0 and 1, starts a change reader on 2, drives 2 and raises
+// changes.
 void UsePins(Vorsk& v) {
     ASSERT_TRUE(v.loaded()) << orv::test::LoadedLibrary::Error();
     auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
     auto set = v.Get<decltype(VorskSetLevel)>("VorskSetLevel");
     ASSERT_EQ(reg(0, Ignore, nullptr), ORV_STATUS_SUCCESS);
     ASSERT_EQ(reg(1, Ignore, nullptr), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(v.Get<decltype(VorskStartChangeReader)>("VorskStartChangeReader")(2, 4), ORV_STATUS_SUCCESS);
     ASSERT_EQ(set(2, 1), ORV_STATUS_SUCCESS);
     ASSERT_EQ(set(0, 1), ORV_STATUS_SUCCESS);
     orv::sim::SetGpioPinLevel(1, 1);
@@ -61,11 +63,11 @@ TEST(VorskUnload, UnloadingRemovesHandlersClosesPinsAndReleasesEverything) {
             EXPECT_FALSE(orv::sim::GetGpioPinStatus(pin).open);
             EXPECT_EQ(orv::sim::GetGpioPinStatus(pin).registrations, 0);
         }
-        // Handlers go first, then the pins are closed.
+        // Handlers go first, then the pins are closed (a pin's change reader before it).
         std::string calls;
         for (const auto& e : orv::sim::Trace()) calls += e.call + " ";
         EXPECT_EQ(calls, "GpioPin.ValueChanged.remove GpioPin.ValueChanged.remove GpioPin.Close "
-                         "GpioPin.Close GpioPin.Close ");
+                         "GpioPin.Close GpioChangeReader.Close GpioPin.Close ");
     }
 }
 

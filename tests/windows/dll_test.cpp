@@ -53,7 +53,7 @@ void Exports() {
             else std::printf("FAIL %ls has no export %s\n", dll.name, dll.exports[i]), ++failures;
         }
     }
-    CHECK(std::size(kWirelessExports) == 28 && std::size(kVorskExports) == 11);
+    CHECK(std::size(kWirelessExports) == 28 && std::size(kVorskExports) == 17);
     CHECK(resolved == 28 + 11, "%zu resolved", resolved);
 }
 

@@ -55,12 +55,17 @@ mkdir -p "$(dirname "$prefix")"
         "$wine" wineboot -i </dev/null >"$prefix.log" 2>&1
         "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
             /v Debugger /t REG_SZ /d "" /f </dev/null >>"$prefix.log" 2>&1
-        if [ "$standins" = 1 ]; then
-            component=$("$wine" winepath -w "$(dirname "$program")/OrvGpioRuntime.dll" 2>/dev/null)
-            "$wine" reg add 'HKLM\Software\Microsoft\WindowsRuntime\ActivatableClassId\Windows.Devices.Gpio.GpioController' \
-                /v DllPath /t REG_SZ /d "$component" /f </dev/null >>"$prefix.log" 2>&1
-        fi
         "$wineserver" -w
+    fi
+    # The GPIO classes, registered once per prefix (a prefix made before a class was added gets
+    # it at its next use).
+    if [ "$standins" = 1 ] && [ ! -f "$prefix/orv-gpio-classes-2" ]; then
+        component=$("$wine" winepath -w "$(dirname "$program")/OrvGpioRuntime.dll" 2>/dev/null)
+        for class in GpioController GpioChangeReader; do
+            "$wine" reg add "HKLM\\Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\Windows.Devices.Gpio.$class" \
+                /v DllPath /t REG_SZ /d "$component" /f </dev/null >>"$prefix.log" 2>&1
+        done
+        touch "$prefix/orv-gpio-classes-2"
     fi
 ) 9>"$prefix.lock"
 

@@ -5,7 +5,7 @@
 #include "collect.h"
 #include "common/c_heap.h"
 #include "platform/win32.h"
-#include "wireless/frame/json.h"
+#include "common/json.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "orv_wireless.h"
-#include "wireless/frame/json.h"
+#include "common/json.h"
 
 namespace orv {
 

@@ -6,7 +6,7 @@
 #include "common/failure.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/json.h"
+#include "common/json.h"
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 #include "wireless/connections/conn_info.h"
 #include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/json.h"
+#include "common/json.h"
 #include "wireless/frame/phy_names.h"
 #include "wireless/frame/wlan_session.h"
 

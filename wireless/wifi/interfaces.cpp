@@ -3,7 +3,7 @@
 #include "common/c_heap.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/json.h"
+#include "common/json.h"
 #include "wireless/frame/wlan_session.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include "platform/win32.h"
 #include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/json.h"
+#include "common/json.h"
 #include "wireless/frame/wlan_session.h"
 
 namespace orv {

@@ -1,4 +1,4 @@
-// Every JSON text of the library is written here: RapidJSON's PrettyWriter over a StringBuffer
+// Every JSON text of both libraries is written here: RapidJSON's PrettyWriter over a StringBuffer
 // with its defaults (UTF-8, four blanks of indentation, no validation), and handed to the caller
 // as a _strdup copy.
 #pragma once
