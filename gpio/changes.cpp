@@ -58,6 +58,13 @@ PinRecord* ReaderRecord(GpioState& s, int32_t pinNumber) {
 // invoke it on any thread, even after the export gave up waiting.
 class WaitEnded final : public IAsyncActionCompletedHandler, public IAgileObject {
 public:
+    // The first use of a mutex or condition variable allocates it on Windows: done here, on the
+    // waiting thread, before the runtime can invoke the handler on another.
+    WaitEnded() {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::milliseconds(0));
+    }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (!out) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IAsyncActionCompletedHandler)

@@ -191,12 +191,12 @@ TEST_F(GpioChanges, ArgumentsPinsAndReadersAreChecked) {
     EXPECT_EQ(overflowed, 0);
     // A pin that could not be opened, and a reader the runtime refuses, give the runtime's reason.
     EXPECT_EQ(VorskStartChangeReader(2, 10), ORV_STATUS_ERROR);
-    EXPECT_EQ(LastErrorText(), "{\n"
-                               "    \"export\": \"VorskStartChangeReader\",\n"
-                               "    \"call\": \"GpioController.OpenPin\",\n"
-                               "    \"result\": 2147942405,\n"
-                               "    \"message\": \"Access is denied.\"\n"
-                               "}");
+    rapidjson::Document denied;
+    denied.Parse(LastErrorText().c_str());
+    ASSERT_TRUE(denied.IsObject());
+    EXPECT_STREQ(denied["call"].GetString(), "GpioController.OpenPin");
+    EXPECT_EQ(denied["result"].GetUint(), 0x80070005u);  // E_ACCESSDENIED, with the system's text
+    EXPECT_STRNE(denied["message"].GetString(), "");
     sim::AddFault("GpioChangeReader.Create", static_cast<int64_t>(0x80070020u), 1, 1);
     EXPECT_EQ(VorskStartChangeReader(4, 10), ORV_STATUS_ERROR);
     rapidjson::Document doc;
@@ -220,13 +220,14 @@ TEST_F(GpioChanges, TheLastErrorIsTheThreadsOwnAndClearedBySuccess) {
     EXPECT_EQ(LastErrorMessage(), "pin 99 is outside 0..7");
     std::thread other([] { EXPECT_EQ(LastErrorText(), ""); });  // another thread's: none
     other.join();
-    sim::AddFault("GpioPin.Read", static_cast<int64_t>(0x80070005u), 1, 1);
+    // HRESULT_FROM_WIN32(ERROR_NOT_FOUND): the system's text of the Win32 error (Wine's too).
+    sim::AddFault("GpioPin.Read", static_cast<int64_t>(0x80070490u), 1, 1);
     EXPECT_EQ(VorskGetLevel(0, &level), ORV_STATUS_ERROR);
     EXPECT_EQ(LastErrorText(), "{\n"
                                "    \"export\": \"VorskGetLevel\",\n"
                                "    \"call\": \"GpioPin.Read\",\n"
-                               "    \"result\": 2147942405,\n"
-                               "    \"message\": \"Access is denied.\"\n"
+                               "    \"result\": 2147943568,\n"
+                               "    \"message\": \"Element not found.\"\n"
                                "}");
     EXPECT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
     EXPECT_EQ(LastErrorText(), "");

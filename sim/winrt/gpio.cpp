@@ -586,6 +586,8 @@ void NewThreadDelivery(int32_t pinNumber, uint64_t number, uint64_t generation) 
 
 IInspectable* NewGpioControllerStatics() { return new Statics; }
 
+void NotifyGpioWaiters() { Changed().notify_all(); }
+
 std::optional<int32_t> OpenPinNumber(Machine& m, IGpioPin* pin) {
     auto* object = dynamic_cast<GpioPinObject*>(pin);
     if (!object || object->closed_ || !object->Current(m)) return std::nullopt;
@@ -642,6 +644,7 @@ void WaitForGpioEvents() {
         // Both queues are in the order raised.
         if (!m.gpio.events.empty() && m.gpio.events.front().number <= last) return false;
         if (!m.gpio.deliveringEvents.empty() && *m.gpio.deliveringEvents.begin() <= last) return false;
+        if (m.gpio.pendingCompletions > 0) return false;
         for (const auto& [pin, own] : m.gpio.ownThreadEvents)
             if ((!own.queued.empty() && own.queued.front().number <= last) ||
                 (own.delivering != 0 && own.delivering <= last))

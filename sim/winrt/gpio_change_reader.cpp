@@ -5,6 +5,8 @@
 // holds as many records as it asks for. As documented on Microsoft Learn (GpioChangeReader and
 // its members); closing the reader or its pin cancels its waits.
 #include <chrono>
+#include <system_error>
+#include <thread>
 
 #include "sim/winrt/gpio_internal.h"
 #include "sim/winrt/runtime.h"
@@ -142,11 +144,31 @@ public:
     }
 
 private:
+    // Invokes the completed handler on a thread of its own, as the runtime's thread pool does:
+    // never on the thread that completed the action, which holds the machine's lock (and may be
+    // inside a caller's export holding the caller's locks). WaitForGpioEvents waits for it.
+    // Lock() held.
     void InvokeHandler() {
         IAsyncActionCompletedHandler* h = std::exchange(handler_, nullptr);
         handlerCalled_ = true;
-        h->Invoke(this, status_);
-        h->Release();
+        AddRef();
+        Machine& m = TheMachine();
+        ++m.gpio.pendingCompletions;
+        const AsyncStatus status = status_;
+        const uint64_t generation = m.generation;
+        auto invoke = [this, h, status, generation] {
+            h->Invoke(this, status);
+            h->Release();
+            Release();
+            std::lock_guard lock(Lock());
+            if (TheMachine().generation == generation) --TheMachine().gpio.pendingCompletions;
+            NotifyGpioWaiters();
+        };
+        try {
+            std::thread(invoke).detach();
+        } catch (const std::system_error&) {
+            invoke();  // no thread to be had: on this one
+        }
     }
     void Final() override {
         std::lock_guard lock(Lock());

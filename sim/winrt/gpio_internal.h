@@ -17,4 +17,7 @@ void RecordGpioChange(Machine& m, int32_t pinNumber, int32_t edge);
 // The pin is being closed: its change reader is closed with it (its waits cancelled).
 void CloseGpioChangeReader(Machine& m, int32_t pinNumber);
 
+// Wakes whoever waits for the runtime's deliveries (WaitForGpioEvents).
+void NotifyGpioWaiters();
+
 }  // namespace orv::sim

@@ -87,6 +87,7 @@ struct GpioState {
     std::map<int32_t, GpioChangeBuffer> changeReaders;     // by pin
     uint64_t nextChangeReader = 1;
     int64_t lastChangeTime = 0;  // the last record's time: records are strictly in time order
+    int pendingCompletions = 0;  // completed waits whose handlers have not returned yet
 };
 
 }  // namespace orv::sim

@@ -54,7 +54,7 @@ void Exports() {
         }
     }
     CHECK(std::size(kWirelessExports) == 28 && std::size(kVorskExports) == 17);
-    CHECK(resolved == 28 + 11, "%zu resolved", resolved);
+    CHECK(resolved == 28 + 17, "%zu resolved", resolved);
 }
 
 // Wine's WLAN service has no interface.
