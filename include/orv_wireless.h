@@ -350,6 +350,14 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInf
  * released with OrvFreeWirelessJsonBuffer instead. */
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
+/* Discovery: every radio issues an inquiry (BluetoothFindFirstDevice with fIssueInquiry) of about
+ * `seconds` (in the platform's 1.28 s units, rounded up: at least 1, at most 48, 61.44 s) and
+ * the document lists every device each radio saw or knows, discovered or not, in the shape of
+ * OrvGetBTJSONInfo's (a device found by the inquiry and not known yet has "remembered" and
+ * "authenticated" false). The call takes the inquiry's time, each radio's in turn. json null:
+ * INVALID_PARAMETER; NOT_FOUND (null stored) when there is no radio or the copy cannot be made.
+ * Released with OrvFreeWirelessJsonBuffer. */
+ORV_EXPORT OrvStatus ORV_CALL OrvBluetoothDiscoverJSONInfo(uint32_t seconds, char** json);
 
 /* Releases a text from any JSON export; null releases nothing. Always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvFreeWirelessJsonBuffer(char* json);

@@ -1,5 +1,6 @@
 // Bluetooth radios and their known devices: the record tree, the JSON document, the calls made
 // to the Bluetooth API, and the simulated Bluetooth stack itself.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,6 +55,95 @@ std::vector<std::string> BluetoothCalls() {
 }
 
 class Bluetooth : public SimTest {};
+
+// A radio that knows a headset and has a speaker in range that it does not know; one unit of an
+// inquiry lasts 40 ms here.
+constexpr const char* kSpeakerInRange = R"({ "bluetooth": { "inquiryUnitMs": 40, "radios": [
+  { "name": "Radio A", "address": "00-1A-7D-DA-71-13", "devices": [
+    { "name": "Headset", "address": "00-1B-66-00-00-01", "classOfDevice": "0x240404",
+      "remembered": true, "authenticated": true,
+      "lastSeen": "2026-12-01 10:20:30", "lastUsed": "2026-12-01 09:05:00" } ],
+    "inRange": [
+    { "name": "Speaker", "address": "00-1B-66-00-00-03", "classOfDevice": "0x240414",
+      "lastSeen": "2027-01-02 20:00:00" } ] }
+] } })";
+
+// Discovery: each radio's inquiry (BLUETOOTH_DEVICE_SEARCH_PARAMS, Microsoft Learn: fIssueInquiry,
+// cTimeoutMultiplier in 1.28 s units, at most 48) takes its time and lists the device in range
+// that the system does not know, after the known one; the known-device document stays as it was.
+TEST_F(Bluetooth, DiscoveryListsTheDevicesInRangeAndTheKnownOnes) {
+    Load(kSpeakerInRange);
+    char* json = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(OrvBluetoothDiscoverJSONInfo(3, &json), ORV_STATUS_SUCCESS);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(3 * 40));  // 3 s: three units of the inquiry
+    EXPECT_STREQ(json,
+                 "[\n"
+                 "    {\n"
+                 "        \"radio_name\": \"Radio A\",\n"
+                 "        \"radio_address\": \"00-1A-7D-DA-71-13\",\n"
+                 "        \"device_info\": [\n"
+                 "            {\n"
+                 "                \"name\": \"Headset\",\n"
+                 "                \"address\": \"00-1B-66-00-00-01\",\n"
+                 "                \"classofDevice\": \"0x240404\",\n"
+                 "                \"lastSeen\": \"2026/12/01 10:20:30\",\n"
+                 "                \"lastUsed\": \"2026/12/01 09:05:00\",\n"
+                 "                \"authenticated\": true,\n"
+                 "                \"connected\": false,\n"
+                 "                \"remembered\": true\n"
+                 "            },\n"
+                 "            {\n"
+                 "                \"name\": \"Speaker\",\n"
+                 "                \"address\": \"00-1B-66-00-00-03\",\n"
+                 "                \"classofDevice\": \"0x240414\",\n"
+                 "                \"lastSeen\": \"2027/01/02 20:00:00\",\n"
+                 "                \"lastUsed\": \"0000/00/00 00:00:00\",\n"
+                 "                \"authenticated\": false,\n"
+                 "                \"connected\": false,\n"
+                 "                \"remembered\": false\n"
+                 "            }\n"
+                 "        ]\n"
+                 "    }\n"
+                 "]");
+    OrvFreeWirelessJsonBuffer(json);
+    auto search = sim::Trace("BluetoothFindFirstDevice");
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ(search[0].Member("fIssueInquiry"), "1");
+    EXPECT_EQ(search[0].Member("fReturnUnknown"), "1");
+    EXPECT_EQ(search[0].Member("cTimeoutMultiplier"), "3");
+    EXPECT_EQ(search[0].Member("hRadio"), "true");
+    // Without an inquiry only the known device.
+    ASSERT_EQ(OrvGetBTJSONInfo(&json), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(std::strstr(json, "Speaker"), nullptr);
+    OrvFreeWirelessJsonBuffer(json);
+}
+
+// Seconds to inquiry units: whole 1.28 s units rounded up, at least 1, at most 48.
+TEST_F(Bluetooth, DiscoverySecondsBecomeInquiryUnits) {
+    std::string scenario = kSpeakerInRange;
+    const std::string slow = "\"inquiryUnitMs\": 40";
+    scenario.replace(scenario.find(slow), slow.size(), "\"inquiryUnitMs\": 0");
+    Load(scenario);
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, "1"}, {1, "1"}, {2, "2"}, {13, "11"}, {61, "48"}, {62, "48"}, {UINT32_MAX, "48"}};
+    for (const auto& [seconds, units] : cases) {
+        SCOPED_TRACE(seconds);
+        sim::ClearTrace();
+        char* json = nullptr;
+        ASSERT_EQ(OrvBluetoothDiscoverJSONInfo(seconds, &json), ORV_STATUS_SUCCESS);
+        OrvFreeWirelessJsonBuffer(json);
+        auto search = sim::Trace("BluetoothFindFirstDevice");
+        ASSERT_EQ(search.size(), 1u);
+        EXPECT_EQ(search[0].Member("cTimeoutMultiplier"), units);
+    }
+    EXPECT_EQ(OrvBluetoothDiscoverJSONInfo(1, nullptr), ORV_STATUS_INVALID_PARAMETER);
+    Load("{}");  // no radio
+    char* json = reinterpret_cast<char*>(1);
+    EXPECT_EQ(OrvBluetoothDiscoverJSONInfo(1, &json), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(json, nullptr);
+}
 
 TEST_F(Bluetooth, TwoRadiosAsRecordTree) {
     Load(kTwoRadios);

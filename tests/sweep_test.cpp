@@ -76,6 +76,9 @@ std::vector<ExportCase> Cases() {
                                           ORV_STATUS_INVALID_PARAMETER};
     const std::vector<OrvStatus> profileList{ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND,
                                              ORV_STATUS_INVALID_PARAMETER};
+    // The built-in machine, whose inquiries last no time.
+    std::string quickInquiry = machine;
+    quickInquiry.replace(quickInquiry.find("\"bluetooth\": {"), 14, "\"bluetooth\": { \"inquiryUnitMs\": 0,");
     return {
         {"OrvWifiScan", stored, guidAction, [wifi](void**) { return OrvWifiScan(wifi, 60000); }, nullptr},
         {"OrvWifiConnectAndWait", stored, guidAction,
@@ -135,6 +138,9 @@ std::vector<ExportCase> Cases() {
          ReleaseJson},
         {"OrvGetBTInfo", machine, found, Out(&OrvGetBTInfo), FreeBluetoothTreeResult},
         {"OrvGetBTJSONInfo", machine, found, Out(&OrvGetBTJSONInfo), ReleaseJson},
+        {"OrvBluetoothDiscoverJSONInfo", quickInquiry, found,
+         [](void** out) { return OrvBluetoothDiscoverJSONInfo(2, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
     };
 }
 

@@ -28,6 +28,7 @@ std::string Machine() {
     std::string text(sim::DefaultScenarioText());
     std::string from = "\"startUsing\": \"activates\"";
     text.replace(text.find(from), from.size(), "\"startUsing\": \"fails\"");
+    text.replace(text.find("\"bluetooth\": {"), 14, "\"bluetooth\": { \"inquiryUnitMs\": 0,");  // quick inquiries
     return text;
 }
 
@@ -61,6 +62,13 @@ std::vector<std::function<bool()>> Actions() {
         [] { ConnInfo* l = nullptr; OrvStatus s = OrvWifiGetConnInfo("", &l); OrvWifiDestroyInfoObject(l); return s == ORV_STATUS_SUCCESS; },
         [] { HostedNetworkInfo* i = nullptr; OrvStatus s = OrvHostedNetworkGetInfo(&i); OrvHostedNetworkDestroyInfoObject(i); return s == ORV_STATUS_SUCCESS; },
         [] { BTRadioInfo* r = nullptr; OrvStatus s = OrvGetBTInfo(&r); FreeBluetoothTree(r); return s == ORV_STATUS_SUCCESS; },
+        [] {
+            char* j = nullptr;
+            OrvStatus s = OrvBluetoothDiscoverJSONInfo(1, &j);
+            bool speaker = j && std::strstr(j, "\"Speaker\"");
+            OrvFreeWirelessJsonBuffer(j);
+            return s == ORV_STATUS_SUCCESS && speaker;
+        },
         // A network without a stored profile: installing one deletes nothing, so concurrent
         // installs cannot find their old profile already deleted by another.
         [] { return OrvWifiSetProfile(kWifi, "FastLane", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },

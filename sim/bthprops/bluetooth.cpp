@@ -1,17 +1,21 @@
 // The simulated Bluetooth stack: the radio search, radio information, and the search of the
-// devices the stack already knows. Every search and radio handle stays open (and counted in
+// devices the stack knows, or with an inquiry also of those in range. Every search and radio handle stays open (and counted in
 // bluetoothHandles) until its close function releases it.
 //
 // Device searches return, in the scenario's order, every device that matches one of the
 // requested categories: authenticated (fReturnAuthenticated), remembered (fReturnRemembered),
 // connected (fReturnConnected), or unknown, that is neither remembered nor authenticated
 // (fReturnUnknown). A search on a radio lists that radio's devices; a search with a null hRadio
-// lists those of every radio. An inquiry finds nothing beyond the scenario's devices and returns
-// at once, whatever cTimeoutMultiplier says; a multiplier above 48 is refused as on Windows.
+// lists those of every radio. An inquiry (fIssueInquiry) lasts cTimeoutMultiplier units of the
+// scenario's inquiryUnitMs (1.28 s as on Windows) and finds the radio's devices in range besides,
+// after its known ones (they are unknown: fReturnUnknown lists them); a multiplier above 48 is
+// refused as on Windows.
 //
 // Functions that return a handle or a BOOL record 0 as their result on success and the error
 // they set otherwise.
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "sim/core/services.h"
 
@@ -86,6 +90,11 @@ void FillDevice(const BtDevice& d, BLUETOOTH_DEVICE_INFO* info) {
     info->stLastSeen = ToSystemTime(d.lastSeen);
     info->stLastUsed = ToSystemTime(d.lastUsed);
     CopyName(d.name, info->szName, BLUETOOTH_MAX_NAME_SIZE);
+}
+
+// A radio's device as a search numbers them: the known ones, then those an inquiry found.
+const BtDevice& SearchedDevice(const BtRadio& r, size_t d) {
+    return d < r.devices.size() ? r.devices[d] : r.inRange[d - r.devices.size()];
 }
 
 bool Matches(const BtDevice& d, const BLUETOOTH_DEVICE_SEARCH_PARAMS& p) {
@@ -211,6 +220,12 @@ HBLUETOOTH_DEVICE_FIND BluetoothFindFirstDevice(
         return Fail<HBLUETOOTH_DEVICE_FIND>(call, ERROR_REVISION_MISMATCH, nullptr);
     if (pbtsp->cTimeoutMultiplier > 48)
         return Fail<HBLUETOOTH_DEVICE_FIND>(call, ERROR_INVALID_PARAMETER, nullptr);
+    if (pbtsp->fIssueInquiry) {
+        // The inquiry lasts its timeout, the machine's lock released meanwhile.
+        const uint32_t unitMs = m.scenario.bluetooth ? m.scenario.bluetooth->inquiryUnitMs : 1280;
+        const auto length = std::chrono::milliseconds(uint64_t{unitMs} * pbtsp->cTimeoutMultiplier);
+        call.Unlocked([&] { std::this_thread::sleep_for(length); });
+    }
     const auto& radios = orv::sim::Radios(m);
     size_t first = 0, end = radios.size();
     if (pbtsp->hRadio) {
@@ -221,13 +236,16 @@ HBLUETOOTH_DEVICE_FIND BluetoothFindFirstDevice(
     }
     orv::sim::BluetoothHandle search;
     search.kind = Kind::DeviceSearch;
-    for (size_t r = first; r < end; ++r)
-        for (size_t d = 0; d < radios[r].devices.size(); ++d)
-            if (orv::sim::Matches(radios[r].devices[d], *pbtsp)) search.devices.emplace_back(r, d);
+    for (size_t r = first; r < end; ++r) {
+        const size_t found = pbtsp->fIssueInquiry ? radios[r].devices.size() + radios[r].inRange.size()
+                                                  : radios[r].devices.size();
+        for (size_t d = 0; d < found; ++d)
+            if (orv::sim::Matches(orv::sim::SearchedDevice(radios[r], d), *pbtsp)) search.devices.emplace_back(r, d);
+    }
     if (search.devices.empty()) return Fail<HBLUETOOTH_DEVICE_FIND>(call, ERROR_NO_MORE_ITEMS, nullptr);
     auto [r, d] = search.devices[0];
     search.next = 1;
-    orv::sim::FillDevice(radios[r].devices[d], pbtdi);
+    orv::sim::FillDevice(orv::sim::SearchedDevice(radios[r], d), pbtdi);
     auto h = reinterpret_cast<HBLUETOOTH_DEVICE_FIND>(orv::sim::OpenBluetoothHandle(m, std::move(search)));
     call.Return(0);
     return h;
@@ -244,7 +262,7 @@ BOOL BluetoothFindNextDevice(HBLUETOOTH_DEVICE_FIND hFind, BLUETOOTH_DEVICE_INFO
     if (pbtdi->dwSize != sizeof(BLUETOOTH_DEVICE_INFO)) return Fail<BOOL>(call, ERROR_REVISION_MISMATCH, FALSE);
     if (search->next >= search->devices.size()) return Fail<BOOL>(call, ERROR_NO_MORE_ITEMS, FALSE);
     auto [r, d] = search->devices[search->next++];
-    orv::sim::FillDevice(orv::sim::Radios(m)[r].devices[d], pbtdi);
+    orv::sim::FillDevice(orv::sim::SearchedDevice(orv::sim::Radios(m)[r], d), pbtdi);
     call.Return(0);
     return TRUE;
 }

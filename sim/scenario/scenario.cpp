@@ -426,6 +426,11 @@ BtRadio ReadRadio(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("address")) r.address = Address48(*m, o.Path("address"));
     o.Bool("infoFails", r.infoFails);
     o.Array("devices", [&](const JsonValue& x, const std::string& p) { r.devices.push_back(ReadDevice(x, p)); });
+    o.Array("inRange", [&](const JsonValue& x, const std::string& p) {
+        BtDevice d = ReadDevice(x, p);
+        if (d.remembered || d.authenticated) Fail(x, p, "a device in range is not known: neither remembered nor authenticated");
+        r.inRange.push_back(std::move(d));
+    });
     return r;
 }
 
@@ -500,6 +505,7 @@ void ReadScenario(const JsonValue& root, Scenario& s) {
         Bluetooth b;
         Object bo(*m, "bluetooth");
         bo.Array("radios", [&](const JsonValue& x, const std::string& p) { b.radios.push_back(ReadRadio(x, p)); });
+        bo.U32("inquiryUnitMs", b.inquiryUnitMs);
         s.bluetooth = std::move(b);
     }
     if (auto* m = o.Get("gpio")) s.gpio = ReadGpio(*m, "gpio");

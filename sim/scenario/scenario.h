@@ -166,11 +166,13 @@ struct BtRadio {
     std::string name;
     uint64_t address = 0;
     bool infoFails = false;
-    std::vector<BtDevice> devices;
+    std::vector<BtDevice> devices;  // known to the system
+    std::vector<BtDevice> inRange;  // not known: found by an inquiry only
 };
 
 struct Bluetooth {
     std::vector<BtRadio> radios;
+    uint32_t inquiryUnitMs = 1280;  // how long one unit of an inquiry's timeout multiplier lasts
 };
 
 enum class Apartment { None, Sta, Mta, Neutral, MainSta, Fails };

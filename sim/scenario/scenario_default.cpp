@@ -98,6 +98,10 @@ std::string_view DefaultScenarioText() {
       { "name": "Phone of Zo\u00eb", "address": "A4-C3-F0-85-AC-2D", "classOfDevice": "0x5A020C",
         "connected": false, "remembered": true, "authenticated": false,
         "lastSeen": "2026-11-14 19:45:00", "lastUsed": null }
+    ],
+    "inRange": [
+      { "name": "Speaker", "address": "00-1B-66-00-00-03", "classOfDevice": "0x240414",
+        "lastSeen": "2027-01-02 20:00:00", "lastUsed": null }
     ] } ] },
   "gpio": { "controller": true, "pinCount": 28, "apartment": "none",
             "pins": [ { "number": 4, "level": 0, "driveMode": 0 },

@@ -65,8 +65,10 @@ BTRadioInfo* GetBluetoothRecords() {
     return chain.Release();
 }
 
-char* GetBluetoothJson() {
-    std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
+namespace {
+
+// The Bluetooth document of `radios`, or null for none.
+char* WriteBluetoothJson(const std::vector<BluetoothRadioEntry>& radios) {
     if (radios.empty()) return nullptr;
     size_t devices = 0;
     for (const BluetoothRadioEntry& r : radios) devices += r.devices.size();
@@ -99,6 +101,14 @@ char* GetBluetoothJson() {
     }
     w.EndArray();
     return doc.Release();
+}
+
+}  // namespace
+
+char* GetBluetoothJson() { return WriteBluetoothJson(CollectBluetoothRadios()); }
+
+char* GetBluetoothDiscoveryJson(uint32_t seconds) {
+    return WriteBluetoothJson(CollectBluetoothRadios(InquiryUnits(seconds)));
 }
 
 }  // namespace orv

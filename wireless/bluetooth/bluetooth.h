@@ -11,6 +11,9 @@ namespace orv {
 BTRadioInfo* GetBluetoothRecords();
 // The JSON text for the caller, or null without a radio or when the copy cannot be made.
 char* GetBluetoothJson();
+// The same document after an inquiry of about `seconds` (InquiryUnits) by every radio: the
+// devices it found, known or not, with the known ones.
+char* GetBluetoothDiscoveryJson(uint32_t seconds);
 // Frees a tree the way the caller is told to: every non-null text, then the record.
 void DestroyBluetoothRecords(BTRadioInfo* head);
 

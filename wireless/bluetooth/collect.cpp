@@ -40,8 +40,9 @@ void ReadDevice(const BLUETOOTH_DEVICE_INFO& info, BluetoothDeviceEntry& d) {
     d.authenticated = info.fAuthenticated != FALSE;
 }
 
-// The devices the system knows for one radio; none when the search cannot start.
-std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
+// The devices the system knows for one radio, and with an inquiry those it finds in range; none
+// when the search cannot start.
+std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio, UCHAR inquiryUnits) {
     std::deque<BluetoothDeviceEntry> devices;
     BLUETOOTH_DEVICE_SEARCH_PARAMS params;
     std::memset(&params, 0, sizeof params);
@@ -49,9 +50,9 @@ std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
     params.fReturnAuthenticated = TRUE;
     params.fReturnRemembered = TRUE;
     params.fReturnUnknown = TRUE;
-    params.fReturnConnected = FALSE;
-    params.fIssueInquiry = FALSE;
-    params.cTimeoutMultiplier = 30;
+    params.fReturnConnected = inquiryUnits ? TRUE : FALSE;
+    params.fIssueInquiry = inquiryUnits ? TRUE : FALSE;
+    params.cTimeoutMultiplier = inquiryUnits ? inquiryUnits : 30;
     params.hRadio = radio;
     BLUETOOTH_DEVICE_INFO info;
     std::memset(&info, 0, sizeof info);
@@ -66,7 +67,13 @@ std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
 
 }  // namespace
 
-std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
+UCHAR InquiryUnits(uint32_t seconds) {
+    constexpr uint64_t kMaxUnits = 48;  // BLUETOOTH_DEVICE_SEARCH_PARAMS.cTimeoutMultiplier
+    uint64_t units = (uint64_t{seconds} * 100 + 127) / 128;
+    return static_cast<UCHAR>(units < 1 ? 1 : units > kMaxUnits ? kMaxUnits : units);
+}
+
+std::vector<BluetoothRadioEntry> CollectBluetoothRadios(UCHAR inquiryUnits) {
     std::vector<BluetoothRadioEntry> radios;
     BLUETOOTH_FIND_RADIO_PARAMS params;
     std::memset(&params, 0, sizeof params);
@@ -83,7 +90,7 @@ std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
             BluetoothRadioEntry entry;
             entry.name = NameText(info.szName);
             entry.address = MacTextFromAddress(info.address.ullLong);
-            entry.devices = CollectDevices(radio.get());
+            entry.devices = CollectDevices(radio.get(), inquiryUnits);
             radios.push_back(std::move(entry));
         }
         radio.reset();

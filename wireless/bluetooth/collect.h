@@ -1,5 +1,5 @@
 // The machine's Bluetooth radios and the devices each already knows, as the Bluetooth API lists
-// them. No inquiry is issued: the devices are those the system knows.
+// them, or, with an inquiry, every device each radio finds in range besides.
 #pragma once
 
 #include <string>
@@ -35,6 +35,13 @@ struct BluetoothRadioEntry {
 // in the API's order; empty without a radio. Nothing fails as a whole: a radio or device search
 // that cannot be made only shortens the list (each failure is recorded: common/failure.h; no
 // radio at all is BluetoothFindFirstRadio's ERROR_NO_MORE_ITEMS).
-std::vector<BluetoothRadioEntry> CollectBluetoothRadios();
+// `inquiryUnits` 0: no inquiry is issued, the devices are those the system knows. Otherwise each
+// radio issues one of that many 1.28 s units (1 to 48) and the devices it finds, known or not,
+// are listed with the known ones.
+std::vector<BluetoothRadioEntry> CollectBluetoothRadios(UCHAR inquiryUnits = 0);
+
+// The inquiry units for `seconds`: whole 1.28 s units rounded up, at least 1, at most the
+// platform's 48 (61.44 s).
+UCHAR InquiryUnits(uint32_t seconds);
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-// The 28 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
+// The 29 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
 // outcome to an OrvStatus and hands the result over; the work is in the subsystem folders below
 // (the name list is exports.txt beside this file, DllMain is in lifetime.cpp).
 #include <cstring>
@@ -281,6 +281,13 @@ OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json) {
     return Reported(__func__, [&] {
         if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
         return ProduceInto(json, [] { return GetBluetoothJson(); });
+    });
+}
+
+OrvStatus ORV_CALL OrvBluetoothDiscoverJSONInfo(uint32_t seconds, char** json) {
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        return ProduceInto(json, [=] { return GetBluetoothDiscoveryJson(seconds); });
     });
 }
 
