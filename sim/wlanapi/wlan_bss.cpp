@@ -45,7 +45,7 @@ DWORD WlanGetNetworkBssList(HANDLE hClientHandle, const GUID* pInterfaceGuid,
                        (dot11BssType != dot11_BSS_type_infrastructure &&
                         dot11BssType != dot11_BSS_type_independent)))
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_NOT_FOUND);
     if (orv::sim::RadioOff(*i)) return call.Return(ERROR_NDIS_DOT11_POWER_STATE_INVALID);
