@@ -46,6 +46,11 @@ if [ "$found" != "$want" ]; then
     exit 1
 fi
 grep -q "MIT License" "$root/LICENSE"
+# No file names the folders of the machine that built it (the build maps them to the repository's
+# paths: a diagnostic names wireless/hosted/accesspoint.cpp).
+if built_here=$(grep -rlaF "$source" "$root"); then
+    echo "these files hold the build machine's path $source:"; echo "$built_here"; exit 1
+fi
 
 if [ "$kind" = windows ]; then
     wine=$4 prefix=$5
