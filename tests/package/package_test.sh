@@ -30,7 +30,8 @@ expected=(LICENSE README.md include/orv.hpp include/orv_status.h include/orv_wir
 mapfile -t -O "${#expected[@]}" expected < <(cd "$source" && find docs -type f; cd tests && ls scenarios/*.json)
 if [ "$kind" = windows ]; then
     expected+=(bin/Orv_wireless.dll bin/Vorsk.dll bin/orv.exe lib/Orv_wireless.def
-               lib/Orv_wireless.dll.a lib/Orv_wireless.lib lib/Vorsk.def lib/Vorsk.dll.a lib/Vorsk.lib)
+               lib/Orv_wireless.dll.a lib/Orv_wireless.lib lib/Vorsk.def lib/Vorsk.dll.a lib/Vorsk.lib
+               python/orv-$version-py3-none-win_amd64.whl)
     # The simulated machine, when the build has it.
     if [ -f "$build/bin/OrvSim.dll" ]; then
         expected+=(sim/OrvSim.dll sim/OrvGpioRuntime.dll sim/bthprops.cpl sim/iphlpapi.dll sim/wlanapi.dll)
@@ -38,7 +39,7 @@ if [ "$kind" = windows ]; then
 else
     expected+=(bin/orv lib/libOrvSim.so.$version lib/libOrv_wireless.so.$version lib/libVorsk.so.$version
                lib/cmake/Orv/OrvTargets-CONFIG.cmake share/man/man1/orv.1
-               share/bash-completion/completions/orv)
+               share/bash-completion/completions/orv python/orv-$version-py3-none-linux_x86_64.whl)
 fi
 found=$(cd "$root" && find . -type f | sed 's|^\./||; s|OrvTargets-[a-z]*\.cmake$|OrvTargets-CONFIG.cmake|' | LC_ALL=C sort)
 want=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
