@@ -412,7 +412,8 @@ class Gpio:
     def __init__(self) -> None:
         """Fetches the default controller: OrvError UNSUPPORTED when the machine has none."""
         self._library = _native.vorsk()
-        self._contexts: Dict[int, int] = {}  # pin -> context number, of the callbacks this object registered
+        # pin -> context number, of the callbacks this object registered
+        self._contexts: Dict[int, int] = {}
         self._closed = True
         _check("VorskInitialize", self._library.VorskInitialize())
         self._closed = False
