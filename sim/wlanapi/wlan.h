@@ -26,6 +26,13 @@ void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code,
                            DWORD source = WLAN_NOTIFICATION_SOURCE_ACM);
 // The MSM notification of a PHY's radio state (radio_state_change). Lock() held.
 void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex);
+// A connection by a stored profile of the interface (`profile` names one): a connection to
+// another network is ended first (disconnected), then the attempt is notified with its outcome
+// (the profile's connectFailures reason, or connected). Lock() held.
+void ConnectByProfile(Machine& m, Interface& i, const std::string& profile);
+// Ends the interface's connection, if it has one, notifying disconnecting and disconnected.
+// Lock() held.
+void DisconnectInterface(Machine& m, Interface& i);
 // Starts a scan of the interface. Lock() held.
 void StartWlanScan(Machine& m, const GUID& interfaceGuid);
 // Removes the session's registration and returns its id (0: none). Lock() held.

@@ -46,8 +46,11 @@ void CompleteScan(Machine& m, const GUID& guid) {
         RaiseWlanNotification(m, guid, wlan_notification_acm_scan_fail, std::move(data));
         return;
     }
-    if (i->scan.networks) i->networks = *i->scan.networks;
     RaiseWlanNotification(m, guid, wlan_notification_acm_scan_complete);
+    if (i->scan.networks) {
+        i->networks = *i->scan.networks;
+        RaiseWlanNotification(m, guid, wlan_notification_acm_scan_list_refresh);
+    }
 }
 
 // Completes the timed scans that are due; returns the time the next one is due (0: none).
@@ -170,6 +173,16 @@ bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs) {
         return std::any_of(scans.begin(), scans.end(),
                            [&](const WlanPendingScan& s) { return s.interfaceGuid == guid; });
     });
+}
+
+bool RequestWlanScan(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    if (!FindInterface(m, &guid)) return false;
+    StartWlanScan(m, guid);
+    return true;
 }
 
 bool CompleteWlanScan(std::string_view interfaceGuidText) {

@@ -51,6 +51,10 @@ struct WlanState {
     std::deque<WlanNotice> notices;
     uint64_t delivering = 0;
     std::vector<WlanPendingScan> scans;
+    // Station (wlan_station.cpp): the profile each interface is connected by, once a connect or
+    // disconnect has changed it (key: the interface GUID's 16 bytes; empty: disconnected); before
+    // that, the scenario's connection tells.
+    std::map<std::string, std::string> connectedBy;
 };
 
 }  // namespace orv::sim

@@ -91,23 +91,58 @@ std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
     return *name;
 }
 
-// The connection notifications of an accepted request by profile: start, then for a failure the
-// failed attempt, then completion with the outcome's reason code (0: connected).
-void NotifyConnection(Machine& m, const Interface& i, const std::string& profile, DWORD reason) {
-    auto data = [&](DWORD code) {
-        std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
-        auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
-        d->wlanConnectionMode = wlan_connection_mode_profile;
-        std::u16string name = Utf8ToUtf16(profile);
-        std::memcpy(d->strProfileName, name.data(),
-                    std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
-        d->dot11BssType = dot11_BSS_type_infrastructure;
-        d->wlanReasonCode = code;
-        return bytes;
+std::string GuidKey(const GUID& guid) { return std::string(reinterpret_cast<const char*>(&guid), sizeof guid); }
+
+// The SSID a stored profile names (SSIDConfig/SSID: hex, else name), and whether it is secured.
+struct ProfileNetwork {
+    Bytes ssid;
+    bool secured = false;
+};
+ProfileNetwork NetworkOfProfile(const Interface& i, const std::string& profile) {
+    ProfileNetwork n;
+    auto it = i.profiles.find(profile);
+    XmlTexts texts;
+    if (it == i.profiles.end() || !ReadXml(it->second, texts)) return n;
+    auto text = [&](std::string_view path) -> const std::string* {
+        auto t = texts.find(path);
+        return t == texts.end() ? nullptr : &t->second;
     };
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, data(0));
-    if (reason) RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail, data(reason));
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete, data(reason));
+    if (const std::string* hex = text("SSIDConfig/SSID/hex")) {
+        for (size_t k = 0; k + 1 < hex->size() && n.ssid.size() < DOT11_SSID_MAX_LENGTH; k += 2)
+            n.ssid.push_back(static_cast<uint8_t>(HexDigit((*hex)[k]) * 16 + HexDigit((*hex)[k + 1])));
+    } else if (const std::string* name = text("SSIDConfig/SSID/name")) {
+        n.ssid.assign(name->begin(), name->begin() + std::min<size_t>(name->size(), DOT11_SSID_MAX_LENGTH));
+    }
+    const std::string* auth = text("MSM/security/authEncryption/authentication");
+    n.secured = auth && *auth != "open";
+    return n;
+}
+
+// The profile the interface is connected by; none when it is not connected.
+std::optional<std::string> ConnectedProfile(Machine& m, const Interface& i) {
+    auto it = m.wlan.connectedBy.find(GuidKey(i.guid));
+    if (it != m.wlan.connectedBy.end())
+        return it->second.empty() ? std::nullopt : std::optional<std::string>(it->second);
+    if (i.connection && i.connection->state.value_or(i.state) == wlan_interface_state_connected)
+        return i.connection->profileName;
+    return std::nullopt;
+}
+
+// A WLAN_CONNECTION_NOTIFICATION_DATA of a connection by profile.
+std::vector<uint8_t> ConnectionData(const Interface& i, const std::string& profile, DWORD reason) {
+    std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
+    auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
+    d->wlanConnectionMode = wlan_connection_mode_profile;
+    std::u16string name = Utf8ToUtf16(profile);
+    std::memcpy(d->strProfileName, name.data(),
+                std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+    ProfileNetwork network = NetworkOfProfile(i, profile);
+    if (!network.ssid.empty()) std::memcpy(d->dot11Ssid.ucSSID, network.ssid.data(), network.ssid.size());
+    d->dot11Ssid.uSSIDLength = static_cast<ULONG>(network.ssid.size());
+    d->dot11BssType = dot11_BSS_type_infrastructure;
+    d->bSecurityEnabled = network.secured ? TRUE : FALSE;
+    d->wlanReasonCode = reason;
+    return bytes;
 }
 
 // The profile as WlanGetProfile hands it out without WLAN_PROFILE_GET_PLAINTEXT_KEY: every key
@@ -130,6 +165,50 @@ std::string ProtectKeys(std::string xml) {
 }
 
 }  // namespace
+
+void DisconnectInterface(Machine& m, Interface& i) {
+    std::optional<std::string> profile = ConnectedProfile(m, i);
+    if (!profile) return;
+    m.wlan.connectedBy[GuidKey(i.guid)].clear();
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnecting, ConnectionData(i, *profile, 0));
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnected, ConnectionData(i, *profile, 0));
+}
+
+// The notifications of an accepted request: start, then for a failure the failed attempt, then
+// completion with the outcome's reason code (0: connected).
+void ConnectByProfile(Machine& m, Interface& i, const std::string& profile) {
+    DisconnectInterface(m, i);
+    auto failure = i.connectFailures.find(profile);
+    DWORD reason = failure == i.connectFailures.end() ? 0 : failure->second;
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(i, profile, 0));
+    if (reason)
+        RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail,
+                              ConnectionData(i, profile, reason));
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete, ConnectionData(i, profile, reason));
+    if (!reason) m.wlan.connectedBy[GuidKey(i.guid)] = profile;
+}
+
+bool RequestWlanConnect(std::string_view interfaceGuidText, std::string_view profile) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Interface* i = FindInterface(m, &guid);
+    if (!i || !i->profiles.count(std::string(profile))) return false;
+    ConnectByProfile(m, *i, std::string(profile));
+    return true;
+}
+
+bool RequestWlanDisconnect(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Interface* i = FindInterface(m, &guid);
+    if (!i) return false;
+    DisconnectInterface(m, *i);
+    return true;
+}
 
 std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name) {
     std::lock_guard lock(Lock());
@@ -267,8 +346,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
         if (!pConnectionParameters->strProfile) return call.Return(ERROR_INVALID_PARAMETER);
         std::string profile = orv::sim::WideToUtf8(pConnectionParameters->strProfile);
         if (!i->profiles.count(profile)) return call.Return(ERROR_NOT_FOUND);
-        auto failure = i->connectFailures.find(profile);
-        orv::sim::NotifyConnection(m, *i, profile, failure == i->connectFailures.end() ? 0 : failure->second);
+        orv::sim::ConnectByProfile(m, *i, profile);
     }
     return call.Return(ERROR_SUCCESS);  // accepted; the outcome is notified
 }
@@ -280,7 +358,9 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
     if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
-    if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
+    orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
+    if (!i) return call.Return(ERROR_INVALID_PARAMETER);
+    orv::sim::DisconnectInterface(m, *i);
     return call.Return(ERROR_SUCCESS);
 }
 
