@@ -64,9 +64,12 @@ TraceFile& TheTraceFile() {
 
 ExitLine::~ExitLine() { TheTraceFile().WriteExitLine(); }
 
-void Install(Machine& m, Scenario s) {
+// A scenario that could not be read gives a machine without services, with `scenarioError`
+// saying why.
+void Install(Machine& m, Scenario s, std::string scenarioError = {}) {
     Machine fresh;
     fresh.scenario = std::move(s);
+    fresh.scenarioError = std::move(scenarioError);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
 #if defined(_WIN32)
@@ -77,23 +80,30 @@ void Install(Machine& m, Scenario s) {
     m = std::move(fresh);
 }
 
+// Reads and parses the scenario file at `path`; on failure `error` is the reader's message
+// ("PATH: what it is", or "PATH:LINE: MEMBER: what is wrong").
+bool ReadScenario(const char* path, Scenario& s, std::string& error) {
+    // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
+    // mbstate_t is not the one the MinGW C++ library was built with.
+    std::string text;
+    if (!ReadScenarioFile(path, text, error)) {
+        error = std::string(path) + ": " + error;
+        return false;
+    }
+    return ParseScenario(text, path, s, error);
+}
+
 void LoadFromEnvironment(Machine& m) {
     Scenario s;
     std::string error;
     const char* path = std::getenv("ORV_SIM_SCENARIO");
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
-    } else {
-        // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
-        // mbstate_t is not the one the MinGW C++ library was built with.
-        std::string text;
-        if (!ReadScenarioFile(path, text, error)) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: %s\n", path, error.c_str());
-            s = Scenario{};
-        } else if (!ParseScenario(text, path, s, error)) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
-            s = Scenario{};
-        }
+    } else if (!ReadScenario(path, s, error)) {
+        error = "ORV_SIM_SCENARIO: " + error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        Install(m, Scenario{}, std::move(error));
+        return;
     }
     Install(m, std::move(s));
 }
@@ -243,9 +253,26 @@ bool LoadScenario(std::string_view json, std::string* error, std::string_view so
     std::string message;
     bool ok = ParseScenario(json, source, s, message);
     if (!ok) s = Scenario{};
-    Install(*g_machine, std::move(s));
+    Install(*g_machine, std::move(s), message);
     if (error) *error = message;
     return ok;
+}
+
+bool LoadScenarioFile(const char* path, std::string* error) {
+    std::lock_guard lock(Lock());
+    TheMachine();
+    Scenario s;
+    std::string message;
+    bool ok = ReadScenario(path, s, message);
+    if (!ok) s = Scenario{};
+    Install(*g_machine, std::move(s), message);
+    if (error) *error = message;
+    return ok;
+}
+
+std::string ScenarioError() {
+    std::lock_guard lock(Lock());
+    return TheMachine().scenarioError;
 }
 
 void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<built-in scenario>"); }
