@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "common/failure.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_notification.h"
 #include "wireless/frame/wlan_session.h"
 
@@ -20,9 +20,7 @@ DWORD RequestConnection(const WlanSession& session, const GUID& guid, const Wide
     parameters.pDesiredBssidList = nullptr;
     parameters.dot11BssType = dot11_BSS_type_infrastructure;
     parameters.dwFlags = WLAN_CONNECTION_HIDDEN_NETWORK;
-    DWORD rc = WlanConnect(session.get(), &guid, &parameters, nullptr);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanConnect", rc);
-    return rc;
+    return ORV_WIN32(WlanConnect, session.get(), &guid, &parameters, nullptr);
 }
 
 }  // namespace
@@ -51,9 +49,7 @@ bool Disconnect(const char* interfaceGuid) {
         NoteCheck("The interface GUID is not a braced GUID text.");
         return false;
     }
-    DWORD rc = WlanDisconnect(session.get(), &*guid, nullptr);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanDisconnect", rc);
-    return rc == ERROR_SUCCESS;
+    return ORV_WIN32(WlanDisconnect, session.get(), &*guid, nullptr) == ERROR_SUCCESS;
 }
 
 bool ConnectAndWait(const GUID& interfaceGuid, const WideString& profile, uint32_t timeoutMs) {
@@ -62,17 +58,10 @@ bool ConnectAndWait(const GUID& interfaceGuid, const WideString& profile, uint32
     // Registered before the request, so that no outcome can be missed.
     NotifiedSession notified(std::move(session), interfaceGuid,
                              {wlan_notification_acm_connection_complete}, &profile);
-    if (DWORD rc = notified.registration(); rc != ERROR_SUCCESS) {
-        NoteFailure(notified.waitable() ? "WlanRegisterNotification" : "CreateEventW", rc);
-        return false;
-    }
+    if (notified.registration() != ERROR_SUCCESS) return false;
     if (RequestConnection(notified.session(), interfaceGuid, profile) != ERROR_SUCCESS) return false;
     NotifiedSession::Notice notice;
-    if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
-        if (waited == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);
-        else NoteFailure("WaitForSingleObject", GetLastError());
-        return false;
-    }
+    if (notified.Wait(timeoutMs, notice) != WAIT_OBJECT_0) return false;
     if (notice.reason != WLAN_REASON_CODE_SUCCESS) {
         NoteFailure("WlanConnect", ERROR_SUCCESS, notice.reason);
         return false;

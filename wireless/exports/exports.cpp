@@ -1,17 +1,19 @@
 // The 28 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
-// outcome to an OrvStatus and hands the result over; the work is in the subsystem folders.
+// outcome to an OrvStatus and hands the result over; the work is in the subsystem folders below
+// (the name list is exports.txt beside this file, DllMain is in lifetime.cpp).
 #include <cstring>
 #include <optional>
 
 #include "orv_wireless.h"
 #include "common/c_heap.h"
 #include "common/export_guard.h"
+#include "common/failure.h"
 #include "wireless/bluetooth/bluetooth.h"
 #include "wireless/connections/conn_info.h"
-#include "wireless/hosted/accesspoint.h"
-#include "wireless/hosted/inspection.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/last_error.h"
+#include "wireless/hosted/accesspoint.h"
+#include "wireless/hosted/inspection.h"
 #include "wireless/wifi/connect.h"
 #include "wireless/wifi/interfaces.h"
 #include "wireless/wifi/networks.h"
