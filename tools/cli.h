@@ -49,5 +49,10 @@ std::optional<std::string> ReadSecret(const char* prompt, const char* what);
 void WipeSecret(std::string& secret);
 // Exit status 2 with the usage of `name` on stderr.
 int Usage(const char* name);
+// Every command's part of the machine overview, in order (what `orv` alone prints).
+void PrintOverview();
+// Where the tool runs on the simulated machine (sim.cpp) and its scenario could not be read:
+// the reader's message. None on a machine whose scenario was read, and on a real machine.
+std::optional<std::string> SimulatedScenarioError();
 
 }  // namespace orv::cli

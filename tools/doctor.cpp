@@ -38,6 +38,14 @@ int Doctor(const Args& args) {
     if (!args.empty()) return Usage("doctor");
     Report report;
 
+    // On the simulated machine: a scenario that could not be read leaves no service, so that
+    // is the one cause to name (and exit status 2, as for every command).
+    if (auto error = SimulatedScenarioError()) {
+        report.Fail("simulated machine", "its scenario could not be read", *error,
+                    "correct the scenario file that ORV_SIM_SCENARIO names (orv sim check FILE shows what is wrong)");
+        return 2;
+    }
+
     // The WLAN service and its Wi-Fi interfaces.
     WifiInterfaceInfo* interfaces = nullptr;
     OrvStatus status = OrvGetWifiInterfaceInfo(&interfaces);

@@ -114,6 +114,11 @@ bool HasFlag(const Args& args, const char* flag) {
     return std::find(args.begin(), args.end(), flag) != args.end();
 }
 
+void PrintOverview() {
+    for (const Command& c : Commands())
+        if (c.overview) c.overview();
+}
+
 int Usage(const char* name) {
     for (const Command& c : Commands())
         if (std::strcmp(c.name, name) == 0) {
@@ -354,12 +359,22 @@ namespace {
 
 int RunCommand(int argc, char** argv) {
     using namespace orv::cli;
+    std::string name = argc < 2 ? "" : argv[1];
+    // A simulated machine whose scenario could not be read has no services: every command would
+    // report only that symptom, so each one stops with the cause instead. doctor names it in its
+    // report, and sim check reads a scenario of its own.
+    const bool ownScenario = name == "sim" && argc > 2 && std::string(argv[2]) == "check";
+    if (name != "doctor" && !ownScenario && name != "--help" && name != "-h" && name != "help" &&
+        name != "--version") {
+        if (auto error = SimulatedScenarioError()) {
+            std::fprintf(stderr, "orv: %s\n", Printable(error->c_str()).c_str());
+            return 2;
+        }
+    }
     if (argc < 2) {
-        for (const Command& c : Commands())
-            if (c.overview) c.overview();
+        PrintOverview();
         return 0;
     }
-    std::string name = argv[1];
     if (name == "--version") {
         std::printf("orv %s\n", ORV_VERSION);
         return 0;

@@ -15,6 +15,10 @@ pins serve its users: press a pin, finish a scan, make the next connection fail:
                               "signalQuality": 70}])
     sim.next_connect_fails(WIFI, 0x48014)   # the key mismatch
 
+Load a scenario before the first GPIO call (or name it with ORV_SIM_SCENARIO): Vorsk keeps the
+controller and pins it fetched for its life, and a later load gives a new machine whose runtime
+those do not belong to (their calls fail). Orv_wireless keeps nothing between calls.
+
 Scenario texts and items are written as docs/simulator.md describes them (a dict is written as
 JSON for you). Every function raises SimError when the machine refuses: ``status`` is the
 OrvStatus, ``message`` what the machine said (for a scenario, "SOURCE:LINE: MEMBER: what is

@@ -34,6 +34,9 @@ bool FindDevice(Machine& m, uint64_t address, size_t& radio, size_t& device) {
 }  // namespace orv::sim
 
 using namespace orv::sim;
+#if !defined(_WIN32)
+using namespace orv::win32;  // the platform's types (GUID)
+#endif
 
 extern "C" {
 

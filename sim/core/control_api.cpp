@@ -36,6 +36,9 @@ bool GuidArgument(const char* text, GUID& guid) {
 }  // namespace orv::sim
 
 using namespace orv::sim;
+#if !defined(_WIN32)
+using namespace orv::win32;  // the platform's types (GUID)
+#endif
 
 extern "C" {
 

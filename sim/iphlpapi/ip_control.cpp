@@ -20,6 +20,9 @@ Adapter* FindAdapter(Machine& m, std::string_view name) {
 }  // namespace orv::sim
 
 using namespace orv::sim;
+#if !defined(_WIN32)
+using namespace orv::win32;  // the platform's types (GUID)
+#endif
 
 extern "C" {
 

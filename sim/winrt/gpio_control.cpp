@@ -3,6 +3,9 @@
 #include "sim/core/machine.h"
 
 using namespace orv::sim;
+#if !defined(_WIN32)
+using namespace orv::win32;  // the platform's types (GUID)
+#endif
 
 extern "C" {
 

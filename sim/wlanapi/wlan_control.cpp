@@ -38,6 +38,9 @@ std::vector<Network>::iterator FindNetwork(Interface& i, std::string_view ssid) 
 }  // namespace orv::sim
 
 using namespace orv::sim;
+#if !defined(_WIN32)
+using namespace orv::win32;  // the platform's types (GUID)
+#endif
 
 extern "C" {
 
