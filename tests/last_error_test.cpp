@@ -88,8 +88,11 @@ TEST_F(LastErrorTest, UnreadableScenarioIsTheCause) {
     LastError e = ReadLastError();
     EXPECT_EQ(e.call, "WlanOpenHandle");
     EXPECT_EQ(e.result, 1062u);
-    EXPECT_EQ(e.message, "The service has not been started. (The simulated machine has no services: its "
-                         "scenario could not be read: machine.json:1: wlan: expected an object)");
+    // (The system's text first: Wine's own under Wine.)
+    const std::string cause = " (The simulated machine has no services: its scenario could not be read: "
+                              "machine.json:1: wlan: expected an object)";
+    ASSERT_GT(e.message.size(), cause.size()) << e.message;
+    EXPECT_EQ(e.message.substr(e.message.size() - cause.size()), cause);
     EXPECT_EQ(sim::ScenarioError(), "machine.json:1: wlan: expected an object");
     Load("{}");
     EXPECT_EQ(sim::ScenarioError(), "");

@@ -1,6 +1,7 @@
 """orv.sim from a test of the user's kind: the user's own code (a doorbell that reacts to a pin,
 a Wi-Fi helper that scans and connects) tested against the simulated machine, with the test
 pressing the pin, finishing the scan and making the connection fail."""
+import pathlib
 import threading
 
 import pytest
@@ -111,3 +112,11 @@ def test_a_broken_scenario_says_why(machine):
         machine.load({"wlan": {"interfaces": 3}}, source="mine.json")
     assert broken.value.message == "mine.json:1: wlan.interfaces: expected an array"
     assert machine.scenario_error() == "mine.json:1: wlan.interfaces: expected an array"
+
+
+def test_the_docs_example_is_the_one_the_docs_show():
+    root = pathlib.Path(__file__).resolve().parents[2]
+    docs = (root / "docs" / "simulator.md").read_text()
+    shown = docs.split("```python\n", 1)[1].split("```", 1)[0]
+    example = (root / "docs" / "examples" / "test_with_orv_sim.py").read_text()
+    assert example.split("\n", 1)[1] == shown
