@@ -70,20 +70,19 @@ std::string ControlError() {
 
 int NoMachine() {
     std::fprintf(stderr, "orv: sim: no simulated machine here (the tool talks to the system's own services)\n");
-    return 1;
+    return kFailure;
 }
 
-int Sim(const Args& args) {
+int Sim(const Args& args, bool json) {
     const Machine& m = TheMachine();
     if (args.size() == 2 && args[0] == "check") {
         if (!m.present()) return NoMachine();
         if (m.loadFile(args[1].c_str()) != ORV_STATUS_SUCCESS) {
             std::fprintf(stderr, "orv: %s\n", Printable(ControlError().c_str()).c_str());
-            return 1;
+            return kFailure;
         }
-        std::printf("%s: a valid scenario; the machine it describes:\n\n", Printable(args[1].c_str()).c_str());
-        PrintOverview();
-        return 0;
+        if (!json) std::printf("%s: a valid scenario; the machine it describes:\n\n", Printable(args[1].c_str()).c_str());
+        return Overview(json);
     }
     if (args.size() == 3 && args[0] == "gpio") {
         char* end = nullptr;
@@ -93,18 +92,30 @@ int Sim(const Args& args) {
         if (!m.present()) return NoMachine();
         if (m.setPinLevel(static_cast<int32_t>(pin), args[2] == "1") != ORV_STATUS_SUCCESS) {
             std::fprintf(stderr, "orv: sim gpio: %s\n", Printable(ControlError().c_str()).c_str());
-            return 1;
+            return kFailure;
         }
         m.waitForGpioEvents();  // this process's own callbacks, if any, have seen it
-        return 0;
+        if (json) Json().Set("pin", static_cast<int64_t>(pin)).Set("level", args[2] == "1" ? 1 : 0).Print();
+        return kSuccess;
     }
     return Usage("sim");
 }
 
-const bool registered =
-    Register({"sim", "check FILE | gpio PIN 0|1",
-              "the simulated machine: validate a scenario and show its machine; drive an input pin", 80,
-              Sim, nullptr});
+const bool registered = Register({
+    .name = "sim",
+    .usage = "check FILE | gpio PIN 0|1",
+    .summary = "the simulated machine: check a scenario, drive an input pin",
+    .help = "  check FILE     validate the scenario file and print the machine it describes, as orv\n"
+            "                 alone prints its overview (with --json its document); exit status 1\n"
+            "                 with the reader's message (FILE:LINE: MEMBER: what is wrong) when it is\n"
+            "                 not a scenario\n"
+            "  gpio PIN 0|1   drive the pin low or high from outside, as the world outside would; a\n"
+            "                 change is delivered to the pin's callbacks as the runtime delivers one\n"
+            "Only where the tool runs on the simulated machine (Linux; under Wine with its stand-ins):\n"
+            "elsewhere exit status 1. The scenario format is docs/simulator.md's.\n",
+    .order = 80,
+    .run = Sim,
+});
 
 }  // namespace
 

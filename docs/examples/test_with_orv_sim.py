@@ -38,8 +38,8 @@ def test_my_code_sees_the_scan_and_the_failed_connect(cafe):
     sim.complete_scan(WIFI, [{"ssid": "Cafe", "profileName": "Cafe", "flags": 2,
                               "securityEnabled": True, "auth": "WPA2PSK", "cipher": "CCMP"}])
     done.join()
-    assert [n["ssid"] for n in orv.networks(WIFI)] == ["Cafe"]
+    assert [n.ssid for n in orv.networks(WIFI)] == ["Cafe"]
     sim.next_connect_fails(WIFI, 0x48014)  # the key mismatch
     with pytest.raises(orv.OrvError) as failed:
         orv.connect_and_wait(WIFI, "Cafe", timeout_ms=60000)
-    assert failed.value.last_error["reason"] == 0x48014
+    assert failed.value.last_error.reason == 0x48014

@@ -47,13 +47,13 @@ class Doorbell:
 def join_cafe():
     """Scans, then connects to the café's network; the reason code when it fails."""
     orv.scan(WIFI, timeout_ms=60000)
-    if not any(n["ssid"] == "Cafe" for n in orv.networks(WIFI)):
+    if not any(n.ssid == "Cafe" for n in orv.networks(WIFI)):
         return "not in range"
     try:
         orv.connect_and_wait(WIFI, "Cafe", timeout_ms=60000)
         return "connected"
     except orv.OrvError as error:
-        return error.last_error["reason"]
+        return error.last_error.reason if error.last_error else None
 
 
 # ---- the user's tests

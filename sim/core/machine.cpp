@@ -80,26 +80,13 @@ void Install(Machine& m, Scenario s, std::string scenarioError = {}) {
     m = std::move(fresh);
 }
 
-// Reads and parses the scenario file at `path`; on failure `error` is the reader's message
-// ("PATH: what it is", or "PATH:LINE: MEMBER: what is wrong").
-bool ReadScenario(const char* path, Scenario& s, std::string& error) {
-    // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
-    // mbstate_t is not the one the MinGW C++ library was built with.
-    std::string text;
-    if (!ReadScenarioFile(path, text, error)) {
-        error = std::string(path) + ": " + error;
-        return false;
-    }
-    return ParseScenario(text, path, s, error);
-}
-
 void LoadFromEnvironment(Machine& m) {
     Scenario s;
     std::string error;
     const char* path = std::getenv("ORV_SIM_SCENARIO");
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
-    } else if (!ReadScenario(path, s, error)) {
+    } else if (!ParseScenarioFile(path, s, error)) {
         error = "ORV_SIM_SCENARIO: " + error;
         std::fprintf(stderr, "%s\n", error.c_str());
         Install(m, Scenario{}, std::move(error));
@@ -263,7 +250,7 @@ bool LoadScenarioFile(const char* path, std::string* error) {
     TheMachine();
     Scenario s;
     std::string message;
-    bool ok = ReadScenario(path, s, message);
+    bool ok = ParseScenarioFile(path, s, message);
     if (!ok) s = Scenario{};
     Install(*g_machine, std::move(s), message);
     if (error) *error = message;

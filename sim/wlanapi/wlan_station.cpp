@@ -19,6 +19,9 @@ namespace {
 constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
+// WLAN_REASON_CODE_INVALID_PROFILE_NAME: a name the service cannot store, here one longer than
+// WLAN_MAX_NAME_LENGTH - 1 units, so that no list or notification ever has to cut a name.
+constexpr DWORD kReasonInvalidProfileName = 0x80003;
 
 std::string WideToUtf8(LPCWSTR text) {
     return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
@@ -61,6 +64,10 @@ std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
     if (!ReadXml(xml, texts)) return std::nullopt;
     const std::string* name = text("name");
     if (!name || name->empty()) return std::nullopt;
+    if (Utf8ToUtf16(*name).size() > WLAN_MAX_NAME_LENGTH - 1) {
+        reason = kReasonInvalidProfileName;
+        return std::nullopt;
+    }
     if (const std::string* hex = text("SSIDConfig/SSID/hex"))
         if (hex->empty() || hex->size() > 64 || hex->size() % 2 || !IsHex(*hex)) return std::nullopt;
     const std::string* authentication = text("MSM/security/authEncryption/authentication");
@@ -181,7 +188,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppAvailableNetworkList || (dwFlags & ~3u))
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     size_t items = i->networks.size();
@@ -229,7 +236,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !strProfileXml || !pdwReasonCode)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     DWORD reason = 0;
@@ -259,7 +266,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !strProfileName) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     const std::string name = orv::sim::WideToUtf8(strProfileName);
@@ -284,7 +291,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !pConnectionParameters)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     if (pConnectionParameters->wlanConnectionMode == wlan_connection_mode_profile) {
@@ -302,7 +309,7 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
     return call.Return(ERROR_SUCCESS);
 }
@@ -314,7 +321,7 @@ DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppProfileList) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     size_t items = i->profiles.size();
@@ -346,7 +353,7 @@ DWORD WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR s
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !strProfileName || !pstrProfileXml)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     auto it = i->profiles.find(name);
