@@ -1,10 +1,12 @@
 // Uses both libraries through the installed headers: prints the first interface's GUID and
-// the pin count of the built-in simulated machine.
+// the pin count of the built-in simulated machine, loaded through its control API.
 #include <orv.hpp>
+#include <orv_sim.h>
 
 #include <cstdio>
 
 int main() {
+    if (OrvSimLoadDefaultScenario() != ORV_STATUS_SUCCESS) return 1;
     for (const WifiInterfaceInfo& i : orv::GetInterfaces()) std::printf("%s\n", i.guid);
     orv::Gpio gpio;
     std::printf("%d pins\n", static_cast<int>(gpio.PinCount()));
