@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/core/files.h"
+#include "sim/core/services.h"
 
 namespace orv::sim {
 
@@ -77,6 +78,7 @@ void Install(Machine& m, Scenario s, std::string scenarioError = {}) {
     if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
     else SetFileApisToOEM();
 #endif
+    DropGpioDeliveries(m);
     m = std::move(fresh);
 }
 
