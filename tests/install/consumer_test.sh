@@ -25,7 +25,10 @@ cmake --build "$work/consumer" >/dev/null
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 pkg-config --modversion orv-wireless orv-gpio orv-sim
 # shellcheck disable=SC2046
-cc -o "$work/consumer_c" "$source/tests/install/consumer.c" \
-   $(pkg-config --cflags --libs orv-wireless orv-gpio orv-sim) \
+cc -o "$work/consumer_c" "$source/tests/install/consumer.c" $(pkg-config --cflags --libs orv-wireless orv-gpio) \
    -Wl,-rpath,"$prefix/lib"
 "$work/consumer_c"
+# shellcheck disable=SC2046
+cc -o "$work/consumer_sim" "$source/tests/install/consumer_sim.c" \
+   $(pkg-config --cflags --libs orv-wireless orv-sim) -Wl,-rpath,"$prefix/lib"
+"$work/consumer_sim"
