@@ -91,23 +91,44 @@ std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
     return *name;
 }
 
-// The connection notifications of an accepted request by profile: start, then for a failure the
-// failed attempt, then completion with the outcome's reason code (0: connected).
-void NotifyConnection(Machine& m, const Interface& i, const std::string& profile, DWORD reason) {
-    auto data = [&](DWORD code) {
-        std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
-        auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
-        d->wlanConnectionMode = wlan_connection_mode_profile;
-        std::u16string name = Utf8ToUtf16(profile);
-        std::memcpy(d->strProfileName, name.data(),
-                    std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
-        d->dot11BssType = dot11_BSS_type_infrastructure;
-        d->wlanReasonCode = code;
-        return bytes;
-    };
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, data(0));
-    if (reason) RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail, data(reason));
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete, data(reason));
+// The connection notifications of an accepted request by profile: start, then (at once, or when
+// a held connection is decided) for a failure the failed attempt, then completion with the
+// outcome's reason code (0: connected).
+std::vector<uint8_t> ConnectionData(const std::string& profile, DWORD code) {
+    std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
+    auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
+    d->wlanConnectionMode = wlan_connection_mode_profile;
+    std::u16string name = Utf8ToUtf16(profile);
+    std::memcpy(d->strProfileName, name.data(),
+                std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+    d->dot11BssType = dot11_BSS_type_infrastructure;
+    d->wlanReasonCode = code;
+    return bytes;
+}
+
+void NotifyConnectionEnd(Machine& m, const GUID& guid, const std::string& profile, DWORD reason) {
+    if (reason) RaiseWlanNotification(m, guid, wlan_notification_acm_connection_attempt_fail, ConnectionData(profile, reason));
+    RaiseWlanNotification(m, guid, wlan_notification_acm_connection_complete, ConnectionData(profile, reason));
+}
+
+// Starts an accepted connection by profile: decided at once by the outcome queued first, else
+// by the scenario's connectFailures; held pending while the interface's connections are held.
+void StartConnection(Machine& m, const Interface& i, const std::string& profile) {
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(profile, 0));
+    WlanConnectDecisions& decisions = ConnectDecisions(m, i.guid);
+    if (decisions.hold) {
+        decisions.pending.push_back(profile);
+        NoteWlanChange();
+        return;
+    }
+    DWORD reason = 0;
+    if (!decisions.queued.empty()) {
+        reason = decisions.queued.front();
+        decisions.queued.pop_front();
+    } else if (auto failure = i.connectFailures.find(profile); failure != i.connectFailures.end()) {
+        reason = failure->second;
+    }
+    NotifyConnectionEnd(m, i.guid, profile, reason);
 }
 
 // The profile as WlanGetProfile hands it out without WLAN_PROFILE_GET_PLAINTEXT_KEY: every key
@@ -130,6 +151,16 @@ std::string ProtectKeys(std::string xml) {
 }
 
 }  // namespace
+
+bool CompletePendingConnect(Machine& m, const GUID& interfaceGuid, uint32_t reason) {
+    WlanConnectDecisions& decisions = ConnectDecisions(m, interfaceGuid);
+    if (decisions.pending.empty()) return false;
+    std::string profile = std::move(decisions.pending.front());
+    decisions.pending.pop_front();
+    NotifyConnectionEnd(m, interfaceGuid, profile, reason);
+    NoteWlanChange();
+    return true;
+}
 
 std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name) {
     std::lock_guard lock(Lock());
@@ -267,8 +298,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
         if (!pConnectionParameters->strProfile) return call.Return(ERROR_INVALID_PARAMETER);
         std::string profile = orv::sim::WideToUtf8(pConnectionParameters->strProfile);
         if (!i->profiles.count(profile)) return call.Return(ERROR_NOT_FOUND);
-        auto failure = i->connectFailures.find(profile);
-        orv::sim::NotifyConnection(m, *i, profile, failure == i->connectFailures.end() ? 0 : failure->second);
+        orv::sim::StartConnection(m, *i, profile);
     }
     return call.Return(ERROR_SUCCESS);  // accepted; the outcome is notified
 }
