@@ -8,7 +8,7 @@
 //   orv_bench soak SECONDS    the query exports in a loop on the built-in scenario, printing the
 //                             resident size every few seconds
 //
-// DIR holds the scenario files of gen_scenarios.py (networks-N.json, adapters-N.json, ...).
+// DIR holds the scenario files of bench/gen_scenarios.py (networks-N.json, adapters-N.json, ...).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,7 @@
 
 #include "orv_wireless.h"
 #include "platform/win32.h"
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>

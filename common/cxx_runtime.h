@@ -11,9 +11,9 @@
 // the process, as the runtime's emulated thread-local storage aborts.)
 #pragma once
 
-#if defined(_WIN32) && defined(__GLIBCXX__)
+#include <cstring>  // first: a standard header defines __GLIBCXX__, which the test below reads
 
-#include <cstring>
+#if defined(_WIN32) && defined(__GLIBCXX__)
 
 #include "platform/pe_imports.h"
 

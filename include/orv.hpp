@@ -9,18 +9,23 @@
 // Owners release what they hold with the export that belongs to it (a record chain with its
 // destroy export, a JSON text with OrvFreeWirelessJsonBuffer, the Bluetooth tree with the C
 // runtime's free). A query answers NOT_FOUND with an empty owner (or an empty text); any other
-// failure, and every failed action, throws orv::Error carrying the OrvStatus.
+// failure, and every failed action, throws orv::Error carrying the OrvStatus. What an export
+// would misread is refused with std::invalid_argument before any call: a text with a NUL inside
+// (the export would read it cut there), a duration outside the exports' 32-bit milliseconds.
 #ifndef ORV_HPP
 #define ORV_HPP
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "orv_wireless.h"
@@ -40,13 +45,98 @@ inline const char* StatusName(OrvStatus status) noexcept {
     }
 }
 
+namespace detail {
+
+// The text of a string member `name` of a JSON object written by the library's writer (its
+// escapes \" \\ \/ \b \f \n \r \t and \uXXXX, surrogate pairs included), "" when there is none.
+inline std::string JsonMember(const std::string& json, const char* name) {
+    const std::string key = std::string("\"") + name + "\"";
+    std::size_t at = json.find(key);
+    if (at == std::string::npos) return std::string();
+    at = json.find_first_not_of(" \t\r\n", at + key.size());
+    if (at == std::string::npos || json[at] != ':') return std::string();
+    at = json.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string::npos || json[at] != '"') return std::string();
+    auto hex4 = [&json](std::size_t from, unsigned long& unit) {
+        if (from + 4 > json.size()) return false;
+        unit = 0;
+        for (std::size_t i = from; i < from + 4; ++i) {
+            char c = json[i];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return false;
+            unit = unit * 16 + static_cast<unsigned long>(digit);
+        }
+        return true;
+    };
+    std::string text;
+    for (std::size_t i = at + 1; i < json.size(); ++i) {
+        char c = json[i];
+        if (c == '"') return text;
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++i == json.size()) break;
+        switch (json[i]) {
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'u': {
+            unsigned long code = 0, low = 0;
+            if (!hex4(i + 1, code)) return text;
+            i += 4;
+            if (code >= 0xD800 && code < 0xDC00 && i + 6 < json.size() && json[i + 1] == '\\' &&
+                json[i + 2] == 'u' && hex4(i + 3, low) && low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                i += 6;
+            }
+            if (code < 0x80) {
+                text += static_cast<char>(code);
+            } else if (code < 0x800) {
+                text += static_cast<char>(0xC0 | (code >> 6));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                text += static_cast<char>(0xE0 | (code >> 12));
+                text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                text += static_cast<char>(0xF0 | (code >> 18));
+                text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            }
+            break;
+        }
+        default: text += json[i]; break;  // \" \\ \/
+        }
+    }
+    return text;  // unterminated: what was read
+}
+
+// "OrvWifiConnect: ERROR", with the last error's message when it has one:
+// "OrvWifiConnectAndWait: ERROR (The network is not available.)".
+inline std::string ErrorText(const char* function, OrvStatus status, const std::string& lastError) {
+    std::string text = std::string(function) + ": " + StatusName(status);
+    std::string message = JsonMember(lastError, "message");
+    std::size_t first = message.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos)
+        text += " (" + message.substr(first, message.find_last_not_of(" \t\r\n") + 1 - first) + ")";
+    return text;
+}
+
+}  // namespace detail
+
 // An export that did not succeed: which one, its status and, for Orv_wireless, the library's
 // last-error document of the failure (OrvGetLastErrorJSONInfo, read on the failing thread; empty
-// when there is none).
+// when there is none). what() names the export and the status, and adds the document's
+// "message" when it has one.
 class Error : public std::runtime_error {
 public:
     Error(const char* function, OrvStatus status, std::string lastError = std::string())
-        : std::runtime_error(std::string(function) + ": " + StatusName(status)),
+        : std::runtime_error(detail::ErrorText(function, status, lastError)),
           function_(function), status_(status), lastError_(std::move(lastError)) {}
     OrvStatus status() const noexcept { return status_; }
     const char* function() const noexcept { return function_; }
@@ -88,6 +178,24 @@ inline void CheckWireless(const char* function, OrvStatus status) {
 // NOT_FOUND is an empty result; anything else but SUCCESS throws.
 inline void CheckQuery(const char* function, OrvStatus status) {
     if (status != ORV_STATUS_NOT_FOUND) CheckWireless(function, status);
+}
+
+// A text for an export, which reads it up to its first NUL: one with a NUL inside would name
+// another thing, so it is refused.
+inline const char* Text(const char* what, const std::string& text) {
+    if (text.find('\0') != std::string::npos)
+        throw std::invalid_argument(std::string(what) + " contains a NUL character");
+    return text.c_str();
+}
+
+// A duration as the exports take it, whole milliseconds in 32 bits (0xFFFFFFFF, Infinite, is
+// the one that means no limit where the export has one); a value outside is refused rather
+// than wrapped into another wait.
+inline uint32_t Milliseconds(const char* what, std::chrono::milliseconds duration) {
+    if (duration.count() < 0 || duration.count() > 0xFFFFFFFFLL)
+        throw std::invalid_argument(std::string(what) +
+                                    " is out of the range of 0 to 0xFFFFFFFF milliseconds");
+    return static_cast<uint32_t>(duration.count());
 }
 
 }  // namespace detail
@@ -248,46 +356,60 @@ inline std::string InterfacesJson() {
 // interfaceGuid: the interface's GUID text exactly (upper case).
 inline Networks GetNetworks(const std::string& interfaceGuid) {
     return detail::Query<Networks>("OrvWifiGetNetworkListInfo", OrvWifiGetNetworkListInfo,
-                                   interfaceGuid.c_str());
+                                   detail::Text("interfaceGuid", interfaceGuid));
 }
 inline std::string NetworksJson(const std::string& interfaceGuid) {
     return detail::QueryText("OrvWifiGetNetworkListJSONInfo", OrvWifiGetNetworkListJSONInfo,
-                             interfaceGuid.c_str());
+                             detail::Text("interfaceGuid", interfaceGuid));
 }
 // Texts in the ANSI code page; userName and password may be null.
 inline void SetProfile(const std::string& interfaceGuid, const std::string& ssid,
                        const char* userName, const char* password, bool autoConnect) {
-    detail::CheckWireless("OrvWifiSetProfile", OrvWifiSetProfile(interfaceGuid.c_str(), ssid.c_str(),
-                                                         userName, password, autoConnect ? 1 : 0));
+    detail::CheckWireless("OrvWifiSetProfile",
+                          OrvWifiSetProfile(detail::Text("interfaceGuid", interfaceGuid),
+                                            detail::Text("ssid", ssid), userName, password,
+                                            autoConnect ? 1 : 0));
 }
 inline void Connect(const std::string& interfaceGuid, const std::string& profileName) {
-    detail::CheckWireless("OrvWifiConnect", OrvWifiConnect(interfaceGuid.c_str(), profileName.c_str()));
+    detail::CheckWireless("OrvWifiConnect",
+                          OrvWifiConnect(detail::Text("interfaceGuid", interfaceGuid),
+                                         detail::Text("profileName", profileName)));
 }
 inline void Disconnect(const std::string& interfaceGuid) {
-    detail::CheckWireless("OrvWifiDisConnect", OrvWifiDisConnect(interfaceGuid.c_str()));
+    detail::CheckWireless("OrvWifiDisConnect",
+                          OrvWifiDisConnect(detail::Text("interfaceGuid", interfaceGuid)));
 }
 
+// A wait without limit for Scan and ConnectAndWait (the exports' INFINITE).
+inline constexpr std::chrono::milliseconds Infinite{0xFFFFFFFF};
+
 // Scans and waits at most `timeout` for the scan to end; the next network list reflects it.
+// A timeout outside 0 to 0xFFFFFFFF milliseconds is std::invalid_argument; Infinite waits
+// without limit.
 inline void Scan(const std::string& interfaceGuid,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     detail::CheckWireless("OrvWifiScan",
-                          OrvWifiScan(interfaceGuid.c_str(), static_cast<uint32_t>(timeout.count())));
+                          OrvWifiScan(detail::Text("interfaceGuid", interfaceGuid),
+                                      detail::Milliseconds("timeout", timeout)));
 }
-// Connects by profile and waits at most `timeout` for the outcome: throws unless connected.
+// Connects by profile and waits at most `timeout` for the outcome: throws unless connected. The
+// timeout as for Scan.
 inline void ConnectAndWait(const std::string& interfaceGuid, const std::string& profileName,
                            std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     detail::CheckWireless("OrvWifiConnectAndWait",
-                          OrvWifiConnectAndWait(interfaceGuid.c_str(), profileName.c_str(),
-                                                static_cast<uint32_t>(timeout.count())));
+                          OrvWifiConnectAndWait(detail::Text("interfaceGuid", interfaceGuid),
+                                                detail::Text("profileName", profileName),
+                                                detail::Milliseconds("timeout", timeout)));
 }
 // The stored profiles as JSON (never a key).
 inline std::string ProfilesJson(const std::string& interfaceGuid) {
     return detail::QueryText("OrvWifiGetProfileListJSONInfo", OrvWifiGetProfileListJSONInfo,
-                             interfaceGuid.c_str());
+                             detail::Text("interfaceGuid", interfaceGuid));
 }
 inline void DeleteProfile(const std::string& interfaceGuid, const std::string& profileName) {
     detail::CheckWireless("OrvWifiDeleteProfile",
-                          OrvWifiDeleteProfile(interfaceGuid.c_str(), profileName.c_str()));
+                          OrvWifiDeleteProfile(detail::Text("interfaceGuid", interfaceGuid),
+                                               detail::Text("profileName", profileName)));
 }
 // The calling thread's last failed export as JSON, "" when it has had none since its last
 // success.
@@ -297,11 +419,11 @@ inline std::string LastErrorJson() { return detail::LastErrorText(); }
 
 inline Connections GetConnections(const std::string& adapterUuid = std::string()) {
     return detail::Query<Connections>("OrvWifiGetConnInfo", OrvWifiGetConnInfo,
-                                      adapterUuid.c_str());
+                                      detail::Text("adapterUuid", adapterUuid));
 }
 inline std::string ConnectionsJson(const std::string& adapterUuid) {
     return detail::QueryText("OrvWifiGetConnJSONInfo", OrvWifiGetConnJSONInfo,
-                             adapterUuid.c_str());
+                             detail::Text("adapterUuid", adapterUuid));
 }
 // Every adapter that the Wi-Fi interface list knows.
 inline std::string AllConnectionsJson() {
@@ -311,7 +433,8 @@ inline std::string AllConnectionsJson() {
 // ---- Hosted network
 
 inline void HostedCreate(const std::string& ssid, const std::string& key) {
-    detail::CheckWireless("OrvHostedNetworkCreate", OrvHostedNetworkCreate(ssid.c_str(), key.c_str()));
+    detail::CheckWireless("OrvHostedNetworkCreate",
+                          OrvHostedNetworkCreate(detail::Text("ssid", ssid), detail::Text("key", key)));
 }
 inline void HostedStart() { detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
 inline void HostedStop() { detail::CheckWireless("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
@@ -370,7 +493,8 @@ public:
     void SetDriveMode(int32_t pin, DriveMode mode) const {
         detail::Check("VorskSetDirection", VorskSetDirection(pin, static_cast<uint32_t>(mode)));
     }
-    // Level changes shorter than this are not reported (whole milliseconds).
+    // Level changes shorter than this are not reported (whole milliseconds; outside 0 to
+    // 0xFFFFFFFF milliseconds std::invalid_argument when set).
     std::chrono::milliseconds DebounceTimeout(int32_t pin) const {
         uint32_t milliseconds = 0;
         detail::Check("VorskGetDebounceTimeout", VorskGetDebounceTimeout(pin, &milliseconds));
@@ -378,7 +502,7 @@ public:
     }
     void SetDebounceTimeout(int32_t pin, std::chrono::milliseconds timeout) const {
         detail::Check("VorskSetDebounceTimeout",
-                      VorskSetDebounceTimeout(pin, static_cast<uint32_t>(timeout.count())));
+                      VorskSetDebounceTimeout(pin, detail::Milliseconds("timeout", timeout)));
     }
 
 private:
@@ -390,30 +514,86 @@ private:
     }
 };
 
-// A callable called as f(pinNumber, edge, level) on a thread of the Windows Runtime for every
-// level change of the pin (edge 0 falling, 1 rising), for as long as this object lives: its
-// destructor unregisters it, and when that returns no call is running and none will come
-// (ended from inside the callable itself, the callable is deleted when it returns). The callable must not throw (an
-// exception cannot cross the library's thread: it ends the program). Move-only; the callable
-// stays where it is, so a moved registration keeps working.
-class ValueChangedRegistration {
+namespace detail {
+
+// The callables of the live registrations, by a number that is never used twice. The library is
+// handed that number as the context, not the callable's address: a delivery that comes after
+// its registration ended finds nothing, and one that found its callable holds it until it
+// returns, so a callable is destroyed only when neither its registration nor a running call
+// holds it. Never destroyed itself (a delivery may come during the program's exit).
+class Callbacks {
 public:
     using Callback = std::function<void(int32_t pinNumber, int32_t edge, int32_t level)>;
 
+    static Callbacks& Instance() {
+        static Callbacks* const instance = new Callbacks;
+        return *instance;
+    }
+    std::uintptr_t Add(std::shared_ptr<const Callback> callback) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::uintptr_t key = ++lastKey_;
+        callbacks_.emplace(key, std::move(callback));
+        return key;
+    }
+    std::shared_ptr<const Callback> Find(std::uintptr_t key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = callbacks_.find(key);
+        return found == callbacks_.end() ? nullptr : found->second;
+    }
+    // The caller destroys what this returns, outside the lock (the callable's destructor may end
+    // another registration).
+    std::shared_ptr<const Callback> Remove(std::uintptr_t key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = callbacks_.find(key);
+        if (found == callbacks_.end()) return nullptr;
+        std::shared_ptr<const Callback> callback = std::move(found->second);
+        callbacks_.erase(found);
+        return callback;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<const Callback>> callbacks_;
+    std::uintptr_t lastKey_ = 0;
+};
+
+}  // namespace detail
+
+// A callable called as f(pinNumber, edge, level) on a thread of the Windows Runtime for every
+// level change of the pin (edge 0 falling, 1 rising), for as long as this object lives: its
+// destructor (or reset()) unregisters it. Ended from outside any Vorsk callback, no call is
+// running once that returns and none will come. Ended from inside a Vorsk callback (its own
+// callable's or another pin's), it does not wait (callbacks that end each other would wait for
+// each other for ever): no call starts once it returns, but one already running on another
+// thread goes on, and the callable is destroyed when the last running call of it returns, so
+// what the callable refers to must stay valid until then. The callable must not throw (an
+// exception cannot cross the library's thread: it ends the program). Move-only; a moved
+// registration keeps working.
+class ValueChangedRegistration {
+public:
+    using Callback = detail::Callbacks::Callback;
+
     ValueChangedRegistration() = default;
     template <typename F>
-    ValueChangedRegistration(int32_t pin, F&& callable)
-        : pin_(pin), callback_(std::make_unique<Callback>(std::forward<F>(callable))) {
-        detail::Check("VorskRegValueChangedCallback",
-                      VorskRegValueChangedCallback(pin, &Call, callback_.get()));
+    ValueChangedRegistration(int32_t pin, F&& callable) : pin_(pin) {
+        detail::Callbacks& callbacks = detail::Callbacks::Instance();
+        // In the table before the export runs: the first call may come before it returns.
+        std::uintptr_t key =
+            callbacks.Add(std::make_shared<const Callback>(std::forward<F>(callable)));
+        OrvStatus status = VorskRegValueChangedCallback(pin, &Call, reinterpret_cast<void*>(key));
+        if (status != ORV_STATUS_SUCCESS) {
+            callbacks.Remove(key);
+            throw Error("VorskRegValueChangedCallback", status);
+        }
+        key_ = key;
     }
     ValueChangedRegistration(ValueChangedRegistration&& other) noexcept
-        : pin_(other.pin_), callback_(std::move(other.callback_)) {}
+        : pin_(other.pin_), key_(std::exchange(other.key_, 0)) {}
     ValueChangedRegistration& operator=(ValueChangedRegistration&& other) noexcept {
         if (this != &other) {
             reset();
             pin_ = other.pin_;
-            callback_ = std::move(other.callback_);
+            key_ = std::exchange(other.key_, 0);
         }
         return *this;
     }
@@ -422,44 +602,25 @@ public:
     ~ValueChangedRegistration() { reset(); }
 
     int32_t pin() const noexcept { return pin_; }
-    explicit operator bool() const noexcept { return callback_ != nullptr; }
+    explicit operator bool() const noexcept { return key_ != 0; }
 
     // Unregisters now. If the library refuses, the callable is kept alive (leaked) rather than
     // left for a call that may still come.
     void reset() noexcept {
-        if (!callback_) return;
-        if (VorskUnRegValueChangedCallback(pin_) != ORV_STATUS_SUCCESS) {
-            (void)callback_.release();
-            return;
-        }
-        Running& running = Current();
-        if (running.callback == callback_.get()) {
-            running.ended = true;  // still running: deleted when it returns
-            (void)callback_.release();
-            return;
-        }
-        callback_.reset();
+        std::uintptr_t key = std::exchange(key_, 0);
+        if (key == 0 || VorskUnRegValueChangedCallback(pin_) != ORV_STATUS_SUCCESS) return;
+        std::shared_ptr<const Callback> ended = detail::Callbacks::Instance().Remove(key);
     }
 
 private:
-    struct Running {
-        Callback* callback = nullptr;
-        bool ended = false;
-    };
-    static Running& Current() noexcept {
-        static thread_local Running running;
-        return running;
-    }
     static void ORV_CALL Call(int32_t pin, int32_t edge, int32_t level, void* context) noexcept {
-        Callback* callback = static_cast<Callback*>(context);
-        Running outer = std::exchange(Current(), Running{callback, false});
-        (*callback)(pin, edge, level);
-        if (Current().ended) delete callback;
-        Current() = outer;
+        std::shared_ptr<const Callback> callback =
+            detail::Callbacks::Instance().Find(reinterpret_cast<std::uintptr_t>(context));
+        if (callback) (*callback)(pin, edge, level);
     }
 
     int32_t pin_ = -1;
-    std::unique_ptr<Callback> callback_;
+    std::uintptr_t key_ = 0;
 };
 
 }  // namespace orv

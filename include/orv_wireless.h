@@ -214,14 +214,21 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyNetworkInfoListObject(WifiNetworkInf
  * the service does not overwrite, is deleted first and stays deleted if the service then refuses
  * the new one. A null ssid is INVALID_PARAMETER; ERROR for any other failure (no service, an
  * unknown interface or network, credentials the network does not accept, a refusal of the
- * service). The password is written nowhere but into the profile handed to the service. */
+ * service). The password is written nowhere but into the profile handed to the service.
+ * The profile's name is the SSID read as UTF-8 when its bytes are valid UTF-8 and not plain ASCII
+ * (the name the profile and network lists then report), otherwise in the ANSI code page. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetProfile(const char* interfaceGuid, const char* ssid,
                                                 const char* userName, const char* password,
                                                 uint32_t autoConnect);
 /* Hand a connect (with the stored profile profileName) or disconnect request to the WLAN
  * service; SUCCESS means it was accepted, not that the connection changed. ERROR when the
- * service cannot be reached, a text is null or interfaceGuid is no GUID text, or the service
- * refuses. The GUID text may be of either case here. */
+ * service cannot be reached, a text is null or interfaceGuid is no GUID text, profileName cannot
+ * name a profile (below), or the service refuses. The GUID text may be of either case here.
+ * Profile names, here and in OrvWifiConnectAndWait and OrvWifiDeleteProfile: a name that is valid
+ * UTF-8 and not plain ASCII is read as UTF-8, the form in which every list of this library reports
+ * names, so each listed name is accepted back; any other name is read in the ANSI code page. A
+ * name that does not convert exactly, or is longer than the service's 255 UTF-16 units, is
+ * refused before the service is asked. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnect(const char* interfaceGuid, const char* profileName);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
 
@@ -235,7 +242,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t ti
 /* As OrvWifiConnect, then waits at most timeoutMs for the service to report the connection's
  * outcome. SUCCESS only when the service reports it connected; ERROR when the request is refused,
  * the connection fails (its reason is in OrvGetLastErrorJSONInfo) or the time runs out.
- * INVALID_PARAMETER for a null or malformed interfaceGuid or a null profileName. */
+ * INVALID_PARAMETER for a null or malformed interfaceGuid or a null profileName, or one that cannot
+ * name a profile (see OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid,
                                                     const char* profileName, uint32_t timeoutMs);
 /* The profiles the service stores for the interface, in the service's order, as a JSON array of
@@ -245,9 +253,10 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid,
  * list cannot be read; INVALID_PARAMETER (null stored) for a null or malformed interfaceGuid.
  * A null json is INVALID_PARAMETER. Released with OrvFreeWirelessJsonBuffer. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfaceGuid, char** json);
-/* Deletes a stored profile. profileName is read in the ANSI code page, as by OrvWifiConnect.
+/* Deletes a stored profile. profileName is read as by OrvWifiConnect.
  * NOT_FOUND when the interface has no profile of that name; ERROR when the service refuses;
- * INVALID_PARAMETER for a null or malformed interfaceGuid or a null or empty profileName. */
+ * INVALID_PARAMETER for a null or malformed interfaceGuid, or a null or empty profileName or one
+ * that cannot name a profile (see OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName);
 
 /* Connection records of the adapter whose GUID text equals adapterUuid (byte for byte), or of

@@ -3,7 +3,7 @@
 // On Windows they are the SDK's, plus win32_extra.h for what mingw-w64 lacks. Elsewhere they
 // are our own declarations of exactly the subset the logic uses, with the Windows names, values
 // and 64-bit layouts, in namespace orv::win32 and implemented by the simulated machine
-// (platform/sim). Either way the logic, which lives in namespace orv, calls them by their
+// (sim/). Either way the logic, which lives in namespace orv, calls them by their
 // Windows names.
 #pragma once
 

@@ -4,17 +4,14 @@
 #
 #   bash scripts/bench.sh [N ...]
 #
-# The scenarios come from ../shared/perf/gen_scenarios.py (beside the repository; BENCH_GENERATOR
-# names another copy); the build is build/bench (RelWithDebInfo, as the test suite), BENCH_BUILD
-# names another build folder.
+# The scenarios come from bench/gen_scenarios.py; the build is build/bench (RelWithDebInfo, as the
+# test suite), BENCH_BUILD names another build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev libpugixml-dev valgrind
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(10 1000 10000)
 build=${BENCH_BUILD:-build/bench}
-generator=${BENCH_GENERATOR:-../shared/perf/gen_scenarios.py}
-[ -f "$generator" ] || { echo "bench.sh: $generator not found" >&2; exit 1; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target orv_bench >/dev/null
@@ -22,7 +19,7 @@ cmake --build "$build" -j "${BENCH_JOBS:-$(nproc)}" --target orv_bench >/dev/nul
 work=$build/bench-run
 rm -rf "$work"
 mkdir -p "$work/scenarios" "$work/dumps"
-python3 "$generator" "$work/scenarios" "${sizes[@]}" >/dev/null
+python3 bench/gen_scenarios.py "$work/scenarios" "${sizes[@]}" >/dev/null
 for n in "${sizes[@]}"; do
   # Collection only around each measured call (orv_bench toggles it); one dump per call.
   valgrind --tool=callgrind --collect-atstart=no \

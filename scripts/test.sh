@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: the normal build (and the benchmark at N = 10), then the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer, then
+# Checks the include graph (scripts/check-includes.sh), then builds and runs the whole test suite:
+# the normal build (and the benchmark at N = 10), then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, then
 # the Windows DLLs cross-built with mingw-w64 and checked under Wine (its prefix, about 700 MB, is
 # made once in build/windows), then the fuzz targets for a minute each.
 set -euo pipefail
@@ -9,6 +10,9 @@ bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev googletest
     librapidxml-dev g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3 python3-pytest \
     python3-setuptools python3-pip clang lld llvm zip pkgconf valgrind
 jobs=$(nproc)
+
+# The include graph first (the libraries' and, through it, the simulator's): it needs no build.
+bash scripts/check-includes.sh
 
 suite() {  # name, extra cmake arguments...
   local dir=build/$1

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 namespace orv::test::alloc {
 namespace {

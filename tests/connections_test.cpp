@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -122,114 +123,117 @@ class Connections : public SimTest {};
 
 // ---- The snapshot and the records
 
+// What one connection record holds; texts as Text() gives them ("(null)" for none).
+struct ExpectedWifi {
+    int connected;
+    const char* profileName;
+    const char* ssid;
+    const char* bssid;
+    uint32_t bssType, channel;
+    int32_t signalStrength;
+    uint32_t signalQuality;
+    int securityEnabled, oneXEnabled;
+    uint32_t rxRate, txRate;
+    const char* authAlgorithm;
+    const char* cipherAlgorithm;
+    const char* phyType;
+    const char* frequencyBand;
+};
+struct ExpectedRecord {
+    const char* why;
+    const char* uuid;
+    uint32_t index, mtu, flags, type, operStatus;
+    int connected, isDefault, dhcpEnabled;
+    const char* friendlyName;
+    const char* description;
+    const char* macAddress;
+    Addresses unicast, netmask, gateways, dns;
+    std::optional<ExpectedWifi> wifi;
+};
+
+void ExpectRecord(const ConnInfo& c, const ExpectedRecord& e) {
+    SCOPED_TRACE(e.why);
+    EXPECT_EQ(Text(c.uuid), e.uuid);
+    EXPECT_EQ(std::tie(c.index, c.mtu, c.flags, c.type, c.operStatus),
+              std::tie(e.index, e.mtu, e.flags, e.type, e.operStatus));
+    EXPECT_EQ(std::tie(c.connected, c.isDefault, c.dhcpEnabled),
+              std::tie(e.connected, e.isDefault, e.dhcpEnabled));
+    EXPECT_EQ(Text(c.friendlyName), e.friendlyName);
+    EXPECT_EQ(Text(c.description), e.description);
+    EXPECT_EQ(Text(c.macAddress), e.macAddress);
+    EXPECT_EQ(List(c.unicastAddresses), e.unicast);
+    EXPECT_EQ(List(c.netmask), e.netmask);
+    EXPECT_EQ(List(c.gatewayAddresses), e.gateways);
+    EXPECT_EQ(List(c.dnsServers), e.dns);
+    EXPECT_EQ(c.reserved1, nullptr);
+    EXPECT_EQ(c.reserved2, nullptr);
+    EXPECT_EQ(c.reserved3, nullptr);
+    EXPECT_EQ(c.reserved4, nullptr);
+    ASSERT_EQ(c.wifi != nullptr, e.wifi.has_value());
+    if (!c.wifi) return;
+    const ConnWifiInfo& w = *c.wifi;
+    const ExpectedWifi& x = *e.wifi;
+    EXPECT_EQ(w.connected, x.connected);
+    EXPECT_EQ(Text(w.profileName), x.profileName);
+    EXPECT_EQ(Text(w.ssid), x.ssid);
+    EXPECT_EQ(Text(w.bssid), x.bssid);
+    EXPECT_EQ(std::tie(w.bssType, w.channel, w.signalStrength, w.signalQuality),
+              std::tie(x.bssType, x.channel, x.signalStrength, x.signalQuality));
+    EXPECT_EQ(std::tie(w.securityEnabled, w.oneXEnabled, w.rxRate, w.txRate),
+              std::tie(x.securityEnabled, x.oneXEnabled, x.rxRate, x.txRate));
+    EXPECT_EQ(Text(w.authAlgorithm), x.authAlgorithm);
+    EXPECT_EQ(Text(w.cipherAlgorithm), x.cipherAlgorithm);
+    EXPECT_EQ(Text(w.phyType), x.phyType);
+    EXPECT_EQ(Text(w.frequencyBand), x.frequencyBand);
+    EXPECT_EQ(w.reserved, nullptr);
+}
+
+// What no Wi-Fi connection gives: nothing read but the channel.
+ExpectedWifi NothingRead(int connected, uint32_t channel) {
+    return {connected, "(null)", "(null)", "(null)", 0xFFFFFFFFu, channel, 0, 0, 0, 0, 0, 0,
+            "(null)", "(null)", "(null)", "(null)"};
+}
+
 TEST_F(Connections, RecordsOfEveryAdapterInSnapshotOrder) {
     Load(ScenarioFile("connections-machine.json"));
+    const ExpectedRecord expected[] = {
+        {"up, with IPv6: its IPv6 index, which the first default route names; link-local "
+         "addresses carry no zone; the netmask is that of the last IPv4 address; an eight-byte "
+         "physical address gives its first six bytes",
+         kWifi, 9, 1500, 0x1C5, 71, 1, 1, 1, 1, "Wi-Fi", "Wireless adapter", "00-11-22-33-44-55",
+         {{2, "192.168.1.5"}, {23, "fe80::1"}, {2, "10.0.0.5"}}, {{2, "255.0.0.0"}},
+         {{2, "192.168.1.1"}, {23, "fe80::1"}}, {{2, "192.168.1.1"}, {23, "2001:db8::53"}},
+         ExpectedWifi{1, "Home", "Home", "00-11-22-33-44-55", 1, 36, -58, 84, 1, 0, 866000, 650000,
+                      "WPA2-Personal", "AES", "802.11ax", "900 GHz "}},
+        {"IPv6 disabled: the IPv4 index; the second default route decides nothing; no gateway, "
+         "no description",
+         kEthernet, 12, 1500, 0x180, 6, 1, 1, 0, 0, "Ethernet", "(null)", "00-1A-2B-3C-4D-5E",
+         {{2, "172.16.0.2"}}, {{2, "255.255.0.0"}}, {}, {{2, "172.16.0.1"}}, std::nullopt},
+        {"down: no addresses and no Wi-Fi part, whatever the IP Helper and the WLAN service list",
+         kWifiDown, 15, 1500, 0x1C5, 71, 2, 0, 0, 1, "Wi-Fi 2", "Wi-Fi that is down",
+         "00-11-22-33-44-03", {}, {}, {}, {}, std::nullopt},
+        {"the loopback adapter like any other; no physical address still gives six bytes of text",
+         kLoopback, 1, 4294967295u, 0x180, 24, 1, 1, 0, 0, "Loopback Pseudo-Interface 1",
+         "Software Loopback Interface 1", "00-00-00-00-00-00", {{23, "::1"}, {2, "127.0.0.1"}},
+         {{2, "255.0.0.0"}}, {}, {}, std::nullopt},
+        {"an interface still authenticating: not connected, nothing read; the physical address "
+         "padded by the field's bytes",
+         kAuthenticating, 0x80000002u, 1500, 0x4, 71, 1, 1, 0, 1, "Wi-Fi 3", "Wi-Fi authenticating",
+         "AA-BB-CC-00-00-00", {{2, "192.168.3.5"}}, {{2, "255.255.255.0"}}, {}, {},
+         NothingRead(0, 0)},
+        {"connected, but the service gives no connection attributes: only the channel is read",
+         kNoAttributes, 20, 1500, 0x0, 71, 1, 1, 0, 0, "Wi-Fi 4", "Wi-Fi without attributes",
+         "00-11-22-33-44-06", {}, {}, {}, {}, NothingRead(1, 11)},
+    };
     ConnInfo* list = reinterpret_cast<ConnInfo*>(1);
     ASSERT_EQ(OrvWifiGetConnInfo("", &list), ORV_STATUS_SUCCESS);
-
-    std::vector<std::string> uuids;
-    for (ConnInfo* c = list; c; c = c->next) uuids.push_back(Text(c->uuid));
-    EXPECT_EQ(uuids, (std::vector<std::string>{kWifi, kEthernet, kWifiDown, kLoopback,
-                                               kAuthenticating, kNoAttributes}));
-
-    // Up, with IPv6: its IPv6 index, which the first default route names. Link-local addresses
-    // carry no zone; the netmask is that of the last IPv4 address; an eight-byte physical address
-    // gives its first six bytes.
-    const ConnInfo& wifi = *list;
-    EXPECT_EQ(wifi.index, 9u);
-    EXPECT_EQ(wifi.mtu, 1500u);
-    EXPECT_EQ(wifi.flags, 0x1C5u);
-    EXPECT_EQ(wifi.type, 71u);
-    EXPECT_EQ(wifi.operStatus, 1u);
-    EXPECT_EQ(wifi.connected, 1);
-    EXPECT_EQ(wifi.isDefault, 1);
-    EXPECT_EQ(wifi.dhcpEnabled, 1);
-    EXPECT_STREQ(wifi.friendlyName, "Wi-Fi");
-    EXPECT_STREQ(wifi.description, "Wireless adapter");
-    EXPECT_STREQ(wifi.macAddress, "00-11-22-33-44-55");
-    EXPECT_EQ(List(wifi.unicastAddresses),
-              (Addresses{{2, "192.168.1.5"}, {23, "fe80::1"}, {2, "10.0.0.5"}}));
-    EXPECT_EQ(List(wifi.netmask), (Addresses{{2, "255.0.0.0"}}));
-    EXPECT_EQ(List(wifi.gatewayAddresses), (Addresses{{2, "192.168.1.1"}, {23, "fe80::1"}}));
-    EXPECT_EQ(List(wifi.dnsServers), (Addresses{{2, "192.168.1.1"}, {23, "2001:db8::53"}}));
-    EXPECT_EQ(wifi.reserved1, nullptr);
-    EXPECT_EQ(wifi.reserved2, nullptr);
-    EXPECT_EQ(wifi.reserved3, nullptr);
-    EXPECT_EQ(wifi.reserved4, nullptr);
-    ASSERT_NE(wifi.wifi, nullptr);
-    const ConnWifiInfo& w = *wifi.wifi;
-    EXPECT_EQ(w.connected, 1);
-    EXPECT_STREQ(w.profileName, "Home");
-    EXPECT_STREQ(w.ssid, "Home");
-    EXPECT_STREQ(w.bssid, "00-11-22-33-44-55");
-    EXPECT_EQ(w.bssType, 1u);
-    EXPECT_EQ(w.channel, 36u);
-    EXPECT_EQ(w.signalStrength, -58);
-    EXPECT_EQ(w.signalQuality, 84u);
-    EXPECT_EQ(w.securityEnabled, 1);
-    EXPECT_EQ(w.oneXEnabled, 0);
-    EXPECT_EQ(w.rxRate, 866000u);
-    EXPECT_EQ(w.txRate, 650000u);
-    EXPECT_STREQ(w.authAlgorithm, "WPA2-Personal");
-    EXPECT_STREQ(w.cipherAlgorithm, "AES");
-    EXPECT_STREQ(w.phyType, "802.11ax");
-    EXPECT_STREQ(w.frequencyBand, "900 GHz ");
-    EXPECT_EQ(w.reserved, nullptr);
-
-    // IPv6 disabled: the IPv4 index; the second default route decides nothing; no gateway, no
-    // description.
-    const ConnInfo& ethernet = *wifi.next;
-    EXPECT_EQ(ethernet.index, 12u);
-    EXPECT_EQ(ethernet.isDefault, 0);
-    EXPECT_EQ(ethernet.dhcpEnabled, 0);
-    EXPECT_EQ(ethernet.description, nullptr);
-    EXPECT_EQ(List(ethernet.unicastAddresses), (Addresses{{2, "172.16.0.2"}}));
-    EXPECT_EQ(ethernet.gatewayAddresses, nullptr);
-    EXPECT_EQ(List(ethernet.netmask), (Addresses{{2, "255.255.0.0"}}));
-    EXPECT_EQ(ethernet.wifi, nullptr);
-
-    // Down: no addresses and no Wi-Fi part, whatever the IP Helper and the WLAN service list.
-    const ConnInfo& down = *ethernet.next;
-    EXPECT_EQ(down.connected, 0);
-    EXPECT_EQ(down.operStatus, 2u);
-    EXPECT_EQ(down.unicastAddresses, nullptr);
-    EXPECT_EQ(down.gatewayAddresses, nullptr);
-    EXPECT_EQ(down.dnsServers, nullptr);
-    EXPECT_EQ(down.netmask, nullptr);
-    EXPECT_EQ(down.wifi, nullptr);
-
-    // The loopback adapter like any other; no physical address still gives six bytes of text.
-    const ConnInfo& loopback = *down.next;
-    EXPECT_EQ(loopback.type, 24u);
-    EXPECT_EQ(loopback.mtu, 4294967295u);
-    EXPECT_STREQ(loopback.macAddress, "00-00-00-00-00-00");
-    EXPECT_EQ(List(loopback.unicastAddresses), (Addresses{{23, "::1"}, {2, "127.0.0.1"}}));
-    EXPECT_EQ(List(loopback.netmask), (Addresses{{2, "255.0.0.0"}}));
-
-    // An interface still authenticating: not connected, nothing read.
-    const ConnInfo& authenticating = *loopback.next;
-    EXPECT_EQ(authenticating.index, 0x80000002u);
-    EXPECT_STREQ(authenticating.macAddress, "AA-BB-CC-00-00-00");  // padded by the field's bytes
-    ASSERT_NE(authenticating.wifi, nullptr);
-    EXPECT_EQ(authenticating.wifi->connected, 0);
-    EXPECT_EQ(authenticating.wifi->bssType, 0xFFFFFFFFu);
-    EXPECT_EQ(authenticating.wifi->channel, 0u);
-    EXPECT_EQ(authenticating.wifi->profileName, nullptr);
-    EXPECT_EQ(authenticating.wifi->phyType, nullptr);
-    EXPECT_EQ(authenticating.wifi->frequencyBand, nullptr);
-
-    // Connected, but the service gives no connection attributes: only the channel is read.
-    const ConnInfo& bare = *authenticating.next;
-    ASSERT_NE(bare.wifi, nullptr);
-    EXPECT_EQ(bare.wifi->connected, 1);
-    EXPECT_EQ(bare.wifi->bssType, 0xFFFFFFFFu);
-    EXPECT_EQ(bare.wifi->channel, 11u);
-    EXPECT_EQ(bare.wifi->signalStrength, 0);
-    EXPECT_EQ(bare.wifi->ssid, nullptr);
-    EXPECT_EQ(bare.wifi->authAlgorithm, nullptr);
-    EXPECT_EQ(bare.unicastAddresses, nullptr);
-    EXPECT_EQ(bare.next, nullptr);
-
+    const ConnInfo* c = list;
+    for (const ExpectedRecord& e : expected) {
+        ASSERT_NE(c, nullptr) << e.why;
+        ExpectRecord(*c, e);
+        c = c->next;
+    }
+    EXPECT_EQ(c, nullptr);
     EXPECT_EQ(OrvWifiDestroyInfoObject(list), ORV_STATUS_SUCCESS);
 }
 

@@ -2,6 +2,7 @@
 // every successful one, and never mixed between threads.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -109,13 +110,95 @@ TEST_F(LastErrorTest, UnreachableServiceAndMissingArguments) {
     EXPECT_EQ(e.message, "The key must be 8 to 64 bytes long.");
     EXPECT_EQ(OrvGetBTJSONInfo(nullptr), ORV_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(ReadLastError().message, "The result argument is null.");
-    // A failure without a noted cause still names the export; nothing failed that has a text.
-    Load("{}");
-    EXPECT_EQ(OrvGetBTInfo(reinterpret_cast<BTRadioInfo**>(&list)), ORV_STATUS_NOT_FOUND);
+    // A failure without a noted cause still names the export; nothing failed that has a text
+    // (a service without interfaces answers the list with none).
+    Load(R"({"wlan":{"interfaces":[]}})");
+    EXPECT_EQ(OrvGetWifiInterfaceInfo(&list), ORV_STATUS_NOT_FOUND);
     e = ReadLastError();
-    EXPECT_EQ(e.exportName, "OrvGetBTInfo");
+    EXPECT_EQ(e.exportName, "OrvGetWifiInterfaceInfo");
     EXPECT_EQ(e.call, "");
+    EXPECT_EQ(e.result, 0u);
     EXPECT_EQ(e.message, "");
+}
+
+// The subsystems that record their failures where they happen: Bluetooth, the adapter list, the
+// hosted network's status and property queries. Each row: a scenario, the call made to fail (none:
+// the scenario's own answer), the export, and the failure its last error names.
+TEST_F(LastErrorTest, FailuresRecordedWhereTheyHappen) {
+    const std::string hosted = ScenarioFile("hosted-active.json");
+    const std::string adapters = ScenarioFile("connections-machine.json");
+    auto json = [](OrvStatus (*produce)(char**)) {
+        return [produce] {
+            char* text = nullptr;
+            OrvStatus s = produce(&text);
+            OrvFreeWirelessJsonBuffer(text);
+            return s;
+        };
+    };
+    auto radios = [] {
+        BTRadioInfo* tree = nullptr;
+        OrvStatus s = OrvGetBTInfo(&tree);
+        FreeBluetoothTree(tree);
+        return s;
+    };
+    auto hostedRecord = [] {
+        HostedNetworkInfo* info = nullptr;
+        OrvStatus s = OrvHostedNetworkGetInfo(&info);
+        OrvHostedNetworkDestroyInfoObject(info);
+        return s;
+    };
+    auto connRecords = [] {
+        ConnInfo* info = nullptr;
+        OrvStatus s = OrvWifiGetConnInfo("{6B29FC40-CA47-1067-B31D-00DD010662DA}", &info);
+        OrvWifiDestroyInfoObject(info);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string scenario;
+        const char* fault;  // fails from its first call on, with result 5; null: none
+        std::function<OrvStatus()> run;
+        OrvStatus status;
+        const char* exportName;
+        const char* call;
+        uint32_t result;
+    };
+    const Case cases[] = {
+        // No radio: the search's own answer, ERROR_NO_MORE_ITEMS.
+        {"no radio", "{}", nullptr, radios, ORV_STATUS_NOT_FOUND, "OrvGetBTInfo",
+         "BluetoothFindFirstRadio", 259},
+        {"radio search", R"({"bluetooth":{"radios":[{"name":"R","address":"00-1B-66-00-00-01"}]}})",
+         "BluetoothFindFirstRadio", json(OrvGetBTJSONInfo), ORV_STATUS_NOT_FOUND, "OrvGetBTJSONInfo",
+         "BluetoothFindFirstRadio", 5},
+        // The only radio's information cannot be read (31, ERROR_GEN_FAILURE).
+        {"radio info", R"({"bluetooth":{"radios":[{"name":"R","address":"00-1B-66-00-00-01","infoFails":true}]}})",
+         nullptr, radios, ORV_STATUS_NOT_FOUND, "OrvGetBTInfo", "BluetoothGetRadioInfo", 31},
+        {"adapter list, records", adapters, "GetAdaptersAddresses", connRecords, ORV_STATUS_NOT_FOUND,
+         "OrvWifiGetConnInfo", "GetAdaptersAddresses", 5},
+        {"adapter list, document", adapters, "GetAdaptersAddresses", json(OrvWifiGetAllConnJSONInfo),
+         ORV_STATUS_NOT_FOUND, "OrvWifiGetAllConnJSONInfo", "GetAdaptersAddresses", 5},
+        {"hosted status", hosted, "WlanHostedNetworkQueryStatus", hostedRecord, ORV_STATUS_NOT_FOUND,
+         "OrvHostedNetworkGetInfo", "WlanHostedNetworkQueryStatus", 5},
+        {"hosted property", hosted, "WlanHostedNetworkQueryProperty", json(OrvHostedNetworkGetJSONInfo),
+         ORV_STATUS_NOT_FOUND, "OrvHostedNetworkGetJSONInfo", "WlanHostedNetworkQueryProperty", 5},
+        {"hosted stop, status", hosted, "WlanHostedNetworkQueryStatus", OrvHostedNetworkStop,
+         ORV_STATUS_ERROR, "OrvHostedNetworkStop", "WlanHostedNetworkQueryStatus", 5},
+        {"hosted stop, force stop", hosted, "WlanHostedNetworkForceStop", OrvHostedNetworkStop,
+         ORV_STATUS_ERROR, "OrvHostedNetworkStop", "WlanHostedNetworkForceStop", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.scenario);
+        if (c.fault) sim::AddFault(c.fault, 5);
+        EXPECT_EQ(c.run(), c.status);
+        LastError e = ReadLastError();
+        EXPECT_EQ(e.exportName, c.exportName);
+        EXPECT_EQ(e.call, c.call);
+        EXPECT_EQ(e.result, c.result);
+        EXPECT_EQ(e.reason, 0u);
+        EXPECT_FALSE(e.message.empty());  // the system's text (Wine words its own)
+        ExpectNothingHeld();
+    }
 }
 
 // Two threads failing differently, over and over: each reads only its own failures.

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "orv_wireless.h"
-#include "platform/sim/scenario.h"
+#include "sim/scenario/scenario.h"
 #include "sim_test.h"
 
 namespace orv::test {

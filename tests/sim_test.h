@@ -13,7 +13,7 @@
 
 #include "orv.hpp"
 #include "orv_wireless.h"
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 namespace orv::sim {
 inline std::ostream& operator<<(std::ostream& os, const Held& h) {

@@ -52,21 +52,60 @@ TEST_F(Connect, LowerCaseGuidIsAccepted) {
     EXPECT_EQ(sim::Trace("WlanDisconnect").at(0).Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
 }
 
-// The profile name is read in the ANSI code page.
-TEST_F(Connect, ProfileNameInTheAnsiCodePage) {
-    Load(kScenario);
-    EXPECT_EQ(OrvWifiConnect(kGuid, "Caf\xE9"), ORV_STATUS_SUCCESS);
-    EXPECT_EQ(sim::Trace("WlanConnect").at(0).Member("strProfile"), "\"Caf\xC3\xA9\"");
-    // The UTF-8 bytes that the network list reports name another profile in code page 1252.
-    EXPECT_EQ(OrvWifiConnect(kGuid, "Caf\xC3\xA9"), ORV_STATUS_ERROR);
-    // With the ANSI code page set to UTF-8 they are the same, and MB_PRECOMPOSED is not passed.
-    std::string utf8 = kScenario;
-    utf8.replace(utf8.find("1252"), 4, "65001");
-    Load(utf8);
-    EXPECT_EQ(OrvWifiConnect(kGuid, "Caf\xC3\xA9"), ORV_STATUS_SUCCESS);
-    auto conversions = sim::Trace("MultiByteToWideChar");
-    ASSERT_FALSE(conversions.empty());
-    for (const auto& c : conversions) EXPECT_EQ(c.Member("dwFlags"), "0");
+// A name argument that is valid UTF-8 and not plain ASCII is read as UTF-8, the form in which the
+// library lists names, so that every listed name is accepted back; any other is read in the ANSI
+// code page, so that ANSI callers keep working. On code page 1252 the UTF-8 and the ANSI spelling
+// of "Caf\u00e9" name the same profile.
+TEST_F(Connect, ProfileNamesAsListedOrInTheAnsiCodePage) {
+    struct Case { const char* codePage; const char* name; };
+    for (const Case& c : {Case{"1252", "Caf\xE9"}, Case{"1252", "Caf\xC3\xA9"}, Case{"65001", "Caf\xC3\xA9"}}) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + c.name);
+        std::string scenario = kScenario;
+        scenario.replace(scenario.find("1252"), 4, c.codePage);
+        Load(scenario);
+        EXPECT_EQ(OrvWifiConnect(kGuid, c.name), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(OrvWifiConnectAndWait(kGuid, c.name, 1000), ORV_STATUS_SUCCESS);
+        for (const auto& r : sim::Trace("WlanConnect")) EXPECT_EQ(r.Member("strProfile"), "\"Caf\xC3\xA9\"");
+        EXPECT_EQ(OrvWifiDeleteProfile(kGuid, c.name), ORV_STATUS_SUCCESS);
+        // Windows refuses MB_PRECOMPOSED for UTF-8.
+        for (const auto& e : sim::Trace("MultiByteToWideChar")) {
+            if (e.Member("CodePage") == "65001" || std::string(c.codePage) == "65001") {
+                EXPECT_EQ(std::stoi(e.Member("dwFlags")) & 1, 0);  // MB_PRECOMPOSED
+            }
+        }
+        ExpectNothingHeld();
+    }
+}
+
+// A name that does not convert exactly could name another profile (U+FFFD for a stray byte), and
+// one longer than the service's names (255 units) could never be matched: both are refused before
+// the service is asked, by every export that takes a profile name.
+TEST_F(Connect, NamesThatCannotNameAProfileAreRefused) {
+    const std::string longest(255, 'n'), tooLong(256, 'n');
+    const std::string wideLongest = [] { std::string s; for (int i = 0; i < 255; ++i) s += "\xC3\xA9"; return s; }();
+    struct Case { const char* codePage; std::string name; bool accepted; } cases[] = {
+        {"65001", "Office\xC3", false},  // not UTF-8, and not text of code page 65001
+        {"65001", "\xED\xA0\x80", false},  // an encoded surrogate
+        {"1252", tooLong, false},
+        {"1252", wideLongest + "\xC3\xA9", false},
+        {"1252", longest, true},
+        {"1252", wideLongest, true},
+        {"1252", std::string(100000, 'n'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + std::to_string(c.name.size()));
+        std::string scenario = kScenario;
+        scenario.replace(scenario.find("1252"), 4, c.codePage);
+        Load(scenario);
+        // The names are not stored: an accepted one reaches the service, which refuses it.
+        EXPECT_EQ(OrvWifiConnect(kGuid, c.name.c_str()), ORV_STATUS_ERROR);
+        EXPECT_EQ(OrvWifiConnectAndWait(kGuid, c.name.c_str(), 1000),
+                  c.accepted ? ORV_STATUS_ERROR : ORV_STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(OrvWifiDeleteProfile(kGuid, c.name.c_str()),
+                  c.accepted ? ORV_STATUS_NOT_FOUND : ORV_STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), c.accepted ? 3u : 0u);
+        ExpectNothingHeld();
+    }
 }
 
 TEST_F(Connect, RefusedRequests) {

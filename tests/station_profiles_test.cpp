@@ -427,14 +427,14 @@ TEST(ProfileTool, InstallsAWpa3SaeProfile) {
     EXPECT_NE(set.find("<hex>536165</hex>"), std::string::npos) << set;
 }
 
-// The profile names the network by its bytes: a UTF-8 SSID read in code page 1252 gets another
-// name, but the same bytes.
+// The profile names the network by its bytes, and a UTF-8 SSID by its UTF-8 reading (on code page
+// 1252 too), the name under which the profile and network lists report it.
 TEST_F(Profiles, SsidBytesNameTheNetwork) {
     Load(ScenarioFile("station-security.json"));
     ASSERT_EQ(Install("Caf\xC3\xA9", nullptr, "12345678"), ORV_STATUS_SUCCESS);
-    const std::string name = "Caf\xC3\x83\xC2\xA9";  // "CafÃ©"
+    const std::string name = "Caf\xC3\xA9";
     ExpectProfile(Stored(name.c_str()), Expected(Kind::Wpa2Personal, name, "auto", "12345678",
-                                                 {nullptr, nullptr, std::string("Caf\xC3\xA9")}));
+                                                 {nullptr, nullptr, name}));
     EXPECT_NE(Stored(name.c_str()).find("<hex>436166C3A9</hex>"), std::string::npos);
 }
 
@@ -656,7 +656,9 @@ TEST_F(Profiles, AnsiCodePages) {
                 else EXPECT_EQ(flags, std::to_string(c.flags));
                 EXPECT_EQ(e.result == 0, false);
             }
-        EXPECT_GE(ansi, 6);
+        // The SSID of code page 65001 is valid UTF-8 and read as such; the others in the ANSI
+        // code page.
+        EXPECT_GE(ansi, c.flags ? 6 : 2);
         EXPECT_EQ(strict, 2);
     }
 }

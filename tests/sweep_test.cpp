@@ -17,7 +17,7 @@
 
 #include "alloc_hook.h"
 #include "orv_wireless.h"
-#include "platform/sim/scenario.h"
+#include "sim/scenario/scenario.h"
 #include "sim_test.h"
 #include "vorsk.h"
 

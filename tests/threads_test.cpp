@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "orv_wireless.h"
-#include "platform/sim/scenario.h"
+#include "sim/scenario/scenario.h"
 #include "sim_test.h"
 #include "vorsk.h"
 

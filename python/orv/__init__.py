@@ -11,14 +11,16 @@ else from this package's folder when they are there, else through the system's s
 import atexit
 import ctypes
 import enum
+import itertools
 import json
+import operator
 import threading
-import weakref
+import uuid
 
 from . import _native
 
 __all__ = [
-    "OrvError", "Status", "DriveMode", "Gpio",
+    "OrvError", "Status", "INFINITE", "DriveMode", "Gpio",
     "interfaces", "networks", "set_profile", "connect", "disconnect", "connections",
     "hosted", "hosted_create", "hosted_start", "hosted_stop", "bluetooth",
     "scan", "connect_and_wait", "profiles", "delete_profile", "last_error",
@@ -92,33 +94,77 @@ def _check_wireless(library, function, status):
         raise OrvError(function, status, _last_error_now(library))
 
 
-# --- texts handed to the exports ---------------------------------------------------------------
+# --- arguments handed to the exports ---------------------------------------------------------
+# The exports read texts up to their first NUL and take their numbers as 32 bits: a text with a
+# NUL or a number out of range would reach them as another value, so both are refused here.
+
+INFINITE = 0xFFFFFFFF
+"""The timeout that waits without limit (the library's INFINITE)."""
+
+
+def _integer(value, what, low, high):
+    if isinstance(value, bool) or not hasattr(type(value), "__index__"):
+        raise TypeError(f"{what} must be an int, not {type(value).__name__}")
+    value = operator.index(value)
+    if not low <= value <= high:
+        raise ValueError(f"{what} must be from {low} to {high}, not {value}")
+    return value
+
+
+def _pin(value):
+    return _integer(value, "pin", -2**31, 2**31 - 1)
+
+
+def _uint32(value, what):
+    return _integer(value, what, 0, 0xFFFFFFFF)
+
+
+def _timeout(value):
+    """Milliseconds up to 0xFFFFFFFE, or INFINITE."""
+    return _uint32(value, "timeout_ms")
+
+
+def _no_nul(value, what):
+    if b"\0" in value:
+        raise ValueError(f"{what} must not contain a NUL character")
+    return value
+
 
 def _ansi(value, what):
     """A text the export reads in the ANSI code page: bytes as they are, str encoded strictly
     (a character the code page lacks is an error here, not a silent '?')."""
-    if value is None or isinstance(value, bytes):
-        return value
+    if value is None:
+        return None
     if isinstance(value, str):
-        return value.encode(f"cp{_native.ansi_code_page()}")
-    raise TypeError(f"{what} must be str or bytes, not {type(value).__name__}")
+        value = value.encode(f"cp{_native.ansi_code_page()}")
+    elif not isinstance(value, bytes):
+        raise TypeError(f"{what} must be str or bytes, not {type(value).__name__}")
+    return _no_nul(value, what)
 
 
 def _raw(value, what):
     """A text the export takes as raw bytes (the hosted network's SSID and key): str as UTF-8."""
-    if isinstance(value, bytes):
-        return value
     if isinstance(value, str):
-        return value.encode("utf-8")
-    raise TypeError(f"{what} must be str or bytes, not {type(value).__name__}")
+        value = value.encode("utf-8")
+    elif not isinstance(value, bytes):
+        raise TypeError(f"{what} must be str or bytes, not {type(value).__name__}")
+    return _no_nul(value, what)
 
 
-def _guid(value):
-    if isinstance(value, bytes):
-        return value
-    if isinstance(value, str):
-        return value.encode("ascii")
-    raise TypeError(f"a GUID must be str or bytes, not {type(value).__name__}")
+def _guid(value, what="interface_guid"):
+    """A GUID as the exports want it, "{6B29FC40-CA47-1067-B31D-00DD010662DA}": from a
+    uuid.UUID or a text in any case, with or without braces."""
+    if isinstance(value, uuid.UUID):
+        parsed = value
+    elif isinstance(value, (str, bytes)):
+        text = value.decode("ascii", "replace") if isinstance(value, bytes) else value
+        try:
+            parsed = uuid.UUID(text)
+        except ValueError:
+            raise ValueError(f"{what} is not a GUID: {value!r}") from None
+    else:
+        raise TypeError(f"{what} must be a uuid.UUID or str, not {type(value).__name__}")
+    return ("{" + str(parsed).upper() + "}").encode("ascii")
 
 
 class _Secret:
@@ -169,7 +215,7 @@ def connections(uuid=None):
     every adapter that the Wi-Fi interface list knows (OrvWifiGetAllConnJSONInfo)."""
     if uuid is None:
         return _document("OrvWifiGetAllConnJSONInfo", none_when_not_found=[])
-    return _document("OrvWifiGetConnJSONInfo", _guid(uuid), none_when_not_found=[])
+    return _document("OrvWifiGetConnJSONInfo", _guid(uuid, "uuid"), none_when_not_found=[])
 
 
 def hosted():
@@ -206,7 +252,7 @@ def connect_and_wait(interface_guid, profile_name, timeout_ms=30000):
     """Connects by profile and waits at most timeout_ms for the outcome; OrvError (with the
     service's reason in last_error) unless the interface connected."""
     _act("OrvWifiConnectAndWait", _guid(interface_guid), _ansi(profile_name, "profile_name"),
-         timeout_ms)
+         _timeout(timeout_ms))
 
 
 def disconnect(interface_guid):
@@ -216,7 +262,7 @@ def disconnect(interface_guid):
 def scan(interface_guid, timeout_ms=10000):
     """Asks the WLAN service to scan and waits at most timeout_ms for the scan to end; the next
     networks() reflects it."""
-    _act("OrvWifiScan", _guid(interface_guid), timeout_ms)
+    _act("OrvWifiScan", _guid(interface_guid), _timeout(timeout_ms))
 
 
 def profiles(interface_guid):
@@ -273,29 +319,54 @@ class DriveMode(enum.IntEnum):
     OUTPUT_OPEN_SOURCE_PULL_DOWN = 7
 
 
-_callback_state = threading.local()
-# Trampolines whose registration ended from inside their own callback: that call is still
-# running, so they are kept for the rest of the process.
-_retired = []
-_open = weakref.WeakSet()
+# The callables registered through this package, and the one trampoline every registration
+# shares. The library is given a number as the context, never a ctypes function of the
+# registration: a delivery that comes after its registration ended finds nothing, one that is
+# running holds its callable, and the trampoline itself lives as long as the module. So a
+# callable stays alive exactly while it is registered (or running), whatever happens to the Gpio
+# that registered it, and nothing is kept after that.
+_registry_lock = threading.Lock()
+_callbacks = {}  # context number -> callable
+_pin_contexts = {}  # pin -> context number of its registration
+_context_numbers = itertools.count(1)
+
+
+def _deliver(pin, edge, level, context):
+    callback = _callbacks.get(context)
+    if callback is not None:
+        callback(pin, edge, level)
+
+
+_trampoline = _native.ValueChangedCallback(_deliver)
+
+
+def _unregister(library, pin, context):
+    """Unregisters the pin's registration `context`; raises OrvError when the library refuses
+    (the callable is then kept: a call may still come)."""
+    _check("VorskUnRegValueChangedCallback", library.VorskUnRegValueChangedCallback(pin))
+    with _registry_lock:
+        if _pin_contexts.get(pin) == context:
+            del _pin_contexts[pin]
+        _callbacks.pop(context, None)
 
 
 class Gpio:
     """The pins of the machine's default GPIO controller.
 
     Use it as a context manager (or call close()): closing unregisters every callback this
-    object registered. A callback is called on a thread of the Windows Runtime as
-    ``callback(pin, edge, level)`` (edge 0 falling, 1 rising); an exception it raises is
-    printed and ignored, as ctypes does.
+    object registered, and a closed Gpio refuses every use (ValueError). A callback is called on
+    a thread of the Windows Runtime as ``callback(pin, edge, level)`` (edge 0 falling, 1
+    rising); an exception it raises is printed and ignored, as ctypes does. A callback stays
+    registered until remove_callback() or close(), even when this object is dropped without
+    close(); at the interpreter's exit every callback still registered is unregistered.
     """
 
     def __init__(self):
         self._library = _native.vorsk()
-        self._trampolines = {}
-        self._lock = threading.Lock()
+        self._contexts = {}  # pin -> context number, of the callbacks this object registered
+        self._closed = True
         _check("VorskInitialize", self._library.VorskInitialize())
         self._closed = False
-        _open.add(self)
 
     def __enter__(self):
         return self
@@ -303,9 +374,14 @@ class Gpio:
     def __exit__(self, *exc):
         self.close()
 
+    def _open(self):
+        if self._closed:
+            raise ValueError("the Gpio is closed")
+        return self._library
+
     def _int_out(self, function, *args):
         value = ctypes.c_int32()
-        _check(function, getattr(self._library, function)(*args, ctypes.byref(value)))
+        _check(function, getattr(self._open(), function)(*args, ctypes.byref(value)))
         return value.value
 
     @property
@@ -314,96 +390,94 @@ class Gpio:
 
     def level(self, pin):
         """0 Low or 1 High."""
-        return self._int_out("VorskGetLevel", pin)
+        return self._int_out("VorskGetLevel", _pin(pin))
 
     def set_level(self, pin, level):
         """Drives the pin Low for a false value and High for a true one."""
-        _check("VorskSetLevel", self._library.VorskSetLevel(pin, 1 if level else 0))
+        pin = _pin(pin)
+        _check("VorskSetLevel", self._open().VorskSetLevel(pin, 1 if level else 0))
 
     def drive_mode(self, pin):
-        mode = self._int_out("VorskGetDirection", pin)
+        mode = self._int_out("VorskGetDirection", _pin(pin))
         return DriveMode(mode) if 0 <= mode <= 7 else mode
 
     def set_drive_mode(self, pin, mode):
-        _check("VorskSetDirection", self._library.VorskSetDirection(pin, int(mode)))
+        pin, mode = _pin(pin), _uint32(mode, "mode")
+        _check("VorskSetDirection", self._open().VorskSetDirection(pin, mode))
 
     def debounce_timeout(self, pin):
         """Level changes shorter than this many milliseconds are not reported."""
+        pin = _pin(pin)
         value = ctypes.c_uint32()
         _check("VorskGetDebounceTimeout",
-               self._library.VorskGetDebounceTimeout(pin, ctypes.byref(value)))
+               self._open().VorskGetDebounceTimeout(pin, ctypes.byref(value)))
         return value.value
 
     def set_debounce_timeout(self, pin, milliseconds):
-        _check("VorskSetDebounceTimeout", self._library.VorskSetDebounceTimeout(pin, milliseconds))
+        pin, milliseconds = _pin(pin), _uint32(milliseconds, "milliseconds")
+        _check("VorskSetDebounceTimeout", self._open().VorskSetDebounceTimeout(pin, milliseconds))
 
     def on_change(self, pin, callback):
         """Calls callback(pin, edge, level) on every level change of the pin until
         remove_callback(pin) or close(). A pin holds one callback at a time (else OrvError)."""
+        pin = _pin(pin)
         if not callable(callback):
             raise TypeError("callback must be callable")
-
-        def trampoline(pin_number, edge, level, _context):
-            _callback_state.depth = getattr(_callback_state, "depth", 0) + 1
-            try:
-                callback(pin_number, edge, level)
-            finally:
-                _callback_state.depth -= 1
-
-        function = _native.ValueChangedCallback(trampoline)
-        with self._lock:
-            if self._closed:
-                raise ValueError("Gpio is closed")
-            # `function` keeps the trampoline alive while the export runs (the first call may
-            # come before it returns); a refused registration leaves any earlier one in place.
-            status = self._library.VorskRegValueChangedCallback(pin, function, None)
+        library = self._open()
+        with _registry_lock:
+            # Listed before the export runs: the first call may come before it returns.
+            context = next(_context_numbers)
+            _callbacks[context] = callback
+            status = library.VorskRegValueChangedCallback(pin, _trampoline, context)
             if status == Status.SUCCESS:
-                self._trampolines[pin] = function
+                _pin_contexts[pin] = context
+                self._contexts[pin] = context
+            else:  # a refused registration leaves any earlier one in place
+                del _callbacks[context]
         _check("VorskRegValueChangedCallback", status)
 
     def remove_callback(self, pin):
-        """Unregisters the pin's callback; when this returns, no call of it is running (unless
-        called from inside it) and none will come."""
-        with self._lock:
-            function = self._trampolines.get(pin)
-        if function is None:
-            raise KeyError(f"no callback registered on pin {pin} by this object")
-        # Not under the lock: the export waits for a running callback, which may use this object.
-        _check("VorskUnRegValueChangedCallback",
-               self._library.VorskUnRegValueChangedCallback(pin))
-        with self._lock:
-            if self._trampolines.get(pin) is function:
-                del self._trampolines[pin]
-        if getattr(_callback_state, "depth", 0):
-            _retired.append(function)
+        """Unregisters the pin's callback (registered by any Gpio of this process); when this
+        returns no call of it starts any more, and none is running unless this was called from
+        inside a callback (the library does not wait there)."""
+        pin = _pin(pin)
+        library = self._open()
+        with _registry_lock:
+            context = _pin_contexts.get(pin)
+        if context is None:
+            raise KeyError(f"no callback registered on pin {pin}")
+        # Not under the lock: the export waits for a running callback, which may use the registry.
+        _unregister(library, pin, context)
+        self._contexts.pop(pin, None)
 
     def close(self):
-        """Unregisters every callback of this object; the first failure is raised after all
-        were tried (a trampoline that could not be unregistered is kept alive)."""
-        with self._lock:
-            if self._closed:
-                return
-            self._closed = True
-            pins = list(self._trampolines)
+        """Unregisters every callback this object registered; the first failure is raised after
+        all were tried (a callback that could not be unregistered stays registered)."""
+        if self._closed:
+            return
+        self._closed = True
         first_error = None
-        for pin in pins:
-            try:
-                self.remove_callback(pin)
-            except OrvError as error:
-                with self._lock:
-                    _retired.append(self._trampolines.pop(pin))
-                first_error = first_error or error
+        for pin, context in list(self._contexts.items()):
+            with _registry_lock:
+                registered = _pin_contexts.get(pin) == context
+            if registered:
+                try:
+                    _unregister(self._library, pin, context)
+                except OrvError as error:
+                    first_error = first_error or error
+        self._contexts.clear()
         self._library.VorskUnInitialize()
-        _open.discard(self)
         if first_error:
             raise first_error
 
 
 @atexit.register
-def _close_all():
+def _unregister_all():
     # No callback may reach an interpreter that is shutting down.
-    for gpio in list(_open):
+    with _registry_lock:
+        registered = list(_pin_contexts.items())
+    for pin, context in registered:
         try:
-            gpio.close()
+            _unregister(_native.vorsk(), pin, context)
         except OrvError:
             pass

@@ -1,5 +1,7 @@
 """Loading Orv_wireless and Vorsk and declaring their C exports for ctypes."""
 import ctypes
+import ctypes.util
+import glob
 import os
 import threading
 
@@ -52,20 +54,47 @@ def _file_name(base):
     return base + ".dll" if os.name == "nt" else "lib" + base + ".so"
 
 
-def library_path(base):
-    """Where the library `base` is loaded from: ORV_LIBRARY_DIR when set, else the package's own
-    folder when the file is there, else its bare file name (the system's search path)."""
+def _in_folder(folder, base):
+    """The library's file in folder: its plain name when that file is there; on Linux else the
+    file of its highest versioned name (libVorsk.so.1 where only the runtime files were
+    installed); the plain name when there is neither (the load then says what is missing)."""
     name = _file_name(base)
+    path = os.path.join(folder, name)
+    if os.name == "nt" or os.path.isfile(path):
+        return path
+    versions = glob.glob(glob.escape(path) + ".*")
+    return max(versions, key=_version_key) if versions else path
+
+
+def _version_key(path):
+    parts = path.rsplit(".so.", 1)[-1].split(".")
+    return [int(part) if part.isdigit() else -1 for part in parts]
+
+
+def library_path(base):
+    """Where the library `base` is loaded from: the folder ORV_LIBRARY_DIR names when it is set
+    (set but empty is an error: the variable says where to load from and names nothing), else the
+    package's own folder when the library is there, else its file name for the system's search,
+    which on Linux falls back to the versioned name the linker cache knows."""
     folder = os.environ.get("ORV_LIBRARY_DIR")
-    if folder:
-        return os.path.join(folder, name)
-    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
-    return beside if os.path.isfile(beside) else name
+    if folder is not None:
+        if not folder:
+            raise OSError(f"cannot load {base}: ORV_LIBRARY_DIR is set but empty (set it to the "
+                          f"folder that holds the libraries, or unset it)")
+        return _in_folder(folder, base)
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = _in_folder(here, base)
+    if os.path.isfile(beside):
+        return beside
+    return _file_name(base)
 
 
-def _declare(library, exports):
+def _declare(library, path, base, exports):
     for name, argtypes in exports.items():
-        function = getattr(library, name)
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise OSError(f"{path!r} is not {base}: it has no export {name}") from None
         function.argtypes = argtypes
         function.restype = Status
     return library
@@ -82,9 +111,13 @@ def _load(base, exports):
             try:
                 library = ctypes.CDLL(path)
             except OSError as error:
-                raise OSError(f"cannot load {base} from {path!r} (set ORV_LIBRARY_DIR to the "
-                              f"folder that holds it): {error}") from error
-            _loaded[base] = _declare(library, exports)
+                versioned = None if os.path.dirname(path) else ctypes.util.find_library(base)
+                if not versioned:
+                    raise OSError(f"cannot load {base} from {path!r} (set ORV_LIBRARY_DIR to the "
+                                  f"folder that holds it): {error}") from error
+                path = versioned
+                library = ctypes.CDLL(path)
+            _loaded[base] = _declare(library, path, base, exports)
         return _loaded[base]
 
 

@@ -1,5 +1,7 @@
 import gc
 import threading
+import time
+import weakref
 
 import pytest
 
@@ -90,3 +92,81 @@ except orv.OrvError as error:
     print(json.dumps(error.status.name))
 """, scenario=scenario({"gpio": {"controller": False}}))
     assert found == "UNSUPPORTED"
+
+
+def test_a_callback_outlives_a_gpio_dropped_without_close():
+    # The Gpio that registered it is collected; the callback stays registered and called.
+    found = run_python("""
+import gc, json, threading, orv
+arrived = threading.Event()
+def register():
+    orv.Gpio().on_change(17, lambda pin, edge, level: arrived.set())
+register()
+gc.collect()
+with orv.Gpio() as other:
+    other.set_level(17, 0)
+    print(json.dumps(arrived.wait(60)))
+    other.remove_callback(17)
+""")
+    assert found is True
+
+
+def test_callbacks_that_removed_themselves_are_released():
+    # 200 registrations, each ended from inside its own callback: none is kept afterwards.
+
+    class Callback:
+        def __init__(self, gpio, done):
+            self.gpio, self.done = gpio, done
+
+        def __call__(self, pin, edge, level):
+            self.gpio.remove_callback(pin)
+            self.done.set()
+
+    alive = []
+    with orv.Gpio() as gpio:
+        for level in [0, 1] * 100:
+            done = threading.Event()
+            callback = Callback(gpio, done)
+            alive.append(weakref.ref(callback))
+            gpio.on_change(17, callback)
+            del callback
+            gpio.set_level(17, level)
+            assert done.wait(60), "no callback arrived"
+    deadline = time.monotonic() + 60  # the last delivery returns after its event is set
+    while any(ref() is not None for ref in alive) and time.monotonic() < deadline:
+        gc.collect()
+    assert [ref for ref in alive if ref() is not None] == []
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda g: g.level(2**31), ValueError),
+    (lambda g: g.level(-2**31 - 1), ValueError),
+    (lambda g: g.level(2**32 + 4), ValueError),
+    (lambda g: g.level("4"), TypeError),
+    (lambda g: g.level(4.0), TypeError),
+    (lambda g: g.set_debounce_timeout(4, -5), ValueError),
+    (lambda g: g.set_debounce_timeout(4, 2**32 + 7), ValueError),
+    (lambda g: g.set_drive_mode(4, 2**32 + 1), ValueError),
+    (lambda g: g.set_level(2**40, 1), ValueError),
+    (lambda g: g.on_change(2**32 + 17, print), ValueError),
+    (lambda g: g.on_change(17, "print"), TypeError),
+])
+def test_values_out_of_range_are_refused_before_any_call(call, error):
+    with orv.Gpio() as gpio:
+        debounce = gpio.debounce_timeout(4)
+        with pytest.raises(error):
+            call(gpio)
+        assert gpio.debounce_timeout(4) == debounce
+        assert gpio.drive_mode(1) == orv.DriveMode.INPUT
+
+
+def test_a_closed_gpio_refuses_every_use():
+    gpio = orv.Gpio()
+    gpio.close()
+    gpio.close()  # closing again does nothing
+    for use in [lambda: gpio.pin_count, lambda: gpio.level(4), lambda: gpio.set_level(4, 1),
+                lambda: gpio.drive_mode(4), lambda: gpio.set_drive_mode(4, 1),
+                lambda: gpio.debounce_timeout(4), lambda: gpio.set_debounce_timeout(4, 1),
+                lambda: gpio.on_change(4, print), lambda: gpio.remove_callback(4)]:
+        with pytest.raises(ValueError, match="closed"):
+            use()

@@ -105,3 +105,52 @@ except UnicodeEncodeError:
 """, trace=trace)
     assert outcome == "refused"
     assert not [c for c in read_trace(trace) if c["call"] == "WlanSetProfile"]
+
+
+REFUSED = """
+import json, orv
+try:
+    {call}
+    print(json.dumps("called"))
+except {error} as error:
+    print(json.dumps(type(error).__name__))
+"""
+
+
+@pytest.mark.parametrize("call, error", [
+    # a NUL would end the text the export reads
+    (f'orv.delete_profile({WIFI!r}, "Home\\0 -- not this one")', "ValueError"),
+    (f'orv.connect({WIFI!r}, b"Home\\0x")', "ValueError"),
+    (f'orv.connect_and_wait({WIFI!r}, "Home\\0x", timeout_ms=1000)', "ValueError"),
+    (f'orv.set_profile({WIFI!r}, "FastLane\\0", "passphrase-1")', "ValueError"),
+    (f'orv.set_profile({WIFI!r}, "FastLane", "passphrase-1\\0")', "ValueError"),
+    (f'orv.set_profile({WIFI!r}, "FastLane", "passphrase-1", user_name="a\\0b")', "ValueError"),
+    ('orv.hosted_create("Shop", b"12345678\\0secret")', "ValueError"),
+    ('orv.hosted_create("Sh\\0op", "12345678")', "ValueError"),
+    (f'orv.networks({WIFI[:-1]!r} + "\\0}}")', "ValueError"),
+    # 32-bit values: wrapped they would be another wait
+    (f'orv.scan({WIFI!r}, 2**32 + 5)', "ValueError"),
+    (f'orv.scan({WIFI!r}, -1)', "ValueError"),
+    (f'orv.connect_and_wait({WIFI!r}, "Home", timeout_ms=2**32)', "ValueError"),
+    (f'orv.scan({WIFI!r}, 1.5)', "TypeError"),
+    (f'orv.scan({WIFI!r}, "10")', "TypeError"),
+    # GUIDs
+    ('orv.networks("not a guid")', "ValueError"),
+    ('orv.networks(12)', "TypeError"),
+    ('orv.connections(12)', "TypeError"),
+])
+def test_arguments_the_export_would_misread_are_refused_before_any_call(tmp_path, call, error):
+    trace = tmp_path / "trace.jsonl"
+    assert run_python(REFUSED.format(call=call, error=error), trace=trace) == error
+    calls = read_trace(trace) if trace.exists() else []  # no trace: the library was not loaded
+    assert [c["call"] for c in calls if c["call"].startswith("Wlan")] == []
+
+
+def test_a_guid_in_any_case_or_as_uuid_names_the_interface():
+    import uuid
+    expected = orv.networks(WIFI)
+    assert expected
+    for guid in [WIFI.lower(), WIFI.strip("{}"), WIFI.strip("{}").lower().replace("-", ""),
+                 uuid.UUID(WIFI), WIFI.encode()]:
+        assert orv.networks(guid) == expected, guid
+    assert orv.connections(uuid.UUID(WIFI)) == orv.connections(WIFI)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -110,7 +111,12 @@ TEST(OrvHpp, NotFoundIsEmptyAndFailuresThrowTheirStatus) {
         } catch (const orv::Error& error) {
             EXPECT_EQ(error.status(), c.status) << c.name;
             EXPECT_STREQ(error.function(), c.function) << c.name;
-            EXPECT_EQ(std::string(error.what()), std::string(c.function) + ": " + orv::StatusName(c.status));
+            // The reason follows the status: "OrvWifiConnect: ERROR (...)", the last error's message.
+            std::string message = error.lastError().substr(error.lastError().find("\"message\": \"") + 12);
+            message = message.substr(0, message.find('"'));
+            EXPECT_FALSE(message.empty()) << error.lastError();
+            EXPECT_EQ(std::string(error.what()),
+                      std::string(c.function) + ": " + orv::StatusName(c.status) + " (" + message + ")");
         }
     }
     ASSERT_TRUE(probe::LoadScenario("{}"));
@@ -191,6 +197,41 @@ TEST(OrvHpp, GpioCallbacksFromAnyCallableEndWithTheirOwner) {
     EXPECT_EQ(probe::GpioRegistrations(17), 0);
 }
 
+// Waits for a flag another callback sets; false after the hang guard.
+bool WaitForFlag(const std::atomic<bool>& flag) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return flag;
+}
+
+// Pin 4's callable is still running on one runtime thread while pin 5's callback, on another,
+// ends pin 4's registration: the end does not wait (it is made inside a callback), and the
+// running callable, which reads its own captured text after the end, must still be there.
+TEST(OrvHpp, EndedFromAnotherPinsCallbackWhileItsCallableRuns) {
+    std::atomic<bool> entered{false}, ended{false}, timedOut{false};
+    std::atomic<std::size_t> read{0};
+    orv::ValueChangedRegistration watched(4, [&, text = std::string(100, 'x')](int32_t, int32_t, int32_t) {
+        entered = true;
+        if (!WaitForFlag(ended)) timedOut = true;
+        read = text.size();
+    });
+    orv::ValueChangedRegistration ender(5, [&](int32_t, int32_t, int32_t) {
+        watched.reset();
+        ended = true;
+    });
+    probe::SetPinLevel(4, 1);
+    ASSERT_TRUE(WaitForFlag(entered));
+    probe::SetPinLevel(5, 1);
+    probe::WaitForGpioEvents();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(read, 100u);
+    EXPECT_FALSE(watched);
+    EXPECT_EQ(probe::GpioRegistrations(4), 0);
+    probe::SetPinLevel(4, 0);  // no call any more
+    probe::WaitForGpioEvents();
+    EXPECT_EQ(read, 100u);
+}
+
 // How long a scan or a connection is waited for: only a guard against a hang, far above any wait
 // seen under the sanitizers on a loaded machine.
 constexpr std::chrono::seconds kHangGuard{60};
@@ -233,7 +274,41 @@ TEST(OrvHpp, ScanProfilesConnectAndWaitLastErrorDebounce) {
     orv::Gpio gpio;
     gpio.SetDebounceTimeout(3, std::chrono::milliseconds(25));
     EXPECT_EQ(gpio.DebounceTimeout(3), std::chrono::milliseconds(25));
+    orv::Scan(kWifi, orv::Infinite);  // the scan ends: no limit needed
     EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+// What the exports would misread is refused before any call: a duration wrapped to 32 bits
+// would be another wait, a text cut at its NUL another name.
+TEST(OrvHpp, DurationsOutOfRangeAndTextsWithNulAreRefused) {
+    ASSERT_TRUE(probe::LoadScenario(kStationMachine));
+    using std::chrono::milliseconds;
+    orv::Gpio gpio;
+    const std::pair<const char*, void (*)()> refused[] = {
+        {"negative scan", [] { orv::Scan(kWifi, milliseconds(-1)); }},
+        {"1200 h scan", [] { orv::Scan(kWifi, std::chrono::hours(1200)); }},
+        {"2^32 ms wait", [] { orv::ConnectAndWait(kWifi, "Home", milliseconds(0x100000000LL)); }},
+        {"negative debounce", [] { orv::Gpio().SetDebounceTimeout(3, milliseconds(-5)); }},
+        {"2^32+7 debounce", [] { orv::Gpio().SetDebounceTimeout(3, milliseconds(0x100000007LL)); }},
+        {"NUL in a profile name", [] { orv::DeleteProfile(kWifi, std::string("Home\0 -- not this one", 22)); }},
+        {"NUL in a GUID", [] { orv::Connect(kWifi + std::string(1, '\0'), "Home"); }},
+        {"NUL in a key", [] { orv::HostedCreate("Shop", std::string("12345678\0secret", 15)); }},
+    };
+    gpio.SetDebounceTimeout(3, milliseconds(25));
+    for (const auto& [name, action] : refused) EXPECT_THROW(action(), std::invalid_argument) << name;
+    EXPECT_EQ(gpio.DebounceTimeout(3), milliseconds(25));
+    EXPECT_NE(orv::ProfilesJson(kWifi).find("\"name\": \"Home\""), std::string::npos);
+    EXPECT_EQ(orv::Infinite.count(), 0xFFFFFFFFLL);
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
+TEST(OrvHpp, ErrorMessagesDecodeTheLastErrorsEscapes) {
+    EXPECT_STREQ(orv::Error("OrvWifiScan", ORV_STATUS_ERROR,
+                            "{\n    \"message\": \"Caf\\u00e9 \\\"x\\\"\\\\ \\ud83d\\ude00\\r\\n\"\n}")
+                     .what(),
+                 "OrvWifiScan: ERROR (Caf\xc3\xa9 \"x\"\\ \xf0\x9f\x98\x80)");
+    EXPECT_STREQ(orv::Error("OrvWifiScan", ORV_STATUS_ERROR, "{\"message\": \"\"}").what(), "OrvWifiScan: ERROR");
+    EXPECT_STREQ(orv::Error("VorskGetLevel", ORV_STATUS_ERROR).what(), "VorskGetLevel: ERROR");
 }
 
 }  // namespace

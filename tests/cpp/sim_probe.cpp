@@ -1,6 +1,6 @@
 #include "sim_probe.h"
 
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 namespace probe {
 bool LoadScenario(const char* json) { return orv::sim::LoadScenario(json); }

@@ -17,7 +17,7 @@
 #include <pugixml.hpp>
 
 #include "orv_wireless.h"
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 namespace {
 

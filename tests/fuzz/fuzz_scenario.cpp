@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orv_wireless.h"
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 #include "vorsk.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "alloc_hook.h"
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 #include "sim_test.h"
 #include "unload/library.h"
 #include "vorsk.h"

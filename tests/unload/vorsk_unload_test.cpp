@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 #include "sim_test.h"
 #include "unload/library.h"
 #include "vorsk.h"

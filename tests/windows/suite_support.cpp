@@ -2,7 +2,7 @@
 // machine themselves.
 #include <windows.h>
 
-#include "platform/sim/control.h"
+#include "sim/core/control.h"
 
 namespace {
 const bool g_observed = (orv::sim::ObserveCloseHandle(GetModuleHandleW(nullptr)), true);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bt_handles.h"
+#include "common/failure.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
 
@@ -55,7 +56,7 @@ std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
     BLUETOOTH_DEVICE_INFO info;
     std::memset(&info, 0, sizeof info);
     info.dwSize = sizeof info;
-    DeviceSearch search(BluetoothFindFirstDevice(&params, &info));
+    DeviceSearch search(ORV_LAST_ERROR(BluetoothFindFirstDevice, &params, &info));
     if (!search) return devices;
     do {
         ReadDevice(info, devices.emplace_back());
@@ -71,14 +72,14 @@ std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
     std::memset(&params, 0, sizeof params);
     params.dwSize = sizeof params;
     HANDLE first = nullptr;
-    RadioSearch search(BluetoothFindFirstRadio(&params, &first));
+    RadioSearch search(ORV_LAST_ERROR(BluetoothFindFirstRadio, &params, &first));
     if (!search) return radios;
     RadioHandle radio(first);
     while (radio) {
         BLUETOOTH_RADIO_INFO info;
         std::memset(&info, 0, sizeof info);
         info.dwSize = sizeof info;
-        if (BluetoothGetRadioInfo(radio.get(), &info) == ERROR_SUCCESS) {
+        if (ORV_WIN32(BluetoothGetRadioInfo, radio.get(), &info) == ERROR_SUCCESS) {
             BluetoothRadioEntry entry;
             entry.name = NameText(info.szName);
             entry.address = MacTextFromAddress(info.address.ullLong);

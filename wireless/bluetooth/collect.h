@@ -33,7 +33,8 @@ struct BluetoothRadioEntry {
 
 // One entry per radio whose information can be read, in the API's order, each with its devices
 // in the API's order; empty without a radio. Nothing fails as a whole: a radio or device search
-// that cannot be made only shortens the list.
+// that cannot be made only shortens the list (each failure is recorded: common/failure.h; no
+// radio at all is BluetoothFindFirstRadio's ERROR_NO_MORE_ITEMS).
 std::vector<BluetoothRadioEntry> CollectBluetoothRadios();
 
 }  // namespace orv

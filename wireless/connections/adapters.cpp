@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/failure.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
 
@@ -53,6 +54,8 @@ std::optional<uint32_t> DefaultRouteIndex() {
         capacity = size;
     }
     size = capacity;
+    // Not recorded: the snapshot goes on without the flag, and an export that fails later for
+    // another reason must not name this call.
     if (GetIpForwardTable(reinterpret_cast<PMIB_IPFORWARDTABLE>(buffer), &size, FALSE) != NO_ERROR)
         return std::nullopt;
     const auto* table = reinterpret_cast<const MIB_IPFORWARDTABLE*>(buffer);
@@ -162,12 +165,19 @@ bool ReadAdapterList(AdapterListReader read, void* context) {
             reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.bytes.data()), &size);
         if (result == NO_ERROR) break;
         if (result == ERROR_NO_DATA) return true;  // a machine without adapters
-        if (result != ERROR_BUFFER_OVERFLOW) return false;
+        // An overflow is answered by a retry; the failure recorded is the one that ends the read.
+        if (result != ERROR_BUFFER_OVERFLOW) {
+            NoteFailure("GetAdaptersAddresses", result);
+            return false;
+        }
         if (size > buffer.size) {  // never shrunk
             buffer.bytes.resize(size, 0);
             buffer.size = size;
         }
-        if (++overflows == kMaxOverflowAnswers) return false;
+        if (++overflows == kMaxOverflowAnswers) {
+            NoteFailure("GetAdaptersAddresses", result);
+            return false;
+        }
     }
     std::optional<uint32_t> defaultIndex = DefaultRouteIndex();
     read(context, reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.bytes.data()), defaultIndex);

@@ -8,6 +8,7 @@
 #include "common/c_heap.h"
 #include "platform/win32.h"
 #include "wireless/connections/adapters.h"
+#include "wireless/wifi/interfaces.h"
 
 namespace orv {
 

@@ -44,6 +44,22 @@ Utf8AsWide::Utf8AsWide(const char* narrow) {
 
 namespace {
 
+std::optional<WideString> Utf8ToWideExactly(const char* narrow) {
+    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, narrow, -1, nullptr, 0);
+    if (size < 1) return std::nullopt;
+    WideString wide(static_cast<size_t>(size), 0);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, narrow, -1, wide.data(), size) < 1)
+        return std::nullopt;
+    wide.resize(static_cast<size_t>(size) - 1);
+    return wide;
+}
+
+bool IsAscii(const char* text) {
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
 std::optional<WideString> AnsiToWide(const char* narrow, DWORD extraFlags) {
     if (!narrow) return std::nullopt;
     // Windows refuses MB_PRECOMPOSED for UTF-8, which the ANSI code page is on a machine set to
@@ -63,6 +79,25 @@ std::optional<WideString> AnsiToWide(const char* narrow) { return AnsiToWide(nar
 
 std::optional<WideString> AnsiSecretToWide(const char* narrow) {
     return AnsiToWide(narrow, MB_ERR_INVALID_CHARS);
+}
+
+std::optional<WideString> ProfileNameToWide(const char* narrow) {
+    // Three bytes at most make one UTF-16 unit in any code page the service's names come in, so a
+    // longer text is too long whatever it reads as, and is not converted in full.
+    constexpr size_t kMaxUnits = WLAN_MAX_NAME_LENGTH - 1;
+    if (!narrow || strnlen(narrow, 3 * kMaxUnits + 1) > 3 * kMaxUnits) return std::nullopt;
+    std::optional<WideString> wide;
+    if (!IsAscii(narrow)) wide = Utf8ToWideExactly(narrow);
+    if (!wide) wide = AnsiToWide(narrow, MB_ERR_INVALID_CHARS);
+    if (!wide || wide->size() > kMaxUnits) return std::nullopt;
+    return wide;
+}
+
+std::optional<WideString> SsidProfileName(const char* ssid) {
+    if (!ssid) return std::nullopt;
+    if (!IsAscii(ssid))
+        if (std::optional<WideString> wide = Utf8ToWideExactly(ssid)) return wide;
+    return AnsiToWide(ssid, 0);
 }
 
 WideString GuidText(const GUID& guid) { return WideString(GuidTextOf(guid).view()); }

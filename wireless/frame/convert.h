@@ -42,6 +42,19 @@ std::optional<WideString> AnsiToWide(const char* narrow);
 // The same for a secret: none also when a byte is not a character of the code page (invalid
 // UTF-8, for one), which would otherwise become U+FFFD and make different secrets one.
 std::optional<WideString> AnsiSecretToWide(const char* narrow);
+// A profile name argument: read as UTF-8 when it is valid UTF-8 and not plain ASCII (the form in
+// which the library reports names), otherwise in the ANSI code page, so that a name the library
+// listed is accepted back and ANSI callers keep working. None for a null text, one that does not
+// convert exactly (a loose conversion could name another profile), and one longer than the
+// service's names (WLAN_MAX_NAME_LENGTH units with the terminator).
+std::optional<WideString> ProfileNameToWide(const char* narrow);
+// What the last error says when ProfileNameToWide gives none.
+inline constexpr const char* kProfileNameRefused =
+    "The profile name is null, not exactly convertible (UTF-8 or the ANSI code page) or longer "
+    "than 255 characters.";
+// The name of the profile for a network's SSID: its UTF-8 reading when the bytes are valid UTF-8
+// and not plain ASCII, otherwise its reading in the ANSI code page, as before.
+std::optional<WideString> SsidProfileName(const char* ssid);
 // The braced upper-case GUID text, 38 characters.
 WideString GuidText(const GUID& guid);
 // The GUID of a braced GUID text of either case; none for a null or malformed text.

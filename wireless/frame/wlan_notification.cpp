@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/failure.h"
+
 namespace orv {
 
 NotifiedSession::NotifiedSession(WlanSession session, const GUID& interfaceGuid,
@@ -14,10 +16,11 @@ NotifiedSession::NotifiedSession(WlanSession session, const GUID& interfaceGuid,
     if (!arrived_) {
         registration_ = GetLastError();
         if (registration_ == ERROR_SUCCESS) registration_ = ERROR_NOT_ENOUGH_MEMORY;
+        NoteFailure("CreateEventW", registration_);
         return;
     }
-    registration_ = WlanRegisterNotification(session_.get(), WLAN_NOTIFICATION_SOURCE_ACM, TRUE,
-                                             &NotifiedSession::OnNotification, this, nullptr, nullptr);
+    registration_ = ORV_WIN32(WlanRegisterNotification, session_.get(), WLAN_NOTIFICATION_SOURCE_ACM,
+                              TRUE, &NotifiedSession::OnNotification, this, nullptr, nullptr);
 }
 
 NotifiedSession::~NotifiedSession() {
@@ -67,6 +70,8 @@ VOID WINAPI NotifiedSession::OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID 
 DWORD NotifiedSession::Wait(uint32_t timeoutMs, Notice& notice) {
     DWORD result = WaitForSingleObject(arrived_.get(), timeoutMs);
     if (result == WAIT_OBJECT_0) notice = notice_;
+    else if (result == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);  // no call failed
+    else NoteFailure("WaitForSingleObject", GetLastError());
     return result;
 }
 

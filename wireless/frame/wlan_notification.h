@@ -32,14 +32,16 @@ public:
     ~NotifiedSession();
 
     // The registration's result (ERROR_SUCCESS when registered); when the event cannot be made,
-    // nothing is registered and this is the error CreateEventW gave.
+    // nothing is registered and this is the error CreateEventW gave. A failure is recorded
+    // (common/failure.h) under the call that failed.
     DWORD registration() const { return registration_; }
     // False when the event could not be made.
     bool waitable() const { return static_cast<bool>(arrived_); }
     const WlanSession& session() const { return session_; }
 
     // Waits at most `timeoutMs` (INFINITE: without limit) for a matching notification since
-    // registration: WAIT_OBJECT_0 with `notice` filled, WAIT_TIMEOUT, or WAIT_FAILED.
+    // registration: WAIT_OBJECT_0 with `notice` filled, WAIT_TIMEOUT, or WAIT_FAILED (both
+    // recorded as the failure, a timeout as ERROR_TIMEOUT without a call).
     DWORD Wait(uint32_t timeoutMs, Notice& notice);
 
 private:

@@ -11,18 +11,13 @@ WlanSession WlanSession::Open() {
     WlanSession s;
     DWORD negotiated = 0;
     HANDLE h = nullptr;
-    DWORD rc = WlanOpenHandle(2, nullptr, &negotiated, &h);
-    if (rc == ERROR_SUCCESS) s.reset(h);
-    else NoteFailure("WlanOpenHandle", rc);
+    if (ORV_WIN32(WlanOpenHandle, 2, nullptr, &negotiated, &h) == ERROR_SUCCESS) s.reset(h);
     return s;
 }
 
 WlanPtr<WLAN_INTERFACE_INFO_LIST> WlanSession::EnumInterfaces() const {
     WlanPtr<WLAN_INTERFACE_INFO_LIST> list;
-    if (DWORD rc = WlanEnumInterfaces(get(), nullptr, list.put()); rc != ERROR_SUCCESS) {
-        NoteFailure("WlanEnumInterfaces", rc);
-        list.reset();
-    }
+    if (ORV_WIN32(WlanEnumInterfaces, get(), nullptr, list.put()) != ERROR_SUCCESS) list.reset();
     return list;
 }
 
@@ -36,7 +31,7 @@ const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, c
 
 WlanPtr<void> QueryInterfaceBlock(const WlanSession& session, const GUID& interfaceGuid,
                                   WLAN_INTF_OPCODE opcode, DWORD minimum) {
-    return QueryBlock(minimum, [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+    return QueryBlock(nullptr, minimum, [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
         return WlanQueryInterface(session.get(), &interfaceGuid, opcode, nullptr, size, data, type);
     });
 }

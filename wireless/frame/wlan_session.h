@@ -5,9 +5,9 @@
 
 #include <string_view>
 
+#include "common/failure.h"
 #include "common/unique_handle.h"
 #include "platform/win32.h"
-#include "wireless/frame/last_error.h"
 
 namespace orv {
 
@@ -31,19 +31,23 @@ public:
 // unit by unit, so only the upper-case form matches; null when none does.
 const WLAN_INTERFACE_INFO* FindInterface(const WLAN_INTERFACE_INFO_LIST& list, const char* guidText);
 
-// A block that a WLAN query allocates: `query(&size, &data, &valueType)` makes the call and gives
-// its result. Null when the call fails, gives no block, or gives fewer than `minimum` bytes.
+// A block that a WLAN query allocates: `query(&size, &data, &valueType)` makes the call `call`
+// and gives its result. Null when the call fails, gives no block, or gives fewer than `minimum`
+// bytes. A failure is recorded under `call`; a null `call` records nothing, for a query whose
+// caller goes on without the block.
 template <typename Query>
-WlanPtr<void> QueryBlock(DWORD minimum, Query&& query) {
+WlanPtr<void> QueryBlock(const char* call, DWORD minimum, Query&& query) {
     DWORD size = 0;
     WlanPtr<void> block;
     WLAN_OPCODE_VALUE_TYPE valueType = wlan_opcode_value_type_invalid;
     DWORD result = query(&size, block.put(), &valueType);
+    if (call) RecordWin32(call, result);
     if (result != ERROR_SUCCESS || !block || size < minimum) return {};
     return block;
 }
 
-// One interface property (WlanQueryInterface) as QueryBlock gives it.
+// One interface property (WlanQueryInterface) as QueryBlock gives it, a failure not recorded:
+// the connection attributes, its one user, leave out what cannot be read.
 WlanPtr<void> QueryInterfaceBlock(const WlanSession& session, const GUID& interfaceGuid,
                                   WLAN_INTF_OPCODE opcode, DWORD minimum);
 

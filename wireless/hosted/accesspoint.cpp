@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/failure.h"
 #include "common/secret.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 
 namespace orv {
 
@@ -80,7 +80,7 @@ bool QueryHostedNetworkState(const WlanSession& session, std::string& name) {
     if (!session || !api) return false;
     WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
     DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
-    if (result != ERROR_SUCCESS || !status) return false;
+    if (RecordWin32("WlanHostedNetworkQueryStatus", result) != ERROR_SUCCESS || !status) return false;
     name = HostedNetworkStateName(static_cast<uint32_t>(status->HostedNetworkState));
     return true;
 }
@@ -94,7 +94,8 @@ namespace {
 
 bool ForceStop(const HostedNetworkApi& api, const WlanSession& session) {
     WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
-    return api.ForceStop(session.get(), &reason, nullptr) == ERROR_SUCCESS;
+    DWORD rc = api.ForceStop(session.get(), &reason, nullptr);
+    return RecordWin32("WlanHostedNetworkForceStop", rc) == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -105,16 +106,11 @@ bool ForceStopHostedNetwork(const WlanSession& session) {
     return ForceStop(*api, session);
 }
 
-namespace {
-
-// The hosted network functions, noted as missing when the service lacks them.
 const HostedNetworkApi* RequireHostedNetworkFunctions() {
     const HostedNetworkApi* api = HostedNetworkFunctions();
     if (!api) NoteFailure("GetProcAddress", ERROR_PROC_NOT_FOUND);
     return api;
 }
-
-}  // namespace
 
 bool CreateHostedNetwork(const char* ssid, const char* key) {
     const HostedNetworkApi* api = RequireHostedNetworkFunctions();
@@ -129,8 +125,7 @@ bool CreateHostedNetwork(const char* ssid, const char* key) {
     BOOL allow = TRUE;
     const int allowLine = __LINE__; DWORD allowed = api->SetProperty(
         session.get(), wlan_hosted_network_opcode_enable, sizeof allow, &allow, &reason, nullptr);
-    if (allowed != ERROR_SUCCESS) {
-        NoteFailure("WlanHostedNetworkSetProperty", allowed);
+    if (RecordWin32("WlanHostedNetworkSetProperty", allowed) != ERROR_SUCCESS) {
         std::printf("[%s:%d] Set the bearer network mode to allow fail =%d\n\n", __FILE__,
                     allowLine, static_cast<int>(allowed));
         std::fflush(stdout);
@@ -142,18 +137,14 @@ bool CreateHostedNetwork(const char* ssid, const char* key) {
     settings.hostedNetworkSSID.uSSIDLength = static_cast<ULONG>(ssidLength);
     std::memcpy(settings.hostedNetworkSSID.ucSSID, ssid, ssidLength);
     settings.dwMaxNumberOfPeers = 100;
-    if (DWORD rc = api->SetProperty(session.get(), wlan_hosted_network_opcode_connection_settings,
-                                    sizeof settings, &settings, &reason, nullptr);
-        rc != ERROR_SUCCESS) {
-        NoteFailure("WlanHostedNetworkSetProperty", rc);
-        return false;
-    }
+    DWORD rc = api->SetProperty(session.get(), wlan_hosted_network_opcode_connection_settings,
+                                sizeof settings, &settings, &reason, nullptr);
+    if (RecordWin32("WlanHostedNetworkSetProperty", rc) != ERROR_SUCCESS) return false;
 
     KeyBuffer keyData(key);
-    DWORD rc = api->SetSecondaryKey(session.get(), keyData.length(), keyData.data(), TRUE, FALSE,
-                                    &reason, nullptr);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanHostedNetworkSetSecondaryKey", rc);
-    return rc == ERROR_SUCCESS;
+    rc = api->SetSecondaryKey(session.get(), keyData.length(), keyData.data(), TRUE, FALSE, &reason,
+                              nullptr);
+    return RecordWin32("WlanHostedNetworkSetSecondaryKey", rc) == ERROR_SUCCESS;
 }
 
 bool StartHostedNetwork() {
@@ -163,15 +154,12 @@ bool StartHostedNetwork() {
     if (!session) return false;
     if (IsHostedNetworkActive(session)) return true;
     WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
-    if (DWORD rc = api->StartUsing(session.get(), &reason, nullptr); rc != ERROR_SUCCESS) {
-        NoteFailure("WlanHostedNetworkStartUsing", rc);
-        return false;
-    }
+    DWORD rc = api->StartUsing(session.get(), &reason, nullptr);
+    if (RecordWin32("WlanHostedNetworkStartUsing", rc) != ERROR_SUCCESS) return false;
     std::string state;
     if (!QueryHostedNetworkState(session, state) || state == "active") return true;
-    DWORD rc = api->ForceStart(session.get(), &reason, nullptr);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanHostedNetworkForceStart", rc);
-    return rc == ERROR_SUCCESS;
+    rc = api->ForceStart(session.get(), &reason, nullptr);
+    return RecordWin32("WlanHostedNetworkForceStart", rc) == ERROR_SUCCESS;
 }
 
 bool StopHostedNetwork() {

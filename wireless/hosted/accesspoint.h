@@ -24,12 +24,14 @@ struct HostedNetworkApi {
 };
 // The functions, or null when the service lacks any of them.
 const HostedNetworkApi* HostedNetworkFunctions();
+// The same, recorded as the failure (GetProcAddress, ERROR_PROC_NOT_FOUND) when they are missing.
+const HostedNetworkApi* RequireHostedNetworkFunctions();
 
 // "unavailable", "idle", "active", or "Other (0x%x)" for any other value.
 std::string HostedNetworkStateName(uint32_t state);
 
 // The hosted network state query: on success `name` holds the state's name; on failure (a null
-// session, missing functions, a failed status query) it is left as it was.
+// session, missing functions, a failed status query, which is recorded) it is left as it was.
 bool QueryHostedNetworkState(const WlanSession& session, std::string& name);
 // The state query succeeds and names "active".
 bool IsHostedNetworkActive(const WlanSession& session);

@@ -4,13 +4,13 @@
 
 #include "accesspoint.h"
 #include "common/c_heap.h"
+#include "common/failure.h"
 #include "common/unique_handle.h"
 #include "platform/win32.h"
+#include "wireless/connections/conn_info.h"
 #include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
-#include "wireless/frame/last_error.h"
-#include "wireless/frame/operations.h"
 #include "wireless/frame/phy_names.h"
 #include "wireless/frame/wlan_session.h"
 
@@ -21,7 +21,8 @@ namespace {
 // One hosted network property, or null when the query fails or gives less than `minSize` bytes.
 WlanPtr<void> QueryProperty(const HostedNetworkApi& api, const WlanSession& session,
                             WLAN_HOSTED_NETWORK_OPCODE opcode, DWORD minSize) {
-    return QueryBlock(minSize, [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+    return QueryBlock("WlanHostedNetworkQueryProperty", minSize,
+                      [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
         return api.QueryProperty(session.get(), opcode, size, data, type, nullptr);
     });
 }
@@ -45,11 +46,8 @@ std::string PeerAuthStateName(uint32_t state) {
 
 std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
     HostedNetworkSnapshot snapshot;
-    const HostedNetworkApi* api = HostedNetworkFunctions();
-    if (!api) {
-        NoteFailure("GetProcAddress", ERROR_PROC_NOT_FOUND);
-        return std::nullopt;
-    }
+    const HostedNetworkApi* api = RequireHostedNetworkFunctions();
+    if (!api) return std::nullopt;
     WlanSession session = WlanSession::Open();
     if (!session) return std::nullopt;
     std::string state;
@@ -71,7 +69,7 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
     if (!enableData) return std::nullopt;
     WlanPtr<WLAN_HOSTED_NETWORK_STATUS> status;
     DWORD result = api->QueryStatus(session.get(), status.put(), nullptr);
-    if (result != ERROR_SUCCESS || !status) return std::nullopt;
+    if (RecordWin32("WlanHostedNetworkQueryStatus", result) != ERROR_SUCCESS || !status) return std::nullopt;
 
     const auto* settings = static_cast<const WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS*>(settingsData.get());
     const auto* security = static_cast<const WLAN_HOSTED_NETWORK_SECURITY_SETTINGS*>(securityData.get());

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "common/failure.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_notification.h"
 #include "wireless/frame/wlan_session.h"
 
@@ -20,21 +20,19 @@ DWORD RequestConnection(const WlanSession& session, const GUID& guid, const Wide
     parameters.pDesiredBssidList = nullptr;
     parameters.dot11BssType = dot11_BSS_type_infrastructure;
     parameters.dwFlags = WLAN_CONNECTION_HIDDEN_NETWORK;
-    DWORD rc = WlanConnect(session.get(), &guid, &parameters, nullptr);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanConnect", rc);
-    return rc;
+    return ORV_WIN32(WlanConnect, session.get(), &guid, &parameters, nullptr);
 }
 
 }  // namespace
 
 bool Connect(const char* interfaceGuid, const char* profileName) {
-    WlanSession session = WlanSession::Open();
-    if (!session) return false;
-    std::optional<WideString> profile = AnsiToWide(profileName);
+    std::optional<WideString> profile = ProfileNameToWide(profileName);
     if (!profile) {
-        NoteCheck("The profile name is missing or cannot be converted.");
+        NoteCheck(kProfileNameRefused);
         return false;
     }
+    WlanSession session = WlanSession::Open();
+    if (!session) return false;
     std::optional<GUID> guid = ParseInterfaceGuid(interfaceGuid);
     if (!guid) {
         NoteCheck("The interface GUID is not a braced GUID text.");
@@ -51,33 +49,19 @@ bool Disconnect(const char* interfaceGuid) {
         NoteCheck("The interface GUID is not a braced GUID text.");
         return false;
     }
-    DWORD rc = WlanDisconnect(session.get(), &*guid, nullptr);
-    if (rc != ERROR_SUCCESS) NoteFailure("WlanDisconnect", rc);
-    return rc == ERROR_SUCCESS;
+    return ORV_WIN32(WlanDisconnect, session.get(), &*guid, nullptr) == ERROR_SUCCESS;
 }
 
-bool ConnectAndWait(const GUID& interfaceGuid, const char* profileName, uint32_t timeoutMs) {
+bool ConnectAndWait(const GUID& interfaceGuid, const WideString& profile, uint32_t timeoutMs) {
     WlanSession session = WlanSession::Open();
     if (!session) return false;
-    std::optional<WideString> profile = AnsiToWide(profileName);
-    if (!profile) {
-        NoteCheck("The profile name cannot be converted.");
-        return false;
-    }
     // Registered before the request, so that no outcome can be missed.
     NotifiedSession notified(std::move(session), interfaceGuid,
-                             {wlan_notification_acm_connection_complete}, &*profile);
-    if (DWORD rc = notified.registration(); rc != ERROR_SUCCESS) {
-        NoteFailure(notified.waitable() ? "WlanRegisterNotification" : "CreateEventW", rc);
-        return false;
-    }
-    if (RequestConnection(notified.session(), interfaceGuid, *profile) != ERROR_SUCCESS) return false;
+                             {wlan_notification_acm_connection_complete}, &profile);
+    if (notified.registration() != ERROR_SUCCESS) return false;
+    if (RequestConnection(notified.session(), interfaceGuid, profile) != ERROR_SUCCESS) return false;
     NotifiedSession::Notice notice;
-    if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
-        if (waited == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);
-        else NoteFailure("WaitForSingleObject", GetLastError());
-        return false;
-    }
+    if (notified.Wait(timeoutMs, notice) != WAIT_OBJECT_0) return false;
     if (notice.reason != WLAN_REASON_CODE_SUCCESS) {
         NoteFailure("WlanConnect", ERROR_SUCCESS, notice.reason);
         return false;

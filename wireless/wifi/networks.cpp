@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/c_heap.h"
+#include "common/failure.h"
 #include "platform/win32.h"
 #include "wireless/frame/algorithms.h"
 #include "wireless/frame/convert.h"
@@ -67,12 +68,9 @@ struct AvailableNetworks {
             NoteCheck("No Wi-Fi interface has this GUID text (upper case, braced).");
             return;
         }
-        DWORD result =
-            WlanGetAvailableNetworkList(session.get(), &found->InterfaceGuid, 0, nullptr, list.put());
-        if (result != ERROR_SUCCESS) {
-            NoteFailure("WlanGetAvailableNetworkList", result);
+        if (ORV_WIN32(WlanGetAvailableNetworkList, session.get(), &found->InterfaceGuid, 0, nullptr,
+                      list.put()) != ERROR_SUCCESS)
             list.reset();
-        }
     }
     DWORD size() const { return list ? list->dwNumberOfItems : 0; }
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }

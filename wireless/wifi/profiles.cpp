@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "common/secret.h"
 #include "platform/win32.h"
 #include "wireless/frame/convert.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 #include "wireless/wifi/networks.h"
 
@@ -195,7 +195,7 @@ WideString HexOf(std::string_view bytes) {
 bool Compose(const ProfileSecurity& security, const char* ssid, const char* mode,
              const char* password, SecretWideString& out) {
     TemplateShape shape = ShapeOf(security.layout);
-    std::optional<WideString> name = AnsiToWide(ssid);
+    std::optional<WideString> name = SsidProfileName(ssid);
     std::optional<WideString> connectionMode = AnsiToWide(mode);
     if (!name || !connectionMode) return false;
     WipedOnExit<WideString> key{shape.keyType ? AnsiSecretToWide(password) : std::nullopt};
@@ -370,12 +370,10 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
     // that one is deleted first.
     DWORD result = set();
     if (result != ERROR_ALREADY_EXISTS) return result == ERROR_SUCCESS;
-    std::optional<WideString> name = AnsiToWide(ssid);
+    std::optional<WideString> name = SsidProfileName(ssid);
     if (!name) return false;
-    if (DWORD rc = WlanDeleteProfile(session.get(), &*guid, name->c_str(), nullptr); rc != ERROR_SUCCESS) {
-        NoteFailure("WlanDeleteProfile", rc);
+    if (ORV_WIN32(WlanDeleteProfile, session.get(), &*guid, name->c_str(), nullptr) != ERROR_SUCCESS)
         return false;
-    }
     return set() == ERROR_SUCCESS;
 }
 

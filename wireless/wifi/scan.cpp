@@ -1,6 +1,6 @@
 #include "scan.h"
 
-#include "wireless/frame/last_error.h"
+#include "common/failure.h"
 #include "wireless/frame/wlan_notification.h"
 
 namespace orv {
@@ -11,21 +11,12 @@ bool ScanNetworks(const GUID& interfaceGuid, uint32_t timeoutMs) {
     // Registered before the request, so that no outcome can be missed.
     NotifiedSession notified(std::move(session), interfaceGuid,
                              {wlan_notification_acm_scan_complete, wlan_notification_acm_scan_fail});
-    if (DWORD rc = notified.registration(); rc != ERROR_SUCCESS) {
-        NoteFailure(notified.waitable() ? "WlanRegisterNotification" : "CreateEventW", rc);
+    if (notified.registration() != ERROR_SUCCESS) return false;
+    if (ORV_WIN32(WlanScan, notified.session().get(), &interfaceGuid, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
         return false;
-    }
-    if (DWORD rc = WlanScan(notified.session().get(), &interfaceGuid, nullptr, nullptr, nullptr);
-        rc != ERROR_SUCCESS) {
-        NoteFailure("WlanScan", rc);
-        return false;
-    }
     NotifiedSession::Notice notice;
-    if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
-        if (waited == WAIT_TIMEOUT) NoteFailure(nullptr, ERROR_TIMEOUT);
-        else NoteFailure("WaitForSingleObject", GetLastError());
-        return false;
-    }
+    if (notified.Wait(timeoutMs, notice) != WAIT_OBJECT_0) return false;
     if (notice.code == wlan_notification_acm_scan_fail) {
         NoteFailure("WlanScan", ERROR_SUCCESS, notice.reason ? notice.reason : WLAN_REASON_CODE_UNKNOWN);
         return false;

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/failure.h"
 #include "wireless/frame/convert.h"
 #include "wireless/frame/json.h"
-#include "wireless/frame/last_error.h"
 #include "wireless/frame/wlan_session.h"
 
 namespace orv {
@@ -151,7 +151,8 @@ struct StoredProfile {
 void ReadProfile(const WlanSession& session, const GUID& guid, const WCHAR* name, StoredProfile& out) {
     WlanPtr<WCHAR> xml;
     DWORD flags = 0, access = 0;
-    if (WlanGetProfile(session.get(), &guid, name, nullptr, xml.put(), &flags, &access) != ERROR_SUCCESS)
+    if (ORV_WIN32(WlanGetProfile, session.get(), &guid, name, nullptr, xml.put(), &flags, &access) !=
+        ERROR_SUCCESS)
         xml.reset();
     if (!xml) return;
     std::string text = ToNarrow(xml.get(), CP_UTF8);
@@ -168,9 +169,9 @@ char* GetStoredProfilesJson(const GUID& interfaceGuid) {
     WlanSession session = WlanSession::Open();
     if (!session) return nullptr;
     WlanPtr<WLAN_PROFILE_INFO_LIST> list;
-    if (DWORD rc = WlanGetProfileList(session.get(), &interfaceGuid, nullptr, list.put()); rc != ERROR_SUCCESS) {
+    if (ORV_WIN32(WlanGetProfileList, session.get(), &interfaceGuid, nullptr, list.put()) !=
+        ERROR_SUCCESS) {
         list.reset();
-        NoteFailure("WlanGetProfileList", rc);
         return nullptr;
     }
     if (!list) return nullptr;
@@ -202,17 +203,11 @@ char* GetStoredProfilesJson(const GUID& interfaceGuid) {
     return doc.Release();
 }
 
-OrvStatus DeleteStoredProfile(const GUID& interfaceGuid, const char* profileName) {
+OrvStatus DeleteStoredProfile(const GUID& interfaceGuid, const WideString& profile) {
     WlanSession session = WlanSession::Open();
     if (!session) return ORV_STATUS_ERROR;
-    std::optional<WideString> name = AnsiToWide(profileName);
-    if (!name) {
-        NoteCheck("The profile name cannot be converted.");
-        return ORV_STATUS_ERROR;
-    }
-    DWORD rc = WlanDeleteProfile(session.get(), &interfaceGuid, name->c_str(), nullptr);
+    DWORD rc = ORV_WIN32(WlanDeleteProfile, session.get(), &interfaceGuid, profile.c_str(), nullptr);
     if (rc == ERROR_SUCCESS) return ORV_STATUS_SUCCESS;
-    NoteFailure("WlanDeleteProfile", rc);
     return rc == ERROR_NOT_FOUND ? ORV_STATUS_NOT_FOUND : ORV_STATUS_ERROR;
 }
 

@@ -3,6 +3,7 @@
 
 #include "orv_status.h"
 #include "platform/win32.h"
+#include "wireless/frame/convert.h"
 
 namespace orv {
 
@@ -12,7 +13,7 @@ namespace orv {
 char* GetStoredProfilesJson(const GUID& interfaceGuid);
 
 // SUCCESS when the service deleted the profile, NOT_FOUND when it has none of that name, ERROR
-// otherwise. `profileName` is read in the ANSI code page, as by the connect exports.
-OrvStatus DeleteStoredProfile(const GUID& interfaceGuid, const char* profileName);
+// otherwise.
+OrvStatus DeleteStoredProfile(const GUID& interfaceGuid, const WideString& profile);
 
 }  // namespace orv

@@ -1,0 +1,21 @@
+// What one service of the machine asks of another, declared here so that no service includes
+// another's folder: each is defined by the service it names.
+#pragma once
+
+#include <string_view>
+
+#include "sim/core/machine.h"
+
+namespace orv::sim {
+
+// Closes a radio handle of the Bluetooth stack (bthprops/bluetooth.cpp), for CloseHandle; false
+// when `h` is none.
+bool CloseBluetoothRadio(Machine& m, HANDLE h);
+
+// The WLAN service's exports that GetProcAddress finds, or null (wlanapi/wlan.cpp).
+FARPROC FindWlanExport(Machine& m, std::string_view name);
+// The hosted network functions among them (wlanapi/wlan_hosted.cpp): null for another name, and
+// for all of them when the scenario's hosted network has `functions` false.
+FARPROC FindHostedExport(Machine& m, std::string_view name);
+
+}  // namespace orv::sim

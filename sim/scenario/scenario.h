@@ -1,0 +1,224 @@
+// The simulated machine as a scenario describes it (the file format is documented in
+// docs/simulator.md). Plain values only: the services of sim/ turn them into the
+// platform's structures and keep the state that changes at run time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/core/control.h"
+#include "platform/win32.h"
+
+namespace orv::sim {
+
+using Bytes = std::vector<uint8_t>;
+using Mac = std::array<uint8_t, 6>;
+
+struct TextSettings {
+    uint32_t ansiCodePage = 1252;
+    uint32_t oemCodePage = 437;
+    bool fileApisAnsi = true;
+};
+
+struct Network {
+    std::string profileName;  // UTF-8
+    Bytes ssid;
+    std::optional<uint32_t> ssidLength;  // overrides uSSIDLength
+    uint32_t bssType = 1;
+    uint32_t numBssids = 1;
+    bool connectable = true;
+    uint32_t signalQuality = 0;
+    bool securityEnabled = false;
+    uint32_t auth = 1;
+    uint32_t cipher = 0;
+    uint32_t flags = 0;
+};
+
+struct Connection {
+    std::optional<uint32_t> state;  // isState; default: the interface's state
+    std::string profileName;
+    Bytes ssid;
+    std::optional<uint32_t> ssidLength;
+    uint32_t bssType = 1;
+    Mac bssid{};
+    uint32_t phyType = 0;
+    uint32_t signalQuality = 0;
+    uint32_t rxRate = 0;
+    uint32_t txRate = 0;
+    bool securityEnabled = false;
+    bool oneXEnabled = false;
+    uint32_t auth = 1;
+    uint32_t cipher = 0;
+};
+
+// What a scan (WlanScan) does: after `durationMs`, or when the control API completes it for a
+// manual scan, the interface sees `networks` (when given) and the service notifies scan-complete,
+// or scan-fail with `failReason` when that is not 0.
+struct Scan {
+    std::optional<std::vector<Network>> networks;
+    uint32_t durationMs = 0;
+    bool manual = false;
+    uint32_t failReason = 0;
+};
+
+struct Interface {
+    GUID guid{};
+    std::string description;  // UTF-8
+    uint32_t state = 0;
+    std::vector<Network> networks;
+    std::optional<Connection> connection;
+    std::optional<uint32_t> channel;
+    std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
+    Scan scan;
+    // Connections by profile that fail, with the reason code the service reports; any other
+    // connection by a stored profile succeeds.
+    std::map<std::string, uint32_t> connectFailures;
+};
+
+enum class HostedAnswer { Activates, Accepts, Fails };
+
+struct HostedPeer {
+    Mac mac{};
+    uint32_t authState = 1;
+};
+
+struct Hosted {
+    bool functions = true;
+    uint32_t state = 0;
+    bool enabled = false;
+    Bytes ssid;
+    uint32_t maxPeers = 100;
+    uint32_t auth = 7;
+    uint32_t cipher = 4;
+    GUID deviceGuid{};
+    Mac bssid{};
+    uint32_t phyType = 0;
+    uint32_t channelFrequency = 0;
+    std::vector<HostedPeer> peers;
+    std::optional<int32_t> numPeers;
+    HostedAnswer startUsing = HostedAnswer::Activates;
+    HostedAnswer forceStart = HostedAnswer::Activates;
+};
+
+struct Wlan {
+    bool service = true;
+    std::vector<Interface> interfaces;
+    Hosted hosted;
+};
+
+struct IpAddress {
+    uint16_t family = 2;  // 2 AF_INET, 23 AF_INET6
+    std::array<uint8_t, 16> bytes{};
+    uint32_t prefixLength = 0;  // unicast only
+};
+
+struct Adapter {
+    std::string adapterName;
+    uint32_t ifIndex = 0;
+    uint32_t ipv6IfIndex = 0;
+    std::string friendlyName;  // UTF-8
+    std::string description;   // UTF-8
+    Bytes physicalAddress;     // 0 to 8 bytes
+    uint32_t flags = 0;
+    uint32_t mtu = 1500;
+    uint32_t ifType = 6;
+    uint32_t operStatus = 1;
+    std::vector<IpAddress> unicast;
+    std::vector<IpAddress> gateways;
+    std::vector<IpAddress> dnsServers;
+};
+
+struct Route {
+    uint32_t destination = 0;  // network byte order as the table holds it
+    uint32_t mask = 0;
+    uint32_t ifIndex = 0;
+    uint32_t metric = 0;
+};
+
+struct IpHelper {
+    std::vector<Adapter> adapters;
+    std::vector<Route> routes;
+};
+
+struct Time {  // all zero: never
+    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+struct BtDevice {
+    std::string name;  // UTF-8
+    uint64_t address = 0;
+    uint32_t classOfDevice = 0;
+    bool connected = false;
+    bool remembered = false;
+    bool authenticated = false;
+    Time lastSeen;
+    Time lastUsed;
+};
+
+struct BtRadio {
+    std::string name;
+    uint64_t address = 0;
+    bool infoFails = false;
+    std::vector<BtDevice> devices;
+};
+
+struct Bluetooth {
+    std::vector<BtRadio> radios;
+};
+
+enum class Apartment { None, Sta, Mta, Neutral, MainSta, Fails };
+
+// The threads that deliver ValueChanged: the runtime's four (a pool), or a thread created for
+// each change.
+enum class EventThreads { Pool, New };
+
+struct Pin {
+    int32_t number = 0;
+    int32_t level = 0;
+    int32_t driveMode = 0;
+    int64_t debounceTimeout = 0;  // 100-ns units
+    bool opens = true;
+    std::vector<int32_t> driveModes{0, 1, 2, 3, 4, 5, 6, 7};
+};
+
+struct Gpio {
+    bool controller = true;
+    int32_t pinCount = 0;
+    Apartment apartment = Apartment::None;
+    EventThreads eventThreads = EventThreads::Pool;
+    std::vector<Pin> pins;
+};
+
+struct Fault {
+    std::string call;
+    int64_t result = 0;
+    uint64_t from = 1;
+    uint64_t count = UINT64_MAX;
+};
+
+struct Scenario {
+    TextSettings text;
+    std::optional<Wlan> wlan;            // absent: no WLAN service
+    std::optional<IpHelper> ipHelper;    // absent: no adapters
+    std::optional<Bluetooth> bluetooth;  // absent: no radio
+    std::optional<Gpio> gpio;            // absent: no GPIO controller
+    std::vector<Fault> faults;
+};
+
+// Parses a scenario. `source` names the file in messages. On failure returns false and sets
+// `error` to "source:line: member: what is wrong".
+ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
+                   std::string& error);
+
+// The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
+// adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
+ORV_SIM_API std::string_view DefaultScenarioText();
+
+}  // namespace orv::sim

@@ -1,0 +1,596 @@
+// The simulated GPIO controller of the Windows Runtime: the GpioController statics, the
+// controller, its pins with their levels and drive modes, and ValueChanged, raised on the
+// runtime's threads, as the Windows thread pool delivers them: the changes of one pin in order,
+// those of different pins at the same time. A scenario may have each change delivered on a
+// thread created for it instead, which holds the handlers from the moment the change is raised.
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "sim/winrt/runtime.h"
+
+namespace orv::sim {
+
+namespace {
+
+using namespace ABI::Windows::Devices::Gpio;
+using ABI::Windows::Foundation::IClosable;
+using ABI::Windows::Foundation::IID_IClosable;
+using ABI::Windows::Foundation::TimeSpan;
+
+const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+const HRESULT kSharingViolation = HRESULT_FROM_WIN32(32);  // ERROR_SHARING_VIOLATION
+const HRESULT kNotSupported = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+
+// Signalled whenever the event queue or a delivery changes. Waited on with Lock().
+std::condition_variable_any& Changed() {
+    static auto* cv = new std::condition_variable_any;  // outlives every thread
+    return *cv;
+}
+
+thread_local bool t_onRuntimeThread = false;
+constexpr int kRuntimeThreads = 4;
+
+// The number of the last event raised, on any machine. Lock() held.
+uint64_t& LastRaisedEvent() {
+    static uint64_t number = 0;
+    return number;
+}
+
+// The pin's state, or null when the controller lacks it. Call with Lock() held.
+Pin* FindPin(Machine& m, int32_t number) {
+    if (!m.scenario.gpio || !m.scenario.gpio->controller) return nullptr;
+    if (auto it = m.gpio.pins.find(number); it != m.gpio.pins.end()) return &it->second;
+    for (const Pin& p : m.scenario.gpio->pins)
+        if (p.number == number) return &(m.gpio.pins[number] = p);
+    if (number < 0 || number >= m.scenario.gpio->pinCount) return nullptr;
+    Pin fresh;
+    fresh.number = number;
+    return &(m.gpio.pins[number] = fresh);
+}
+
+void RuntimeThread();
+
+// A handler that a delivery holds: its registration's token, the handler and the pin object it
+// was added to, with one reference to each.
+struct HeldHandler {
+    int64_t token = 0;
+    IGpioPinValueChangedHandler* handler = nullptr;
+    IGpioPin* pin = nullptr;
+};
+void NewThreadDelivery(uint64_t number, int32_t pinNumber, int32_t edge, uint64_t generation,
+                       std::vector<HeldHandler> held);
+
+// Threads of the runtime that have started; the first change raised waits for all of them, so
+// that none is still being created when the process ends.
+std::mutex g_startMutex;
+std::condition_variable g_startedCv;
+int g_started = 0;
+
+void StartRuntimeThreads() {
+    for (int i = 0; i < kRuntimeThreads; ++i) std::thread(RuntimeThread).detach();
+    std::unique_lock lock(g_startMutex);
+    g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
+}
+
+// Sets a pin's level and raises ValueChanged for the handlers registered now. Lock() held.
+void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
+    if (pin.level == level) return;
+    pin.level = level;
+    GpioEvent e;
+    e.pinNumber = pin.number;
+    e.edge = level ? GpioPinEdge_RisingEdge : GpioPinEdge_FallingEdge;
+    for (const auto& [token, reg] : m.gpio.registrations)
+        if (reg.pinNumber == pin.number) e.tokens.push_back(token);
+    if (e.tokens.empty()) return;
+    e.number = ++LastRaisedEvent();
+    if (m.scenario.gpio->eventThreads == EventThreads::New) {
+        // The new thread holds the handlers registered now: removing one before the thread
+        // runs does not stop it (an event raised before a removal may arrive after it).
+        std::vector<HeldHandler> held;
+        for (int64_t token : e.tokens) {
+            const GpioRegistration& r = m.gpio.registrations[token];
+            r.handler->AddRef();
+            r.pin->AddRef();
+            held.push_back({token, r.handler, r.pin});
+        }
+        e.ownThread = true;
+        std::thread(NewThreadDelivery, e.number, e.pinNumber, e.edge, m.generation,
+                    std::move(held))
+            .detach();
+        m.gpio.events.push_back(std::move(e));
+        return;
+    }
+    m.gpio.events.push_back(std::move(e));
+    static std::once_flag started;
+    std::call_once(started, StartRuntimeThreads);
+    Changed().notify_all();
+}
+
+// Removes the registrations for which `drop` holds and hands their handlers back, to be
+// released without the lock. Lock() held.
+template <typename Pred>
+std::vector<IGpioPinValueChangedHandler*> TakeRegistrations(Machine& m, Pred drop) {
+    std::vector<IGpioPinValueChangedHandler*> handlers;
+    for (auto it = m.gpio.registrations.begin(); it != m.gpio.registrations.end();) {
+        if (drop(it->first, it->second)) {
+            handlers.push_back(it->second.handler);
+            it = m.gpio.registrations.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return handlers;
+}
+
+void ReleaseAll(const std::vector<IGpioPinValueChangedHandler*>& handlers) {
+    for (auto* h : handlers) h->Release();
+}
+
+// Waits until no runtime thread is invoking the handler of `token` (not on one of those threads:
+// a handler that removes another's does not wait for it). A change raised whose delivery has
+// not reached the handler yet is not waited for: its thread may not even have started.
+void WaitForDelivery(int64_t token) {
+    if (t_onRuntimeThread) return;
+    std::unique_lock lock(Lock());
+    Changed().wait(lock, [&] { return TheMachine().gpio.deliveringTokens.count(token) == 0; });
+}
+
+#define ORV_INSPECTABLE_BASICS                                                                 \
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(); }                       \
+    ULONG STDMETHODCALLTYPE Release() override { return DropReference(); }                     \
+    HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {                     \
+        if (count) *count = 0;                                                                 \
+        if (iids) *iids = nullptr;                                                             \
+        return E_NOTIMPL;                                                                      \
+    }                                                                                          \
+    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {                    \
+        if (name) *name = nullptr;                                                             \
+        return E_NOTIMPL;                                                                      \
+    }                                                                                          \
+    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {                      \
+        if (!level) return E_POINTER;                                                          \
+        *level = BaseTrust;                                                                    \
+        return S_OK;                                                                           \
+    }
+
+class EventArgs final : public IGpioPinValueChangedEventArgs, public RuntimeObject {
+public:
+    explicit EventArgs(int32_t edge) : edge_(edge) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return QueryFor(this, riid, out, IID_IInspectable, IID_IGpioPinValueChangedEventArgs);
+    }
+    ORV_INSPECTABLE_BASICS
+    HRESULT STDMETHODCALLTYPE get_Edge(GpioPinEdge* value) override {
+        Call call("GpioPinValueChangedEventArgs.Edge");
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        *value = static_cast<GpioPinEdge>(edge_);
+        call.Num("value", edge_);
+        return call.Return(S_OK);
+    }
+
+private:
+    int32_t edge_;
+};
+
+class GpioPinObject final : public IGpioPin, public IClosable, public RuntimeObject {
+public:
+    explicit GpioPinObject(int32_t number) : number_(number) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out && riid == IID_IClosable) {
+            AddRef();
+            *out = static_cast<IClosable*>(this);
+            return S_OK;
+        }
+        return QueryFor(static_cast<IGpioPin*>(this), riid, out, IID_IInspectable, IID_IGpioPin);
+    }
+    ORV_INSPECTABLE_BASICS
+
+    HRESULT STDMETHODCALLTYPE add_ValueChanged(IGpioPinValueChangedHandler* handler,
+                                               EventRegistrationToken* token) override {
+        Call call("GpioPin.ValueChanged.add");
+        call.Num("pinNumber", number_);
+        if (token) token->value = 0;
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!handler || !token) return call.Return(E_INVALIDARG);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        Machine& m = call.machine();
+        int64_t value = m.gpio.nextToken++;
+        handler->AddRef();
+        m.gpio.registrations[value] = {number_, this, handler};
+        token->value = value;
+        call.Num("token", value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE remove_ValueChanged(EventRegistrationToken token) override {
+        std::vector<IGpioPinValueChangedHandler*> handlers;
+        HRESULT hr;
+        {
+            Call call("GpioPin.ValueChanged.remove");
+            call.Num("pinNumber", number_).Num("token", token.value);
+            if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+            hr = Usable(call.machine());
+            if (SUCCEEDED(hr))
+                handlers = TakeRegistrations(call.machine(), [&](int64_t t, const GpioRegistration& r) {
+                    return t == token.value && r.pin == this;
+                });
+            call.Return(hr);
+        }
+        ReleaseAll(handlers);
+        // Once removed, the handler is not running on a runtime thread any more.
+        WaitForDelivery(token.value);
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_DebounceTimeout(TimeSpan* value) override {
+        Call call("GpioPin.DebounceTimeout.get");
+        call.Num("pinNumber", number_);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        value->Duration = FindPin(call.machine(), number_)->debounceTimeout;
+        call.Num("value", value->Duration);
+        return call.Return(S_OK);
+    }
+    HRESULT STDMETHODCALLTYPE put_DebounceTimeout(TimeSpan value) override {
+        Call call("GpioPin.DebounceTimeout.put");
+        call.Num("pinNumber", number_).Num("value", value.Duration);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        if (value.Duration < 0) return call.Return(E_INVALIDARG);
+        FindPin(call.machine(), number_)->debounceTimeout = value.Duration;
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_PinNumber(INT32* value) override {
+        Call call("GpioPin.PinNumber");
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        *value = number_;  // a closed pin still knows its number
+        call.Num("value", number_);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_SharingMode(GpioSharingMode* value) override {
+        if (!value) return E_POINTER;
+        *value = GpioSharingMode_Exclusive;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE IsDriveModeSupported(GpioPinDriveMode mode, boolean* supported) override {
+        Call call("GpioPin.IsDriveModeSupported");
+        call.Num("pinNumber", number_).Num("value", mode);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!supported) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        *supported = Supports(*FindPin(call.machine(), number_), mode);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetDriveMode(GpioPinDriveMode* value) override {
+        Call call("GpioPin.GetDriveMode");
+        call.Num("pinNumber", number_);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        *value = static_cast<GpioPinDriveMode>(FindPin(call.machine(), number_)->driveMode);
+        call.Num("value", *value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetDriveMode(GpioPinDriveMode value) override {
+        Call call("GpioPin.SetDriveMode");
+        call.Num("pinNumber", number_).Num("value", value);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        Pin& pin = *FindPin(call.machine(), number_);
+        if (value < 0 || value > 7) return call.Return(E_INVALIDARG);
+        if (!Supports(pin, value)) return call.Return(kNotSupported);
+        pin.driveMode = value;
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE Write(GpioPinValue value) override {
+        Call call("GpioPin.Write");
+        call.Num("pinNumber", number_).Num("value", value);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        if (value != GpioPinValue_Low && value != GpioPinValue_High) return call.Return(E_INVALIDARG);
+        ChangeLevel(call.machine(), *FindPin(call.machine(), number_), value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(GpioPinValue* value) override {
+        Call call("GpioPin.Read");
+        call.Num("pinNumber", number_);
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
+        *value = static_cast<GpioPinValue>(FindPin(call.machine(), number_)->level);
+        call.Num("value", *value);
+        return call.Return(S_OK);
+    }
+
+    // IClosable
+    HRESULT STDMETHODCALLTYPE Close() override {
+        std::vector<IGpioPinValueChangedHandler*> handlers;
+        {
+            Call call("GpioPin.Close");
+            call.Num("pinNumber", number_);
+            if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+            handlers = CloseLocked(call.machine());
+        }
+        ReleaseAll(handlers);
+        return S_OK;
+    }
+
+private:
+    static bool Supports(const Pin& pin, int32_t mode) {
+        for (int32_t m : pin.driveModes)
+            if (m == mode) return true;
+        return false;
+    }
+
+    HRESULT Usable(Machine& m) const { return closed_ || !Current(m) ? kRoClosed : S_OK; }
+
+    // Closes the pin: it can be opened again and its handlers are dropped. Lock() held.
+    std::vector<IGpioPinValueChangedHandler*> CloseLocked(Machine& m) {
+        if (closed_ || !Current(m)) return {};
+        closed_ = true;
+        m.gpio.openPins.erase(number_);
+        return TakeRegistrations(m, [&](int64_t, const GpioRegistration& r) { return r.pin == this; });
+    }
+
+    // Dropping the last reference closes the pin.
+    void Final() override {
+        std::vector<IGpioPinValueChangedHandler*> handlers;
+        {
+            std::lock_guard lock(Lock());
+            handlers = CloseLocked(TheMachine());
+        }
+        ReleaseAll(handlers);
+    }
+
+    const int32_t number_;
+    bool closed_ = false;  // guarded by Lock()
+};
+
+class Controller final : public IGpioController, public RuntimeObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return QueryFor(this, riid, out, IID_IInspectable, IID_IGpioController);
+    }
+    ORV_INSPECTABLE_BASICS
+
+    HRESULT STDMETHODCALLTYPE get_PinCount(INT32* value) override {
+        Call call("GpioController.PinCount");
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!value) return call.Return(E_POINTER);
+        if (!Current(call.machine()) || !call.machine().scenario.gpio) return call.Return(kRoClosed);
+        *value = call.machine().scenario.gpio->pinCount;
+        call.Num("value", *value);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE OpenPin(INT32 pinNumber, IGpioPin** pin) override {
+        Call call("GpioController.OpenPin");
+        call.Num("pinNumber", pinNumber);
+        if (pin) *pin = nullptr;
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!pin) return call.Return(E_POINTER);
+        Machine& m = call.machine();
+        if (!Current(m)) return call.Return(kRoClosed);
+        Pin* state = FindPin(m, pinNumber);
+        if (!state) return call.Return(kNotFound);
+        if (!state->opens) return call.Return(E_ACCESSDENIED);
+        if (m.gpio.openPins.count(pinNumber)) return call.Return(kSharingViolation);
+        m.gpio.openPins.insert(pinNumber);
+        *pin = new GpioPinObject(pinNumber);
+        return call.Return(S_OK);
+    }
+
+    HRESULT STDMETHODCALLTYPE OpenPinWithSharingMode(INT32 pinNumber, GpioSharingMode mode,
+                                                     IGpioPin** pin) override {
+        if (mode != GpioSharingMode_Exclusive) {
+            if (pin) *pin = nullptr;
+            return E_NOTIMPL;
+        }
+        return OpenPin(pinNumber, pin);
+    }
+
+    HRESULT STDMETHODCALLTYPE TryOpenPin(INT32 pinNumber, GpioSharingMode mode, IGpioPin** pin,
+                                         GpioOpenStatus* status, boolean* succeeded) override {
+        if (!pin || !status || !succeeded) return E_POINTER;
+        HRESULT hr = OpenPinWithSharingMode(pinNumber, mode, pin);
+        *succeeded = SUCCEEDED(hr);
+        *status = SUCCEEDED(hr)                ? GpioOpenStatus_PinOpened
+                  : hr == kSharingViolation    ? GpioOpenStatus_SharingViolation
+                  : hr == kNotFound            ? GpioOpenStatus_PinUnavailable
+                                               : GpioOpenStatus_UnknownError;
+        return S_OK;
+    }
+};
+
+class Statics final : public IGpioControllerStatics, public RuntimeObject {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return QueryFor(this, riid, out, IID_IInspectable, IID_IGpioControllerStatics);
+    }
+    ORV_INSPECTABLE_BASICS
+
+    HRESULT STDMETHODCALLTYPE GetDefault(IGpioController** controller) override {
+        Call call("GpioController.GetDefault");
+        if (controller) *controller = nullptr;
+        if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
+        if (!controller) return call.Return(E_POINTER);
+        const auto& gpio = call.machine().scenario.gpio;
+        bool present = gpio && gpio->controller;
+        if (present) *controller = new Controller;
+        call.Bool("controller", present);
+        return call.Return(S_OK);
+    }
+};
+
+// Takes a change off the queue for delivery: its pin and its number are being delivered from
+// now on. Lock() held.
+void StartDelivery(Machine& m, std::deque<GpioEvent>::iterator e) {
+    m.gpio.deliveringPins.insert(e->pinNumber);
+    m.gpio.deliveringEvents.insert(e->number);
+    m.gpio.events.erase(e);
+}
+
+// Ends the delivery of a change (a machine loaded meanwhile starts with nothing in delivery).
+// Lock() held.
+void EndDelivery(Machine& m, uint64_t generation, int32_t pinNumber, uint64_t number) {
+    if (m.generation == generation) {
+        m.gpio.deliveringPins.erase(m.gpio.deliveringPins.find(pinNumber));
+        m.gpio.deliveringEvents.erase(number);
+    }
+    Changed().notify_all();
+}
+
+// Invokes a held handler without the machine's lock, counted meanwhile as the one of `h.token`
+// being invoked (what removing it waits for), then drops the references. Lock() held on entry
+// and on return.
+void InvokeHeld(std::unique_lock<std::recursive_mutex>& lock, Machine& m, uint64_t generation,
+                const HeldHandler& h, IGpioPinValueChangedEventArgs* args) {
+    m.gpio.deliveringTokens.insert(h.token);
+    lock.unlock();
+    h.handler->Invoke(h.pin, args);
+    h.handler->Release();
+    h.pin->Release();
+    lock.lock();
+    if (m.generation == generation) m.gpio.deliveringTokens.erase(m.gpio.deliveringTokens.find(h.token));
+    Changed().notify_all();
+}
+
+// One of the runtime's threads: takes the first raised change of a pin that no other thread is
+// delivering and delivers it to the handlers registered when it was raised and still
+// registered, one at a time, without the machine's lock. (Changes that have a thread of their
+// own are left to it.)
+void RuntimeThread() {
+    t_onRuntimeThread = true;
+    {
+        std::lock_guard started(g_startMutex);
+        ++g_started;
+        g_startedCv.notify_all();
+    }
+    std::unique_lock lock(Lock());
+    for (;;) {
+        std::deque<GpioEvent>::iterator next;
+        Changed().wait(lock, [&] {
+            Machine& m = TheMachine();
+            next = std::find_if(m.gpio.events.begin(), m.gpio.events.end(), [&](const GpioEvent& e) {
+                return !e.ownThread && m.gpio.deliveringPins.count(e.pinNumber) == 0;
+            });
+            return next != m.gpio.events.end();
+        });
+        Machine& m = TheMachine();
+        GpioEvent e = std::move(*next);
+        StartDelivery(m, next);
+        const uint64_t generation = m.generation;
+        lock.unlock();
+        auto* args = new EventArgs(e.edge);
+        lock.lock();
+        for (int64_t token : e.tokens) {
+            if (m.generation != generation) break;
+            auto it = m.gpio.registrations.find(token);
+            if (it == m.gpio.registrations.end()) continue;
+            HeldHandler h{token, it->second.handler, it->second.pin};
+            h.handler->AddRef();
+            h.pin->AddRef();
+            InvokeHeld(lock, m, generation, h, args);
+        }
+        lock.unlock();
+        args->Release();
+        lock.lock();
+        EndDelivery(m, generation, e.pinNumber, e.number);
+    }
+}
+
+// The thread created for change `number` (eventThreads "new"), holding the handlers registered
+// when it was raised. Once the change is the first of its pin still queued and no other thread
+// delivers that pin, it invokes them one at a time, whether they are still registered or not,
+// and ends. A machine loaded meanwhile gets nothing: the references are dropped uninvoked.
+void NewThreadDelivery(uint64_t number, int32_t pinNumber, int32_t edge, uint64_t generation,
+                       std::vector<HeldHandler> held) {
+    t_onRuntimeThread = true;
+    std::unique_lock lock(Lock());
+    Machine& m = TheMachine();
+    std::deque<GpioEvent>::iterator mine;
+    Changed().wait(lock, [&] {
+        if (m.generation != generation) return true;
+        auto ofNumber = [&](const GpioEvent& e) { return e.number == number; };
+        auto ofPin = [&](const GpioEvent& e) { return e.pinNumber == pinNumber; };
+        mine = std::find_if(m.gpio.events.begin(), m.gpio.events.end(), ofNumber);
+        return mine == std::find_if(m.gpio.events.begin(), m.gpio.events.end(), ofPin) &&
+               m.gpio.deliveringPins.count(pinNumber) == 0;
+    });
+    size_t invoked = 0;
+    if (m.generation == generation && mine != m.gpio.events.end()) {
+        StartDelivery(m, mine);
+        lock.unlock();
+        auto* args = new EventArgs(edge);
+        lock.lock();
+        for (; invoked < held.size() && m.generation == generation; ++invoked)
+            InvokeHeld(lock, m, generation, held[invoked], args);
+        lock.unlock();
+        args->Release();
+        lock.lock();
+        EndDelivery(m, generation, pinNumber, number);
+    }
+    lock.unlock();
+    for (; invoked < held.size(); ++invoked) {
+        held[invoked].handler->Release();
+        held[invoked].pin->Release();
+    }
+}
+
+}  // namespace
+
+IInspectable* NewGpioControllerStatics() { return new Statics; }
+
+bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Pin* pin = FindPin(m, pinNumber);
+    if (!pin) return false;
+    ChangeLevel(m, *pin, level ? 1 : 0);
+    return true;
+}
+
+GpioPinStatus GetGpioPinStatus(int32_t pinNumber) {
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    GpioPinStatus s;
+    Pin* pin = FindPin(m, pinNumber);
+    if (!pin) return s;
+    s.exists = true;
+    s.level = pin->level;
+    s.driveMode = pin->driveMode;
+    s.debounceTimeout = pin->debounceTimeout;
+    s.open = m.gpio.openPins.count(pinNumber) != 0;
+    for (const auto& [token, reg] : m.gpio.registrations) s.registrations += reg.pinNumber == pinNumber;
+    return s;
+}
+
+void WaitForGpioEvents() {
+    if (t_onRuntimeThread) return;
+    std::unique_lock lock(Lock());
+    // Only the events raised so far: changes that others go on raising meanwhile do not keep
+    // the caller waiting.
+    const uint64_t last = LastRaisedEvent();
+    Changed().wait(lock, [&] {
+        const Machine& m = TheMachine();
+        bool queued = std::any_of(m.gpio.events.begin(), m.gpio.events.end(),
+                                  [&](const GpioEvent& e) { return e.number <= last; });
+        bool delivering = !m.gpio.deliveringEvents.empty() && *m.gpio.deliveringEvents.begin() <= last;
+        return !queued && !delivering;
+    });
+}
+
+}  // namespace orv::sim

@@ -1,0 +1,67 @@
+// The simulated WLAN service's interface queries: the current connection's attributes and the
+// channel number, from the interface's `connection` and `channel`.
+#include <cstring>
+
+#include "sim/wlanapi/wlan.h"
+
+ORV_SIM_PLATFORM_BEGIN
+
+using orv::sim::Call;
+
+DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
+                         PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
+                         PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType) {
+    Call call("WlanQueryInterface");
+    call.Guid("InterfaceGuid", pInterfaceGuid)
+        .Num("OpCode", static_cast<int64_t>(OpCode));
+    if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
+    auto& m = call.machine();
+    if (pReserved || !pInterfaceGuid || !pdwDataSize || !ppData)
+        return call.Return(ERROR_INVALID_PARAMETER);
+    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
+    if (!i) return call.Return(ERROR_INVALID_PARAMETER);
+
+    if (OpCode == wlan_intf_opcode_current_connection) {
+        if (!i->connection) return call.Return(ERROR_INVALID_STATE);
+        const orv::sim::Connection& c = *i->connection;
+        auto* a = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(
+            orv::sim::WlanAllocate(m, sizeof(WLAN_CONNECTION_ATTRIBUTES)));
+        if (!a) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
+        a->isState = static_cast<WLAN_INTERFACE_STATE>(c.state.value_or(i->state));
+        a->wlanConnectionMode = wlan_connection_mode_profile;
+        std::u16string name = orv::sim::Utf8ToUtf16(c.profileName);
+        size_t n = name.size() < WLAN_MAX_NAME_LENGTH - 1 ? name.size() : WLAN_MAX_NAME_LENGTH - 1;
+        std::memcpy(a->strProfileName, name.data(), n * sizeof(WCHAR));
+        WLAN_ASSOCIATION_ATTRIBUTES& as = a->wlanAssociationAttributes;
+        size_t bytes = c.ssid.size() < DOT11_SSID_MAX_LENGTH ? c.ssid.size() : DOT11_SSID_MAX_LENGTH;
+        if (bytes) std::memcpy(as.dot11Ssid.ucSSID, c.ssid.data(), bytes);
+        as.dot11Ssid.uSSIDLength = c.ssidLength.value_or(static_cast<uint32_t>(bytes));
+        as.dot11BssType = static_cast<DOT11_BSS_TYPE>(c.bssType);
+        std::memcpy(as.dot11Bssid, c.bssid.data(), 6);
+        as.dot11PhyType = static_cast<DOT11_PHY_TYPE>(c.phyType);
+        as.wlanSignalQuality = c.signalQuality;
+        as.ulRxRate = c.rxRate;
+        as.ulTxRate = c.txRate;
+        WLAN_SECURITY_ATTRIBUTES& sec = a->wlanSecurityAttributes;
+        sec.bSecurityEnabled = c.securityEnabled ? TRUE : FALSE;
+        sec.bOneXEnabled = c.oneXEnabled ? TRUE : FALSE;
+        sec.dot11AuthAlgorithm = static_cast<DOT11_AUTH_ALGORITHM>(c.auth);
+        sec.dot11CipherAlgorithm = static_cast<DOT11_CIPHER_ALGORITHM>(c.cipher);
+        *pdwDataSize = sizeof(WLAN_CONNECTION_ATTRIBUTES);
+        *ppData = a;
+    } else if (OpCode == wlan_intf_opcode_channel_number) {
+        if (!i->channel) return call.Return(ERROR_INVALID_STATE);
+        auto* channel = static_cast<ULONG*>(orv::sim::WlanAllocate(m, sizeof(ULONG)));
+        if (!channel) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
+        *channel = *i->channel;
+        *pdwDataSize = sizeof(ULONG);
+        *ppData = channel;
+    } else {
+        return call.Return(ERROR_NOT_SUPPORTED);
+    }
+    if (pWlanOpcodeValueType) *pWlanOpcodeValueType = wlan_opcode_value_type_query_only;
+    return call.Return(ERROR_SUCCESS);
+}
+
+ORV_SIM_PLATFORM_END
