@@ -290,7 +290,10 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("profiles")) {
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
-        for (const auto& [name, xml] : m->members) i.profiles[name] = Text(xml, MemberPath(p, name));
+        for (const auto& [name, xml] : m->members) {
+            if (!i.profiles.count(name)) i.profileOrder.push_back(name);
+            i.profiles[name] = Text(xml, MemberPath(p, name));
+        }
     }
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
         const std::string& name = Text(x, p);
@@ -315,6 +318,8 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
             i.connectFailures[name] = code;
         }
     }
+    o.U32("outcomeDelayMs", i.outcomeDelayMs);
+    o.Bool("outcomeNotified", i.outcomeNotified);
     return i;
 }
 
@@ -468,6 +473,8 @@ void ReadScenario(const JsonValue& root, Scenario& s) {
         Wlan w;
         Object wo(*m, "wlan");
         wo.Bool("service", w.service);
+        wo.Bool("elevated", w.elevated);
+        wo.Bool("locationAccess", w.locationAccess);
         wo.Array("interfaces", [&](const JsonValue& x, const std::string& p) { w.interfaces.push_back(ReadInterface(x, p)); });
         if (auto* h = wo.Get("hosted")) w.hosted = ReadHosted(*h, "wlan.hosted");
         s.wlan = std::move(w);
