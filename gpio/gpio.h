@@ -37,7 +37,8 @@ struct GpioState {
     std::set<std::thread::id> runtimeThreads;
     bool unloading = false;  // the library is going: no pin is opened any more
     ComPtr<gpio_abi::IGpioController> controller;
-    std::map<int32_t, PinRecord> pins;
+    int32_t pinCount = -1;  // the controller's PinCount, read when the first pin is opened
+    std::map<int32_t, PinRecord> pins;  // only pins the controller has
     // The threads inside a caller's callback now, once per callback, guarded by callbackMutex.
     std::mutex callbackMutex;
     std::multiset<std::thread::id> callbackThreads;
@@ -50,7 +51,8 @@ GpioState& State();
 // thread) if need be; empty when there is none.
 ComPtr<gpio_abi::IGpioController> FetchController(GpioState& s);
 // With State().mutex held: the record of `pinNumber`, created and its pin opened on first use
-// when `open`; null when there is none (or, while unloading, instead of a new one).
+// when `open`; null when there is none: no controller, a number outside 0..PinCount-1, the
+// count unreadable, or, while unloading, instead of a new one.
 PinRecord* FindPinRecord(GpioState& s, int32_t pinNumber, bool open);
 
 OrvStatus InitializeGpio();
@@ -68,8 +70,9 @@ OrvStatus UnregisterValueChanged(int32_t pinNumber);
 // Unloading (not process exit): removes every handler, closes every open pin, then releases
 // the pins and the controller; returns true. Called once, when the library is unloaded. Without
 // `waitForCallbacks` (unloading under the loader lock), when a callback is still running on
-// another thread it only stops the callbacks, keeps the rest for the process's life and returns
-// false: the library's code and state must then stay too.
+// another thread it stops the callbacks and closes the pins without removing their handlers
+// (which would wait for that callback), and returns false: the library's code and state must
+// then stay.
 bool ReleaseGpioState(GpioState& s, bool waitForCallbacks = true);
 
 // Whether a value-change handler object is alive. After ReleaseGpioState, one is alive only

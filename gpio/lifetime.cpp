@@ -56,14 +56,16 @@ struct Lifetime {
     // Registered at load, before WatchForExit's handler, so at exit() it runs after that
     // handler (or inside _dl_fini, after it too). Unloading also waits for the runtime to
     // release the handlers it still holds (a change raised before their removal and delivered
-    // after it): the library's code is unmapped once this returns. What remains: the thread
-    // that released the last one still returns from its Release (a few instructions, no system
-    // call) after the count reached 0.
+    // after it, or a callback that unregistered itself and still runs): the library's code is
+    // unmapped once this returns. The state goes only then: a callback still running leaves it
+    // on its return and may call exports until then (they fail: the library is unloading).
+    // What remains: the thread that released the last one still returns from its Release (a
+    // few instructions, no system call) after the count reached 0.
     ~Lifetime() {
         if (ProcessExiting()) return;
         ReleaseGpioState(*g_state.load());
-        delete g_state.exchange(nullptr);
         WaitForHandlersToGo();
+        delete g_state.exchange(nullptr);
     }
 #endif
 };
@@ -87,7 +89,8 @@ GpioState& State() {
 // when the process is ending. Unloading runs under the loader lock, which a callback running on
 // the runtime's thread may be waiting for (a module lookup, a thread starting or ending): the
 // library waits neither for such a callback nor for a delivery still to come. It stops every
-// callback and pins its own module, keeping its state, when a callback is still running (it
+// callback and closes every pin in any case (a later load opens them afresh), and pins its own
+// module, keeping its state, when a callback is still running (it
 // returns into code that is still there) or when the runtime still holds a handler (a change
 // raised before the removal may be delivered after it, on a thread that may be waiting for the
 // loader lock to start: the handler then runs, calls nothing, and is released in code that is

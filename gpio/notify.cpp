@@ -251,28 +251,26 @@ bool ReleaseGpioState(GpioState& s, bool waitForCallbacks) {
     if (!waitForCallbacks)
         for (auto& [number, record] : pins)
             if (record.registration) running = record.registration->CancelWithoutWaiting() || running;
-    if (running) {
-        // A callback still runs and may be waiting for what the unloading thread holds (the
-        // loader lock): nothing that could wait for it is called, and the pins, the controller
-        // and the state it uses are kept for the rest of the process (the handlers, cancelled,
-        // call nothing more).
-        new std::map<int32_t, PinRecord>(std::move(pins));
-        new ComPtr<IGpioController>(std::move(controller));
-        return false;
+    if (!running) {
+        for (auto& [number, record] : pins) {
+            if (record.token == 0 || !record.pin) continue;
+            if (record.registration) record.registration->Cancel();
+            record.pin->remove_ValueChanged(EventRegistrationToken{record.token});
+            record.token = 0;
+        }
     }
-    for (auto& [number, record] : pins) {
-        if (record.token == 0 || !record.pin) continue;
-        if (record.registration) record.registration->Cancel();
-        record.pin->remove_ValueChanged(EventRegistrationToken{record.token});
-        record.token = 0;
-    }
+    // A callback still running may be waiting for what the unloading thread holds (the loader
+    // lock): removing a handler waits for its invocation to end, so the pins are only closed,
+    // which drops their handlers without waiting (the handlers, cancelled, call nothing more).
+    // Either way the pins are free for whoever opens them next, a later load of this library
+    // included; only the state the callback uses is then kept.
     for (auto& [number, record] : pins)
         if (auto closable = record.pin.query<ABI::Windows::Foundation::IClosable>(
                 ABI::Windows::Foundation::IID_IClosable))
             closable->Close();
     pins.clear();
     controller.reset();
-    return true;
+    return !running;
 }
 
 }  // namespace orv

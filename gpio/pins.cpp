@@ -65,9 +65,19 @@ ComPtr<IGpioController> FetchController(GpioState& s) {
 PinRecord* FindPinRecord(GpioState& s, int32_t pinNumber, bool open) {
     if (auto it = s.pins.find(pinNumber); it != s.pins.end()) return &it->second;
     if (!open || s.unloading) return nullptr;
+    // Only a pin the controller has gets a record (whose failed open then stays failed): the
+    // table holds at most PinCount records, whatever numbers callers name. The controller's pins
+    // are numbered 0 to PinCount - 1.
+    ComPtr<IGpioController> controller = FetchController(s);
+    if (!controller) return nullptr;
+    if (s.pinCount < 0) {
+        INT32 count = 0;
+        if (FAILED(controller->get_PinCount(&count))) return nullptr;
+        s.pinCount = count;
+    }
+    if (pinNumber < 0 || pinNumber >= s.pinCount) return nullptr;
     PinRecord record;
-    if (ComPtr<IGpioController> controller = FetchController(s))
-        if (FAILED(controller->OpenPin(pinNumber, record.pin.put()))) record.pin.reset();
+    if (FAILED(controller->OpenPin(pinNumber, record.pin.put()))) record.pin.reset();
     return &s.pins.emplace(pinNumber, std::move(record)).first->second;
 }
 

@@ -1,14 +1,17 @@
 /* Vorsk: numbered access to the pins of the machine's default GPIO controller.
  *
  * A pin is opened the first time any export names its number and stays open for the life of
- * the library; a pin that could not be opened stays failed (its operations give ERROR). Pin
+ * the library; a pin that could not be opened stays failed (its operations give ERROR). The
+ * controller's pins are numbered 0 to its pin count - 1: any other number gives ERROR without an
+ * open (and without a trace in the library: no number outside the pins is remembered). Pin
  * operations do not need VorskInitialize: the first one initializes the Windows Runtime on the
  * calling thread (in the apartment kind the thread already has, single-threaded when it has
  * none) and fetches the controller itself. Unloading the library removes every callback and
  * closes every pin. On Windows, FreeLibrary runs that under the loader lock, so it does not wait
  * for a callback still running on another thread (which may be waiting for that lock): no
- * callback starts once unloading has begun, and if one is still running, the library's module
- * and the pins stay for the rest of the process so that it returns into code that is there.
+ * callback starts once unloading has begun, the pins are closed all the same, and if a callback
+ * is still running, the library's module stays for the rest of the process so that it returns
+ * into code that is there (the exports it calls then fail).
  * Nor does it wait for a change raised before and not delivered yet, whose thread may not even
  * have started: the pins are closed, and while the runtime still holds one of the library's
  * handlers, the module stays for the rest of the process (the late delivery calls nothing).

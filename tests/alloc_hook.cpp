@@ -12,6 +12,7 @@ thread_local bool t_armed = false;
 thread_local uint64_t t_count = 0;
 thread_local uint64_t t_failFrom = 0;
 thread_local uint64_t t_failCount = 0;
+thread_local uint64_t t_freed = 0;
 
 void* Allocate(std::size_t size) {
     if (t_armed && !orv::sim::InPlatformCall()) {
@@ -21,12 +22,18 @@ void* Allocate(std::size_t size) {
     return std::malloc(size ? size : 1);
 }
 
+void Free(void* p) {
+    if (p && t_armed && !orv::sim::InPlatformCall()) ++t_freed;
+    std::free(p);
+}
+
 }  // namespace
 
 void Arm(uint64_t failFrom, uint64_t failCount) {
     t_count = 0;
     t_failFrom = failFrom;
     t_failCount = failCount;
+    t_freed = 0;
     t_armed = true;
 }
 
@@ -34,6 +41,8 @@ uint64_t Disarm() {
     t_armed = false;
     return t_count;
 }
+
+int64_t Balance() { return static_cast<int64_t>(t_count) - static_cast<int64_t>(t_freed); }
 
 }  // namespace orv::test::alloc
 
@@ -51,7 +60,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return orv::test::alloc::Allocate(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { orv::test::alloc::Free(p); }
+void operator delete[](void* p) noexcept { orv::test::alloc::Free(p); }
+void operator delete(void* p, std::size_t) noexcept { orv::test::alloc::Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { orv::test::alloc::Free(p); }

@@ -11,5 +11,7 @@ namespace orv::test::alloc {
 void Arm(uint64_t failFrom = 0, uint64_t failCount = 0);
 // Stops counting; returns the number of allocations made since Arm.
 uint64_t Disarm();
+// While counting: the allocations made minus the blocks freed on this thread since Arm.
+int64_t Balance();
 
 }  // namespace orv::test::alloc

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_hook.h"
 #include "platform/win32.h"
 #include "sim_test.h"
 #include "vorsk.h"
@@ -175,6 +176,35 @@ TEST_F(Gpio, APinWhoseOpenFailedStaysFailed) {
     // A pin number the controller lacks is the same.
     EXPECT_EQ(VorskGetLevel(8, &level), ORV_STATUS_ERROR);
     EXPECT_EQ(VorskGetLevel(-1, &level), ORV_STATUS_ERROR);
+}
+
+// The controller's pins are 0 to PinCount - 1 (GpioController.OpenPin, Microsoft Learn: "Pin
+// numbers start at 0, and increase to the maximum pin number, which is one less than the value
+// returned by GpioController.PinCount"): any other number fails without an open, and the
+// library remembers none of them, however many are named.
+TEST_F(Gpio, PinNumbersOutsideTheControllerFailAndLeaveNothingBehind) {
+    int32_t level = 7;
+    ASSERT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CallCount("GpioController.PinCount"), 1u);  // read once, with the first pin
+    level = 7;
+    for (int32_t pin : {8, 9, -1, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(pin);
+        EXPECT_EQ(VorskGetLevel(pin, &level), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskSetLevel(pin, 1), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskSetDirection(pin, 9), ORV_STATUS_INVALID_PARAMETER);
+        EXPECT_EQ(VorskRegValueChangedCallback(pin, Recorder::Callback, nullptr), ORV_STATUS_ERROR);
+        EXPECT_EQ(VorskUnRegValueChangedCallback(pin), ORV_STATUS_ERROR);
+    }
+    EXPECT_EQ(level, 7);
+    EXPECT_EQ(sim::CallCount("GpioController.OpenPin"), 1u);
+    EXPECT_EQ(sim::CallCount("GpioController.PinCount"), 1u);
+#if !defined(_WIN32)  // the test program counts the library's allocations on Linux only
+    alloc::Arm();
+    for (int32_t pin = 1000; pin < 11000; ++pin) VorskGetLevel(pin, &level);
+    const int64_t held = alloc::Balance();
+    alloc::Disarm();
+    EXPECT_EQ(held, 0) << "blocks kept for 10,000 numbers the controller lacks";
+#endif
 }
 
 TEST_F(Gpio, RuntimeFailuresLeaveTheOutArgumentUntouched) {

@@ -85,6 +85,26 @@ TEST(Scenario, ErrorsNameTheSourceLineAndMember) {
     for (const auto& [json, message] : cases) EXPECT_EQ(ParseError(json), message);
 }
 
+// The WLAN service keeps profile names of at most 255 UTF-16 units (WLAN_MAX_NAME_LENGTH with the
+// terminator): a longer one would be cut in every list and notification, so it is refused.
+TEST(Scenario, ProfileNamesFitTheService) {
+    const std::string places[] = {
+        R"({"wlan":{"interfaces":[{"networks":[{"ssid":"A","profileName":"NAME"}]}]}})",
+        R"({"wlan":{"interfaces":[{"connection":{"profileName":"NAME"}}]}})",
+        R"({"wlan":{"interfaces":[{"profiles":{"NAME":"<x/>"}}]}})",
+    };
+    const std::string longest = [] { std::string s; for (int i = 0; i < 255; ++i) s += "\xC3\xA9"; return s; }();
+    for (std::string json : places) {
+        SCOPED_TRACE(json);
+        const size_t at = json.find("NAME");
+        sim::Scenario s;
+        std::string error;
+        EXPECT_TRUE(sim::ParseScenario(std::string(json).replace(at, 4, longest), "machine.json", s, error)) << error;
+        error = ParseError(json.replace(at, 4, longest + "n"));
+        EXPECT_NE(error.find(": a profile name is at most 255 UTF-16 units"), std::string::npos) << error;
+    }
+}
+
 // A message quotes at most the first 80 bytes of a name or a text, never a cut UTF-8 sequence.
 TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
     const std::string longKey(79, 'k');
@@ -310,7 +330,8 @@ int RunTool(const std::string& environment, const std::string& arguments, std::s
 std::string ScenarioPath(const std::string& name) { return std::string(ORV_TEST_SCENARIOS) + "/" + name; }
 
 // orv doctor: every check holds on the built-in machine; each doctor-*.json scenario makes the
-// check it is named after fail, with what to do, and only that one (and those that depend on it).
+// check it is named after fail, with what to do, and only that one (and those that depend on it),
+// or, for what a machine may lack by its make, reports it as not present without failing.
 TEST(Tool, DoctorNamesWhatIsWrongAndWhatToDo) {
     std::string out, err;
     ASSERT_EQ(RunTool("", "doctor", out, err), 0) << out << err;
@@ -318,25 +339,31 @@ TEST(Tool, DoctorNamesWhatIsWrongAndWhatToDo) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"doctor-no-wlan-service.json",
-         {"FAIL  WLAN service: not reachable (WlanOpenHandle: The service has not been started.)",
-          "FAIL  hosted network: cannot be read"}},
-        {"doctor-no-wifi-interface.json", {"FAIL  Wi-Fi interfaces: none\n"}},
+         {"FAIL        WLAN service: not reachable (WlanOpenHandle: The service has not been started.)",
+          "FAIL        hosted network: cannot be read"}},
+        {"doctor-no-wifi-interface.json", {"FAIL        Wi-Fi interfaces: none\n"}},
         {"doctor-location-off.json",
-         {"FAIL  network list: access denied (WlanGetAvailableNetworkList: Access is denied. Location access"}},
-        {"doctor-no-hosted-functions.json", {"FAIL  hosted network: the WLAN service has no hosted network functions"}},
-        {"doctor-hosted-not-allowed.json", {"FAIL  hosted network: not allowed"}},
-        {"doctor-no-bluetooth.json", {"FAIL  Bluetooth: no radio"}},
-        {"doctor-no-gpio.json", {"FAIL  GPIO controller: none"}},
+         {"FAIL        network list of Simulated 802.11ax Wi-Fi {6B29FC40-CA47-1067-B31D-00DD010662DA}: access "
+          "denied (WlanGetAvailableNetworkList: Access is denied. Location access"}},
+        {"doctor-no-hosted-functions.json",
+         {"FAIL        hosted network: the WLAN service has no hosted network functions"}},
+        {"doctor-hosted-not-allowed.json", {"FAIL        hosted network: not allowed"}},
+        {"doctor-no-bluetooth.json", {}},
+        {"doctor-no-gpio.json", {}},
     };
     for (const auto& [scenario, failures] : cases) {
         SCOPED_TRACE(scenario);
-        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath(scenario), "doctor", out, err), 1);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath(scenario), "doctor", out, err), failures.empty() ? 0 : 1);
         size_t failed = 0;
         for (size_t at = 0; (at = out.find("FAIL  ", at)) != std::string::npos; at += 6) ++failed;
         EXPECT_EQ(failed, failures.size()) << out;
         for (const std::string& f : failures) EXPECT_NE(out.find(f), std::string::npos) << out;
         EXPECT_EQ(err, "");
     }
+    EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-bluetooth.json"), "doctor", out, err), 0);
+    EXPECT_NE(out.find("\nnot present Bluetooth: no radio (or Bluetooth is turned off)\n"), std::string::npos) << out;
+    EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-gpio.json"), "doctor", out, err), 0);
+    EXPECT_NE(out.find("\nnot present GPIO controller: none"), std::string::npos) << out;
 }
 
 // The new station commands, and a failing command's reason on standard error.
@@ -349,8 +376,8 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
     EXPECT_EQ(RunTool(env, "connect " + guid + " 'Wrong key' --wait 60000", out, err), 1);
     EXPECT_EQ(err, "orv: connect: ERROR\n"
                    "orv: WlanConnect: The network key may be incorrect: the four-way handshake failed.\n");
-    // A manual scan that nobody completes: the wait ends at the time given.
-    EXPECT_EQ(RunTool(env, "scan " + guid + " --timeout 10", out, err), 1);
+    // A manual scan that nobody completes: the wait ends at the time given (exit status 4).
+    EXPECT_EQ(RunTool(env, "scan " + guid + " --timeout 10", out, err), 4);
     EXPECT_NE(err.find("orv: scan: ERROR\norv: This operation returned because the timeout period expired."),
               std::string::npos) << err;
     EXPECT_EQ(RunTool(env, "profiles " + guid, out, err), 0) << err;
@@ -361,7 +388,7 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
     EXPECT_EQ(out.rfind("[\n    {\n        \"name\": \"Home\",", 0), 0u) << out;
     EXPECT_EQ(RunTool(env, "profile delete " + guid + " Office", out, err), 0) << err;
     EXPECT_EQ(out, "profile Office deleted\n");
-    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Nothing", out, err), 1);
+    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Nothing", out, err), 3);
     EXPECT_EQ(err, "orv: profile delete: NOT_FOUND\norv: WlanDeleteProfile: Element not found.\n");
     EXPECT_EQ(RunTool(env, "scan", out, err), 2);
     EXPECT_EQ(RunTool(env, "connect " + guid + " Home --wait soon", out, err), 2);
@@ -386,11 +413,95 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     };
     for (const auto& [path, what] : cases) {
         std::string err;
-        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 1);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 3);  // NOT_FOUND
         EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what +
                            "\norv: Wi-Fi interfaces: NOT_FOUND\norv: WlanOpenHandle: The service has not been started.\n");
     }
     ::rmdir(dir.c_str());
+}
+
+// A scenario file may name a base scenario, relative to its own folder, that it changes as a JSON
+// Merge Patch (RFC 7386): objects merged member by member, a null member removed, arrays and
+// other values replaced. A base may have a base of its own.
+TEST(Scenario, BaseScenarioIsMergedAsAMergePatch) {
+    const std::string dir = TempPath("bases");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0700), 0);
+    const std::pair<std::string, std::string> files[] = {
+        {"sub/base.json",
+         R"({"text":{"ansiCodePage":437,"oemCodePage":437},"bluetooth":{"radios":[]},)"
+         R"("gpio":{"controller":true,"pinCount":28,"pins":[{"number":4},{"number":5}]}})"},
+        {"sub/middle.json", R"({"base":"base.json","gpio":{"pinCount":40,"pins":[{"number":7}]}})"},
+        {"top.json", R"({"base":"sub/middle.json","text":{"ansiCodePage":1252},"bluetooth":null,)"
+                     R"("faults":[{"call":"WlanOpenHandle"}]})"},
+    };
+    for (const auto& [name, text] : files) std::ofstream(dir + "/" + name) << text;
+    sim::Scenario s;
+    std::string error;
+    ASSERT_TRUE(sim::ParseScenarioFile(dir + "/top.json", s, error)) << error;
+    EXPECT_EQ(s.text.ansiCodePage, 1252u);
+    EXPECT_EQ(s.text.oemCodePage, 437u);
+    EXPECT_FALSE(s.bluetooth);
+    ASSERT_TRUE(s.gpio);
+    EXPECT_TRUE(s.gpio->controller);
+    EXPECT_EQ(s.gpio->pinCount, 40);
+    ASSERT_EQ(s.gpio->pins.size(), 1u);
+    EXPECT_EQ(s.gpio->pins[0].number, 7);
+    ASSERT_EQ(s.faults.size(), 1u);
+    EXPECT_EQ(s.faults[0].call, "WlanOpenHandle");
+    for (const auto& [name, text] : files) std::remove((dir + "/" + name).c_str());
+    ::rmdir((dir + "/sub").c_str());
+    ::rmdir(dir.c_str());
+}
+
+// A base that cannot be used is an error that names the file where it is and the member; a
+// cycle of bases, or a chain longer than 16, is refused. A scenario given as text has no folder
+// to read a base from.
+TEST(Scenario, MalformedBaseScenarios) {
+    const std::string dir = TempPath("bad-bases");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    std::vector<std::string> written;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name) << text;
+        written.push_back(dir + "/" + name);
+    };
+    write("broken.json", "{\n  \"gpio\": { \"pinCount\": 4, }\n}");
+    write("wrong.json", "{\n  \"gpio\": { \"pinCount\": -1 }\n}");
+    write("array.json", "[]");
+    write("ok.json", R"({"gpio":{"pinCount":4}})");
+    write("a.json", R"({"base":"b.json"})");
+    write("b.json", "{\n  \"base\": \"a.json\"\n}");
+    write("self.json", R"({"base":"./self.json"})");
+    for (int i = 0; i <= 17; ++i) write("chain" + std::to_string(i) + ".json", "{\"base\":\"chain" + std::to_string(i + 1) + ".json\"}");
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"base":3})", "top.json:1: base: expected the path of a scenario file, relative to this one's folder"},
+        {R"({"base":""})", "top.json:1: base: expected the path of a scenario file, relative to this one's folder"},
+        {R"({"base":"missing.json"})",
+         "top.json:1: base: " + dir + "/missing.json: cannot be read: No such file or directory"},
+        {"{\n\"base\": \"broken.json\"}", "broken.json:2: gpio: expected a member name"},
+        {R"({"base":"wrong.json"})", "wrong.json:2: gpio.pinCount: value -1 is out of range 0..2147483647"},
+        {R"({"base":"array.json"})", "array.json:1: (document): a base scenario must be an object"},
+        {R"({"base":"a.json"})", "b.json:2: base: \"a.json\" is this scenario or one of its bases"},
+        {R"({"base":"top.json"})", "top.json:1: base: \"top.json\" is this scenario or one of its bases"},
+        {R"({"base":"self.json"})", "self.json:1: base: \"./self.json\" is this scenario or one of its bases"},
+        {R"({"base":"chain0.json"})", "chain15.json:1: base: more than 16 base scenarios in a row"},
+        // What the scenario itself gets wrong is still its own.
+        {"{\"base\":\"ok.json\",\n\"x\":1}", "top.json:2: x: unknown member"},
+        {"{\"base\":\"ok.json\",\n\"gpio\":{\"pinCount\":-2}}", "top.json:2: gpio.pinCount: value -2 is out of range 0..2147483647"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        std::ofstream(dir + "/top.json") << text;
+        sim::Scenario s;
+        std::string error;
+        EXPECT_FALSE(sim::ParseScenarioFile(dir + "/top.json", s, error));
+        EXPECT_EQ(error, message[0] == '/' ? message : dir + "/" + message);
+    }
+    std::remove((dir + "/top.json").c_str());
+    for (const std::string& path : written) std::remove(path.c_str());
+    ::rmdir(dir.c_str());
+    EXPECT_EQ(ParseError(R"({"base":"doctor-base.json"})"),
+              "machine.json:1: base: a base scenario is read only for a scenario file");
 }
 
 // The trace carries secrets: a new trace file gets mode 0600 whatever the umask; an existing one

@@ -813,6 +813,14 @@ TEST_F(Profiles, ServiceKeepsOnlyWellFormedProfiles) {
         EXPECT_EQ(set(c.xml.c_str(), TRUE, &reason), c.result) << c.xml;
         EXPECT_EQ(reason, c.reason) << c.xml;
     }
+    // A name longer than WLAN_MAX_NAME_LENGTH - 1 units would be cut in every list: refused with
+    // WLAN_REASON_CODE_INVALID_PROFILE_NAME.
+    for (size_t units : {255u, 256u}) {
+        DWORD reason = 1;
+        const std::string xml = "<WLANProfile><name>" + std::string(units, 'n') + "</name></WLANProfile>";
+        EXPECT_EQ(set(xml.c_str(), TRUE, &reason), units == 255 ? 0u : 1206u);
+        EXPECT_EQ(reason, units == 255 ? 0u : 0x80003u);
+    }
     EXPECT_EQ(set("<WLANProfile><name>outer</name></WLANProfile>", FALSE), 183u);
     EXPECT_EQ(WlanDeleteProfile(h, &guid, ORV_WIDE("outer"), nullptr), 0u);
     EXPECT_EQ(WlanDeleteProfile(h, &guid, ORV_WIDE("outer"), nullptr), 1168u);

@@ -15,6 +15,8 @@
 
 namespace orv::sim {
 
+// C stdio rather than a file stream: in the Windows build (UCRT headers) the streams' mbstate_t
+// is not the one the MinGW C++ library was built with.
 bool ReadScenarioFile(const char* path, std::string& text, std::string& error) {
     struct stat st {};
     if (::stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {

@@ -90,17 +90,9 @@ void LoadFromEnvironment(Machine& m) {
     const char* path = std::getenv("ORV_SIM_SCENARIO");
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
-    } else {
-        // C stdio rather than a file stream: in the Windows build (UCRT headers) the streams'
-        // mbstate_t is not the one the MinGW C++ library was built with.
-        std::string text;
-        if (!ReadScenarioFile(path, text, error)) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s: %s\n", path, error.c_str());
-            s = Scenario{};
-        } else if (!ParseScenario(text, path, s, error)) {
-            std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
-            s = Scenario{};
-        }
+    } else if (!ParseScenarioFile(path, s, error)) {
+        std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
+        s = Scenario{};
     }
     Install(m, std::move(s));
 }

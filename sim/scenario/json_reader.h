@@ -17,6 +17,7 @@ struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     int line = 0;
+    const std::string* file = nullptr;  // where it was read, when that is not the only file
     bool boolean = false;
     std::string text;  // a string's UTF-8 bytes, or a number's literal text
     std::vector<JsonValue> items;

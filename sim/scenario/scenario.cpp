@@ -1,10 +1,13 @@
 #include "sim/scenario/scenario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <set>
 
 #include "sim/core/encoding.h"
+#include "sim/core/files.h"
 #include "sim/iphlpapi/ip_text.h"
 #include "sim/scenario/json_reader.h"
 
@@ -13,13 +16,14 @@ namespace orv::sim {
 namespace {
 
 struct ScenarioError {
+    const std::string* file;  // null: the scenario's own
     int line;
     std::string path;
     std::string message;
 };
 
 [[noreturn]] void Fail(const JsonValue& v, const std::string& path, std::string message) {
-    throw ScenarioError{v.line, path, std::move(message)};
+    throw ScenarioError{v.file, v.line, path, std::move(message)};
 }
 
 // A number: a JSON integer, or a string "0x..." with hexadecimal digits. A value out of range
@@ -243,10 +247,22 @@ void ReadCodePage(Object& o, const char* key, uint32_t& out) {
     }
 }
 
+// A profile name as the WLAN service keeps it: at most WLAN_MAX_NAME_LENGTH - 1 (255) UTF-16
+// units, so that the lists and notifications never cut one.
+const std::string& ProfileName(const JsonValue& v, const std::string& path, const std::string& name) {
+    if (Utf8ToUtf16(name).size() > 255) Fail(v, path, "a profile name is at most 255 UTF-16 units");
+    return name;
+}
+
+void ProfileNameMember(Object& o, const char* key, std::string& out) {
+    o.Str(key, out);
+    if (const JsonValue* m = o.Get(key)) ProfileName(*m, o.Path(key), out);
+}
+
 Network ReadNetwork(const JsonValue& v, const std::string& path) {
     Network n;
     Object o(v, path);
-    o.Str("profileName", n.profileName);
+    ProfileNameMember(o, "profileName", n.profileName);
     o.Ssid(n.ssid, n.ssidLength);
     o.U32("bssType", n.bssType);
     o.U32("numBssids", n.numBssids);
@@ -263,7 +279,7 @@ Connection ReadConnection(const JsonValue& v, const std::string& path) {
     Connection c;
     Object o(v, path);
     if (auto* m = o.Get("state")) c.state = static_cast<uint32_t>(Integer(*m, o.Path("state"), 0, 0xFFFFFFFFll));
-    o.Str("profileName", c.profileName);
+    ProfileNameMember(o, "profileName", c.profileName);
     o.Ssid(c.ssid, c.ssidLength);
     o.U32("bssType", c.bssType);
     if (auto* m = o.Get("bssid")) c.bssid = Mac6(*m, o.Path("bssid"));
@@ -291,8 +307,9 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
         for (const auto& [name, xml] : m->members) {
-            if (!i.profiles.count(name)) i.profileOrder.push_back(name);
-            i.profiles[name] = Text(xml, MemberPath(p, name));
+            const std::string& profile = ProfileName(xml, MemberPath(p, name), name);
+            if (!i.profiles.count(profile)) i.profileOrder.push_back(profile);
+            i.profiles[profile] = Text(xml, MemberPath(p, name));
         }
     }
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
@@ -315,7 +332,7 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of profile name: reason code");
         for (const auto& [name, reason] : m->members) {
             uint32_t code = static_cast<uint32_t>(Integer(reason, MemberPath(p, name), 1, 0xFFFFFFFFll));
-            i.connectFailures[name] = code;
+            i.connectFailures[ProfileName(reason, MemberPath(p, name), name)] = code;
         }
     }
     o.U32("outcomeDelayMs", i.outcomeDelayMs);
@@ -506,28 +523,179 @@ void ReadScenario(const JsonValue& root, Scenario& s) {
     });
 }
 
+// "source:line: member: what is wrong", the member "(document)" for the root.
+std::string Message(std::string_view source, int line, const std::string& path,
+                    const std::string& message) {
+    return std::string(source) + ":" + std::to_string(line) + ": " +
+           (path.empty() ? std::string("(document)") : path) + ": " + message;
+}
+
+bool Parse(std::string_view json, std::string_view source, JsonValue& root, std::string& error) {
+    JsonError e;
+    if (ParseJson(json, root, e)) return true;
+    error = Message(source, e.line, e.path, e.message);
+    return false;
+}
+
+bool Read(const JsonValue& root, std::string_view source, Scenario& out, std::string& error) {
+    Scenario s;
+    try {
+        ReadScenario(root, s);
+    } catch (const ScenarioError& e) {
+        error = Message(e.file ? std::string_view(*e.file) : source, e.line, e.path, e.message);
+        return false;
+    }
+    out = std::move(s);
+    return true;
+}
+
+// ---- Base scenarios: a scenario file's `base` names another whose members it changes.
+
+constexpr int kMostBases = 16;
+
+bool IsSeparator(char c) {
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+bool IsAbsolute(const std::string& path) {
+    if (!path.empty() && IsSeparator(path[0])) return true;
+#if defined(_WIN32)
+    if (path.size() > 1 && path[1] == ':') return true;  // a drive
+#endif
+    return false;
+}
+
+// The path without its "." steps and with each ".." taking the step before it, so that one
+// file named two ways is seen to be one (links aside: those reach the limit of bases).
+std::string Normal(const std::string& path) {
+    std::vector<std::string> steps;
+    size_t start = 0;
+    std::string root;
+    while (start < path.size() && IsSeparator(path[start])) root += path[start++];
+    for (size_t end; start <= path.size(); start = end + 1) {
+        end = start;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        std::string step = path.substr(start, end - start);
+        if (step.empty() || step == ".") continue;
+        if (step == ".." && !steps.empty() && steps.back() != "..") steps.pop_back();
+        else steps.push_back(std::move(step));
+    }
+    std::string out = root;
+    for (size_t i = 0; i < steps.size(); ++i) out += (i ? "/" : "") + steps[i];
+    return out;
+}
+
+// Gives every value of the tree the file it was read from.
+void Mark(JsonValue& v, const std::string* file) {
+    v.file = file;
+    for (auto& item : v.items) Mark(item, file);
+    for (auto& member : v.members) Mark(member.second, file);
+}
+
+// Applies `patch` to `target` as a JSON Merge Patch (RFC 7386): an object's members are merged
+// one by one (a null member removes the target's), anything else replaces the target. Members
+// new to the target come after its own.
+void MergePatch(JsonValue& target, JsonValue&& patch) {
+    if (patch.kind != JsonValue::Kind::Object) {
+        target = std::move(patch);
+        return;
+    }
+    if (target.kind != JsonValue::Kind::Object) {
+        target = JsonValue{};
+        target.kind = JsonValue::Kind::Object;
+        target.line = patch.line;
+        target.file = patch.file;
+    }
+    for (auto& [key, value] : patch.members) {
+        auto at = std::find_if(target.members.begin(), target.members.end(),
+                               [&](const JsonMember& m) { return m.first == key; });
+        if (value.kind == JsonValue::Kind::Null) {
+            if (at != target.members.end()) target.members.erase(at);
+        } else if (at != target.members.end()) {
+            MergePatch(at->second, std::move(value));
+        } else {
+            target.members.push_back({key, JsonValue{}});
+            MergePatch(target.members.back().second, std::move(value));
+        }
+    }
+}
+
+// Reads the scenario file at `path` into `root`, merged onto its bases. `files` holds the paths
+// read so far (the scenario's own first), in the form that compares them.
+bool ReadMerged(const std::string& path, JsonValue& root, std::deque<std::string>& files,
+                std::string& error) {
+    std::string text;
+    if (!ReadScenarioFile(path.c_str(), text, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    files.push_back(path);
+    if (!Parse(text, path, root, error)) return false;
+    Mark(root, &files.back());
+    if (root.kind != JsonValue::Kind::Object) return true;  // refused when read as a scenario
+    auto base = std::find_if(root.members.begin(), root.members.end(),
+                             [](const JsonMember& m) { return m.first == "base"; });
+    if (base == root.members.end()) return true;
+    const JsonValue& name = base->second;
+    auto fail = [&](const std::string& message) {
+        error = Message(path, name.line, "base", message);
+        return false;
+    };
+    if (name.kind != JsonValue::Kind::String || name.text.empty())
+        return fail("expected the path of a scenario file, relative to this one's folder");
+    std::string basePath = name.text;
+    if (!IsAbsolute(basePath)) {
+        size_t folder = path.size();
+        while (folder > 0 && !IsSeparator(path[folder - 1])) --folder;
+        basePath = path.substr(0, folder) + basePath;
+    }
+    for (const std::string& read : files)
+        if (Normal(read) == Normal(basePath))
+            return fail("\"" + QuotedName(name.text) + "\" is this scenario or one of its bases");
+    if (files.size() > kMostBases)
+        return fail("more than " + std::to_string(kMostBases) + " base scenarios in a row");
+    JsonValue merged;
+    std::string baseError;
+    const size_t read = files.size();
+    if (!ReadMerged(basePath, merged, files, baseError)) {
+        // A file that could not be read is named with the member that names it; an error inside
+        // one names its own file.
+        if (files.size() == read) return fail(baseError);
+        error = std::move(baseError);
+        return false;
+    }
+    if (merged.kind != JsonValue::Kind::Object) {
+        error = Message(basePath, merged.line, "", "a base scenario must be an object");
+        return false;
+    }
+    root.members.erase(base);
+    MergePatch(merged, std::move(root));
+    root = std::move(merged);
+    return true;
+}
+
 }  // namespace
 
 bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
                    std::string& error) {
     JsonValue root;
-    JsonError jsonError;
-    if (!ParseJson(json, root, jsonError)) {
-        error = std::string(source) + ":" + std::to_string(jsonError.line) + ": " +
-                (jsonError.path.empty() ? std::string("(document)") : jsonError.path) + ": " +
-                jsonError.message;
+    if (!Parse(json, source, root, error)) return false;
+    if (const JsonValue* base = root.kind == JsonValue::Kind::Object ? root.Find("base") : nullptr) {
+        error = Message(source, base->line, "base", "a base scenario is read only for a scenario file");
         return false;
     }
-    Scenario s;
-    try {
-        ReadScenario(root, s);
-    } catch (const ScenarioError& e) {
-        error = std::string(source) + ":" + std::to_string(e.line) + ": " +
-                (e.path.empty() ? std::string("(document)") : e.path) + ": " + e.message;
-        return false;
-    }
-    out = std::move(s);
-    return true;
+    return Read(root, source, out, error);
+}
+
+bool ParseScenarioFile(const std::string& path, Scenario& out, std::string& error) {
+    std::deque<std::string> files;
+    JsonValue root;
+    if (!ReadMerged(path, root, files, error)) return false;
+    return Read(root, path, out, error);
 }
 
 }  // namespace orv::sim

@@ -224,9 +224,15 @@ struct Scenario {
 };
 
 // Parses a scenario. `source` names the file in messages. On failure returns false and sets
-// `error` to "source:line: member: what is wrong".
+// `error` to "source:line: member: what is wrong". A base scenario (`base`) is refused here: it
+// is read only for a scenario file.
 ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, Scenario& out,
                    std::string& error);
+// Reads and parses the scenario file at `path`, merged onto the base scenario it names, if any
+// (docs/simulator.md). On failure returns false and sets `error` to "path: what the path is"
+// when the file cannot be read, or "file:line: member: what is wrong", naming the file (the
+// scenario's own or a base) where it is wrong.
+ORV_SIM_API bool ParseScenarioFile(const std::string& path, Scenario& out, std::string& error);
 
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.

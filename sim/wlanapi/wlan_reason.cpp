@@ -18,6 +18,7 @@ const Message kReasonTexts[] = {
     {0x10001, "The reason for failure is unknown."},
     {0x48014, "The network key may be incorrect: the four-way handshake failed."},
     {0x80001, "The profile is not valid according to its schema."},
+    {0x80003, "The profile name is invalid."},
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ namespace {
 constexpr DWORD kProfileUser = 0x2;  // WLAN_PROFILE_USER: a per-user profile
 // WLAN_REASON_CODE_INVALID_PROFILE_SCHEMA, the service's reason for a profile it cannot parse.
 constexpr DWORD kReasonInvalidProfileSchema = 0x80001;
+// WLAN_REASON_CODE_INVALID_PROFILE_NAME: a name the service cannot store, here one longer than
+// WLAN_MAX_NAME_LENGTH - 1 units, so that no list or notification ever has to cut a name.
+constexpr DWORD kReasonInvalidProfileName = 0x80003;
 
 std::string WideToUtf8(LPCWSTR text) {
     return text ? Utf16ToUtf8(Utf16Of(text)) : std::string();
@@ -61,6 +64,10 @@ std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
     if (!ReadXml(xml, texts)) return std::nullopt;
     const std::string* name = text("name");
     if (!name || name->empty()) return std::nullopt;
+    if (Utf8ToUtf16(*name).size() > WLAN_MAX_NAME_LENGTH - 1) {
+        reason = kReasonInvalidProfileName;
+        return std::nullopt;
+    }
     if (const std::string* hex = text("SSIDConfig/SSID/hex"))
         if (hex->empty() || hex->size() > 64 || hex->size() % 2 || !IsHex(*hex)) return std::nullopt;
     const std::string* authentication = text("MSM/security/authEncryption/authentication");

@@ -35,7 +35,8 @@ if [ "$kind" = windows ]; then
         expected+=(sim/OrvSim.dll sim/OrvGpioRuntime.dll sim/bthprops.cpl sim/iphlpapi.dll sim/wlanapi.dll)
     fi
 else
-    expected+=(bin/orv lib/libOrvSim.so lib/libOrv_wireless.so lib/libVorsk.so)
+    expected+=(bin/orv lib/libOrvSim.so.$version lib/libOrv_wireless.so.$version lib/libVorsk.so.$version
+               share/man/man1/orv.1 share/bash-completion/completions/orv)
 fi
 found=$(cd "$root" && find . -type f | sed 's|^\./||; s|OrvTargets-[a-z]*\.cmake$|OrvTargets-CONFIG.cmake|' | LC_ALL=C sort)
 want=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
@@ -54,5 +55,8 @@ else
     # Moved away from where it was installed, the tool still finds its libraries.
     "$root/bin/orv" interfaces --json | grep -q '"guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}"'
 fi
-[ "$out" = "orv $version" ] || { echo "orv --version: $out"; exit 1; }
-echo "$(basename "$archive"): ${#expected[@]} files, $out"
+want="orv $version
+Orv_wireless $version
+Vorsk $version"
+[ "$out" = "$want" ] || { echo "orv --version: $out"; exit 1; }
+echo "$(basename "$archive"): ${#expected[@]} files, $(head -n1 <<<"$out")"

@@ -165,6 +165,49 @@ TEST(VorskUnload, UnloadingRacesADeliveryOnANewThread) {
     }
 }
 
+#if !defined(_WIN32)
+// A callback that unregistered itself and still runs while the library is unloaded: unloading
+// waits for it, and the library's state stays until it has returned (it leaves its callback
+// record there on the way out); exports it calls meanwhile fail, the library being on its way.
+struct SelfRemoving {
+    decltype(&VorskUnRegValueChangedCallback) unreg = nullptr;
+    decltype(&VorskGetLevel) getLevel = nullptr;
+    std::atomic<int> phase{0};
+    OrvStatus unregStatus = ORV_STATUS_ERROR, lateStatus = ORV_STATUS_SUCCESS;
+};
+void ORV_CALL RemovesItselfAndRunsOn(int32_t pin, int32_t, int32_t, void* context) {
+    auto& c = *static_cast<SelfRemoving*>(context);
+    c.unregStatus = c.unreg(pin);
+    c.phase = 1;
+    while (orv::sim::GetGpioPinStatus(pin).open) usleep(1000);  // unloading has closed the pins
+    usleep(100 * 1000);  // lets unloading run on; the verdict does not depend on it
+    int32_t level = -1;
+    c.lateStatus = c.getLevel(1, &level);
+    c.phase = 2;
+}
+
+TEST(VorskUnload, UnloadingWaitsForACallbackThatUnregisteredItself) {
+    ASSERT_TRUE(orv::sim::LoadScenario(kBoard));
+    SelfRemoving c;
+    Vorsk v;
+    ASSERT_TRUE(v.loaded());
+    c.unreg = v.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback");
+    c.getLevel = v.Get<decltype(VorskGetLevel)>("VorskGetLevel");
+    auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    ASSERT_EQ(reg(0, RemovesItselfAndRunsOn, &c), ORV_STATUS_SUCCESS);
+    ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 1));
+    while (c.phase.load() < 1) usleep(1000);
+    v.Close();
+    EXPECT_EQ(c.phase.load(), 2) << "unloading returned while the callback still ran";
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(c.unregStatus, ORV_STATUS_SUCCESS);
+    EXPECT_EQ(c.lateStatus, ORV_STATUS_ERROR);
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(0).open);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 0);
+    EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
+}
+#endif
+
 #if defined(_WIN32)
 // The loader lock as ntdll exports it (a thread may hold it more than once).
 using LockLoaderLock = LONG(NTAPI*)(ULONG flags, ULONG* state, ULONG_PTR* cookie);
@@ -231,9 +274,10 @@ TEST(VorskUnload, FreeLibraryWhileTheDeliveringThreadWaitsForTheLoaderLockToStar
 // FreeLibrary while a callback runs on the runtime's thread and then asks for a module, which
 // needs the loader lock that FreeLibrary holds while the library's DllMain runs: FreeLibrary
 // does not wait for the callback (that would deadlock), the callback returns into the library's
-// code, which then stays loaded, and no callback of that load starts afterwards. Loaded again
-// while that callback still runs, the library works with a state of its own, which the old
-// callback's return leaves alone.
+// code, which then stays loaded, and no callback of that load starts afterwards. Its pins are
+// closed all the same: loaded again while that callback still runs, the library works as on a
+// first load, with a state of its own (which the old callback's return leaves alone), on every
+// pin, the one the first load registered on included.
 std::atomic<int> g_phase{0};
 std::atomic<int> g_calls{0};
 void ORV_CALL AsksForAModule(int32_t, int32_t, int32_t, void*) {
@@ -262,8 +306,15 @@ TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
     ASSERT_TRUE(again.loaded());
     auto regAgain = again.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
     EXPECT_EQ(regAgain, reg);
-    std::atomic<int> calls{0};
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(0).open);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 0);
+    std::atomic<int> calls{0}, callsOnPin0{0};
     EXPECT_EQ(regAgain(1, Count, &calls), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(regAgain(0, Count, &callsOnPin0), ORV_STATUS_SUCCESS);
+    int32_t level = -1;
+    EXPECT_EQ(again.Get<decltype(VorskGetLevel)>("VorskGetLevel")(0, &level), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(orv::sim::GetGpioPinStatus(0).registrations, 1);
     g_phase = 4;
     orv::sim::WaitForGpioEvents();  // the old callback has returned
     orv::sim::SetGpioPinLevel(0, 0);
@@ -271,9 +322,11 @@ TEST(VorskUnload, FreeLibraryWhileACallbackWaitsForTheLoaderLock) {
     orv::sim::WaitForGpioEvents();
     EXPECT_EQ(g_calls.load(), 1);
     EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(callsOnPin0.load(), 1);
     // Called from outside any callback, unregistering waits for none of the old load's.
-    EXPECT_EQ(again.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback")(1),
-              ORV_STATUS_SUCCESS);
+    auto unreg = again.Get<decltype(VorskUnRegValueChangedCallback)>("VorskUnRegValueChangedCallback");
+    EXPECT_EQ(unreg(1), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(unreg(0), ORV_STATUS_SUCCESS);
 }
 #endif
 }  // namespace
