@@ -307,9 +307,10 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
         for (const auto& [name, xml] : m->members) {
+            const std::string& text = Text(xml, MemberPath(p, name));
             const std::string& profile = ProfileName(xml, MemberPath(p, name), name);
             if (!i.profiles.count(profile)) i.profileOrder.push_back(profile);
-            i.profiles[profile] = Text(xml, MemberPath(p, name));
+            i.profiles[profile] = text;
         }
     }
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
