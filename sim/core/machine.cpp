@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/core/files.h"
+#include "sim/core/services.h"
 
 namespace orv::sim {
 
@@ -78,6 +79,7 @@ void Install(Machine& m, Scenario s) {
     if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
     else SetFileApisToOEM();
 #endif
+    DropGpioDeliveries(m);
     // Handles go on from the last machine's: one a program still holds from before the load
     // never names a resource of the new machine.
     fresh.nextHandle = m.nextHandle;

@@ -10,6 +10,11 @@
 namespace orv::sim {
 
 bool IsWlanSession(Machine& m, HANDLE h);
+// What a WLAN function answers for its client handle: ERROR_INVALID_PARAMETER for a null one,
+// ERROR_INVALID_HANDLE for one that is not an open session, 0 for a session ("WlanCloseHandle",
+// "WlanEnumInterfaces": "hClientHandle is NULL or invalid" against "not found in the handle
+// table").
+DWORD SessionError(Machine& m, HANDLE h);
 Interface* FindInterface(Machine& m, const GUID* guid);
 // Zero-filled memory that the caller must release with WlanFreeMemory.
 void* WlanAllocate(Machine& m, size_t size);
@@ -21,10 +26,14 @@ void StopHostedNetwork(Machine& m);
 // to go stops a network that was not force-started. Lock() held.
 void EndHostedStart(Machine& m, uintptr_t session);
 
-// Raises an ACM notification for the interface, to be delivered on the service thread to the
-// sessions registered for it now. Lock() held.
+// Raises a notification of `source` (ACM or MSM) for the interface, to be delivered on the
+// service thread to the sessions registered for that source now, not before `delayMs` have
+// passed. Lock() held.
 void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code,
-                           std::vector<uint8_t> data = {}, uint32_t delayMs = 0);
+                           std::vector<uint8_t> data = {},
+                           DWORD source = WLAN_NOTIFICATION_SOURCE_ACM, uint32_t delayMs = 0);
+// The MSM notification of a PHY's radio state (radio_state_change). Lock() held.
+void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex);
 // Starts a scan of the interface. Lock() held.
 void StartWlanScan(Machine& m, const GUID& interfaceGuid);
 // Removes the session's registration and returns its id (0: none). Lock() held.

@@ -101,7 +101,7 @@ void ServiceThread() {
             PVOID context = r->context;
             std::vector<uint8_t> data = notice.data;  // the callback's own copy
             WLAN_NOTIFICATION_DATA n{};
-            n.NotificationSource = WLAN_NOTIFICATION_SOURCE_ACM;
+            n.NotificationSource = notice.source;
             n.NotificationCode = notice.code;
             n.InterfaceGuid = notice.interfaceGuid;
             n.dwDataSize = static_cast<DWORD>(data.size());
@@ -120,18 +120,30 @@ void ServiceThread() {
 }  // namespace
 
 void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code, std::vector<uint8_t> data,
-                           uint32_t delayMs) {
+                           DWORD source, uint32_t delayMs) {
     WlanNotice notice;
     notice.interfaceGuid = interfaceGuid;
+    notice.source = source;
     notice.code = code;
     notice.data = std::move(data);
     notice.dueMs = delayMs ? NowMs() + delayMs : 0;
     for (const auto& [session, r] : m.wlan.registrations)
-        if (r.source & WLAN_NOTIFICATION_SOURCE_ACM) notice.registrations.push_back(r.id);
+        if (r.source & source) notice.registrations.push_back(r.id);
     if (notice.registrations.empty()) return;
     m.wlan.notices.push_back(std::move(notice));
     StartServiceThread();
     Changed().notify_all();
+}
+
+void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex) {
+    std::vector<uint8_t> data(sizeof(WLAN_PHY_RADIO_STATE));
+    WLAN_PHY_RADIO_STATE state{};
+    state.dwPhyIndex = phyIndex;
+    state.dot11SoftwareRadioState = i.radio[phyIndex].software ? dot11_radio_state_on : dot11_radio_state_off;
+    state.dot11HardwareRadioState = i.radio[phyIndex].hardware ? dot11_radio_state_on : dot11_radio_state_off;
+    std::memcpy(data.data(), &state, sizeof state);
+    RaiseWlanNotification(m, i.guid, wlan_notification_msm_radio_state_change, std::move(data),
+                          WLAN_NOTIFICATION_SOURCE_MSM);
 }
 
 void StartWlanScan(Machine& m, const GUID& interfaceGuid) {
@@ -254,7 +266,7 @@ DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL b
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         auto& m = call.machine();
         if (pReserved) return call.Return(ERROR_INVALID_PARAMETER);
-        if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+        if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
         if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE && !funcCallback)
             return call.Return(ERROR_INVALID_PARAMETER);
         uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
@@ -285,7 +297,7 @@ DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SS
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
     if (!m.wlan.locationAccess) return call.Return(ERROR_ACCESS_DENIED);  // reveals networks nearby
     orv::sim::StartWlanScan(m, *pInterfaceGuid);
