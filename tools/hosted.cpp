@@ -55,27 +55,48 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 #endif
 
-// Waits `seconds` (negative: without limit) or until Ctrl-C or SIGTERM (on Windows Ctrl-C,
-// Ctrl-Break or the console closing).
-void WaitForStop(long long seconds) {
+// Ctrl-C and SIGTERM (on Windows Ctrl-C, Ctrl-Break and the console closing) held back from
+// when it is made, so that one that comes before the wait ends the wait at once.
+class StopRequests {
+public:
+    StopRequests() {
 #if defined(_WIN32)
-    g_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    WaitForSingleObject(g_interrupted, seconds < 0 ? INFINITE : static_cast<DWORD>(seconds * 1000));
-    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+        g_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
-    sigset_t stops, previous;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    timespec limit{static_cast<time_t>(seconds < 0 ? 0 : seconds), 0};
-    while ((seconds < 0 ? sigwaitinfo(&stops, nullptr) : sigtimedwait(&stops, nullptr, &limit)) < 0 &&
-           errno == EINTR) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        sigemptyset(&stops_);
+        sigaddset(&stops_, SIGINT);
+        sigaddset(&stops_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stops_, &previous_);
 #endif
-}
+    }
+    ~StopRequests() {
+#if defined(_WIN32)
+        SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+#else
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+#endif
+    }
+    StopRequests(const StopRequests&) = delete;
+    StopRequests& operator=(const StopRequests&) = delete;
+
+    // Waits `seconds` (negative: without limit) or until a stop is requested.
+    void Wait(long long seconds) {
+#if defined(_WIN32)
+        WaitForSingleObject(g_interrupted, seconds < 0 ? INFINITE : static_cast<DWORD>(seconds * 1000));
+#else
+        timespec limit{static_cast<time_t>(seconds < 0 ? 0 : seconds), 0};
+        while ((seconds < 0 ? sigwaitinfo(&stops_, nullptr) : sigtimedwait(&stops_, nullptr, &limit)) < 0 &&
+               errno == EINTR) {
+        }
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    sigset_t stops_, previous_;
+#endif
+};
 
 // A start the library holds lasts while orv runs: it waits, then gives the start back. A network
 // that was running already is left as it is.
@@ -95,12 +116,13 @@ int Start(const Args& args, bool json) {
     OrvStatus status = OrvHostedNetworkStart();
     if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network start");
     if (running) return Done(json, Json().Set("hosted", "started"));
+    StopRequests stops;
     if (!json) std::printf("hosted network started; it runs while orv does\n");
     std::fflush(stdout);
     Notice(std::string("orv: the hosted network runs ") +
            (seconds < 0 ? std::string("until stopped") : "for " + std::to_string(seconds) + " s") +
            " (Ctrl-C stops it)");
-    WaitForStop(seconds);
+    stops.Wait(seconds);
     status = OrvHostedNetworkStop();
     if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network stop");
     if (!json) std::printf("hosted network stopped\n");
