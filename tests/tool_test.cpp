@@ -316,7 +316,7 @@ TEST(Tool, EveryCommandPrintsJson) {
         "disconnect " + guid, "connections", "connections " + guid, "connections --wifi", "bluetooth",
         "hosted create Spot", "hosted start --seconds 0", "hosted stop", "hosted info", "gpio count", "gpio get 4",
         "gpio set 4 1", "gpio mode 4", "gpio mode 4 Output", "gpio debounce 4", "gpio debounce 4 25",
-        "doctor",
+        "doctor", "sim gpio 4 1", "sim check " + std::string(ORV_TEST_SCENARIOS) + "/station-stored.json",
     };
     std::set<std::string> covered;
     for (const std::string& form : forms) {

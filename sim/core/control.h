@@ -27,6 +27,10 @@ namespace orv::sim {
 ORV_SIM_API bool LoadScenario(std::string_view json, std::string* error = nullptr,
                   std::string_view source = "<scenario>");
 ORV_SIM_API void LoadDefaultScenario();
+// The same with the scenario file at `path` (a file that cannot be read fails too).
+ORV_SIM_API bool LoadScenarioFile(const char* path, std::string* error = nullptr);
+// The reader's message for the scenario the machine was loaded from, empty when it was read.
+ORV_SIM_API std::string ScenarioError();
 
 // What callers still hold.
 struct Held {

@@ -65,9 +65,12 @@ TraceFile& TheTraceFile() {
 
 ExitLine::~ExitLine() { TheTraceFile().WriteExitLine(); }
 
-void Install(Machine& m, Scenario s) {
+// A scenario that could not be read gives a machine without services, with `scenarioError`
+// saying why.
+void Install(Machine& m, Scenario s, std::string scenarioError = {}) {
     Machine fresh;
     fresh.scenario = std::move(s);
+    fresh.scenarioError = std::move(scenarioError);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
     if (fresh.scenario.wlan) {
@@ -93,8 +96,10 @@ void LoadFromEnvironment(Machine& m) {
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
     } else if (!ParseScenarioFile(path, s, error)) {
-        std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
-        s = Scenario{};
+        error = "ORV_SIM_SCENARIO: " + error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        Install(m, Scenario{}, std::move(error));
+        return;
     }
     Install(m, std::move(s));
 }
@@ -244,9 +249,26 @@ bool LoadScenario(std::string_view json, std::string* error, std::string_view so
     std::string message;
     bool ok = ParseScenario(json, source, s, message);
     if (!ok) s = Scenario{};
-    Install(*g_machine, std::move(s));
+    Install(*g_machine, std::move(s), message);
     if (error) *error = message;
     return ok;
+}
+
+bool LoadScenarioFile(const char* path, std::string* error) {
+    std::lock_guard lock(Lock());
+    TheMachine();
+    Scenario s;
+    std::string message;
+    bool ok = ParseScenarioFile(path, s, message);
+    if (!ok) s = Scenario{};
+    Install(*g_machine, std::move(s), message);
+    if (error) *error = message;
+    return ok;
+}
+
+std::string ScenarioError() {
+    std::lock_guard lock(Lock());
+    return TheMachine().scenarioError;
 }
 
 void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<built-in scenario>"); }

@@ -256,6 +256,17 @@ ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, S
 // scenario's own or a base) where it is wrong.
 ORV_SIM_API bool ParseScenarioFile(const std::string& path, Scenario& out, std::string& error);
 
+// One item as a scenario writes it, read over `item`: the members given replace what it holds
+// (an array member whole), the others stay. On failure returns false, sets `error` as above and
+// leaves `item` as it was.
+bool ParseNetwork(std::string_view json, std::string_view source, Network& item, std::string& error);
+bool ParseInterface(std::string_view json, std::string_view source, Interface& item, std::string& error);
+bool ParseAdapter(std::string_view json, std::string_view source, Adapter& item, std::string& error);
+bool ParseBtDevice(std::string_view json, std::string_view source, BtDevice& item, std::string& error);
+// A JSON array of networks.
+bool ParseNetworks(std::string_view json, std::string_view source, std::vector<Network>& out,
+                   std::string& error);
+
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.
 ORV_SIM_API std::string_view DefaultScenarioText();

@@ -36,6 +36,20 @@ void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code,
 void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex);
 // Starts a scan of the interface. Lock() held.
 void StartWlanScan(Machine& m, const GUID& interfaceGuid);
+// Ends the interface's scans in progress: with `failReason` 0 the interface then sees
+// `networks` (null: the scenario's scan networks, or the list as it is) and scan-complete is
+// notified, else scan-fail with that reason. False when none was in progress. Lock() held.
+bool EndWlanScans(Machine& m, const GUID& interfaceGuid, const std::vector<Network>* networks,
+                  uint32_t failReason);
+// The interface's connection decisions, made when first asked for. Lock() held.
+WlanConnectDecisions& ConnectDecisions(Machine& m, const GUID& interfaceGuid);
+// Decides the interface's oldest pending connection (0 connects, else the reason code); false
+// when none is pending. Lock() held.
+bool CompletePendingConnect(Machine& m, const GUID& interfaceGuid, uint32_t reason);
+// Waits, at most timeoutMs, until the interface has a pending connection. Lock() not held.
+bool WaitForPendingConnect(const GUID& interfaceGuid, uint32_t timeoutMs);
+// Wakes the waits of the control API after a change of the WLAN state. Lock() held.
+void NoteWlanChange();
 // Removes the session's registration and returns its id (0: none). Lock() held.
 uint64_t DropWlanRegistration(Machine& m, uintptr_t session);
 // Ends the process with a message when called on the service thread, inside a notification

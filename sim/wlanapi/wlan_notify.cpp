@@ -37,18 +37,22 @@ void StartServiceThread() {
     std::call_once(started, [] { std::thread(ServiceThread).detach(); });
 }
 
-// Completes a scan: the interface sees the scan's networks, then the outcome is notified.
-void CompleteScan(Machine& m, const GUID& guid) {
+// Completes a scan: the interface sees the networks found (null: the scan's), then the outcome
+// is notified (failReason 0: the scan's own).
+void CompleteScan(Machine& m, const GUID& guid, const std::vector<Network>* networks = nullptr,
+                  uint32_t failReason = 0) {
     Interface* i = FindInterface(m, &guid);
     if (!i) return;
-    if (i->scan.failReason) {
+    if (!networks && !failReason) failReason = i->scan.failReason;
+    if (failReason) {
         std::vector<uint8_t> data(sizeof(WLAN_REASON_CODE));
-        WLAN_REASON_CODE reason = i->scan.failReason;
+        WLAN_REASON_CODE reason = failReason;
         std::memcpy(data.data(), &reason, sizeof reason);
         RaiseWlanNotification(m, guid, wlan_notification_acm_scan_fail, std::move(data));
         return;
     }
-    if (i->scan.networks) i->networks = *i->scan.networks;
+    if (networks) i->networks = *networks;
+    else if (i->scan.networks) i->networks = *i->scan.networks;
     RaiseWlanNotification(m, guid, wlan_notification_acm_scan_complete);
 }
 
@@ -192,11 +196,7 @@ bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs) {
     });
 }
 
-bool CompleteWlanScan(std::string_view interfaceGuidText) {
-    GUID guid{};
-    if (!ParseGuidText(interfaceGuidText, guid)) return false;
-    std::lock_guard lock(Lock());
-    Machine& m = TheMachine();
+bool EndWlanScans(Machine& m, const GUID& guid, const std::vector<Network>* networks, uint32_t failReason) {
     bool any = false;
     for (auto it = m.wlan.scans.begin(); it != m.wlan.scans.end();) {
         if (it->interfaceGuid == guid) {
@@ -206,7 +206,8 @@ bool CompleteWlanScan(std::string_view interfaceGuidText) {
             ++it;
         }
     }
-    if (any) CompleteScan(m, guid);
+    if (any) CompleteScan(m, guid, networks, failReason);
+    Changed().notify_all();
     return any;
 }
 
@@ -236,6 +237,30 @@ bool RemoveWlanInterface(std::string_view interfaceGuidText) {
     RaiseWlanNotification(m, guid, wlan_notification_acm_interface_removal);
     return true;
 }
+
+bool CompleteWlanScan(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    return EndWlanScans(TheMachine(), guid, nullptr, 0);
+}
+
+WlanConnectDecisions& ConnectDecisions(Machine& m, const GUID& guid) {
+    for (auto& d : m.wlan.connects)
+        if (d.interfaceGuid == guid) return d;
+    m.wlan.connects.push_back({});
+    m.wlan.connects.back().interfaceGuid = guid;
+    return m.wlan.connects.back();
+}
+
+bool WaitForPendingConnect(const GUID& guid, uint32_t timeoutMs) {
+    std::unique_lock lock(Lock());
+    return Changed().wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return !ConnectDecisions(TheMachine(), guid).pending.empty();
+    });
+}
+
+void NoteWlanChange() { Changed().notify_all(); }
 
 void WaitForWlanNotifications() {
     if (t_onServiceThread) return;

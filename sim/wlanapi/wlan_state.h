@@ -36,6 +36,16 @@ struct WlanPendingScan {
     bool manual = false;
 };
 
+// How an interface's connections end, as the control API decides them: outcomes queued for the
+// next connections (0 connects, else the reason code), whether connections are held pending,
+// and the pending ones (by profile name).
+struct WlanConnectDecisions {
+    GUID interfaceGuid{};
+    std::deque<uint32_t> queued;
+    bool hold = false;
+    std::deque<std::string> pending;
+};
+
 struct WlanState {
     std::set<uintptr_t> sessions;
     std::set<const void*> memory;
@@ -61,6 +71,7 @@ struct WlanState {
     std::deque<WlanNotice> notices;
     uint64_t delivering = 0;
     std::vector<WlanPendingScan> scans;
+    std::vector<WlanConnectDecisions> connects;
 };
 
 }  // namespace orv::sim

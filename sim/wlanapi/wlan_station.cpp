@@ -174,15 +174,12 @@ void MakeConnection(Interface& i, const std::string& profile, std::optional<Conn
     i.connection = std::move(c);
 }
 
-// An accepted request by profile, as the service carries it out and notifies it: a connected
-// interface disconnects first; `connection_start`; the connection is made (or the attempt
-// fails, leaving the interface disconnected); then, unless the scenario withholds the outcome,
+// How a connection by profile ends: the connection is made (or the attempt fails, leaving the
+// interface disconnected); then, unless the scenario withholds the outcome,
 // `connection_attempt_fail` for a failure and `connection_complete` with the outcome's reason
 // code (0: connected), `outcomeDelayMs` late.
-void CarryOutConnection(Machine& m, Interface& i, const std::string& profile, DWORD reason) {
-    std::optional<Connection> before = i.connection;
-    Disconnect(m, i);
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(profile, 0));
+void EndConnection(Machine& m, Interface& i, const std::string& profile, DWORD reason,
+                   const std::optional<Connection>& before) {
     if (reason) i.state = kDisconnected;
     else MakeConnection(i, profile, before);
     if (!i.outcomeNotified) return;
@@ -192,7 +189,30 @@ void CarryOutConnection(Machine& m, Interface& i, const std::string& profile, DW
                               i.outcomeDelayMs);
     RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete,
                           ConnectionData(profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
-                              i.outcomeDelayMs);
+                          i.outcomeDelayMs);
+}
+
+// Starts an accepted connection by profile: a connected interface disconnects first; then
+// `connection_start`; the connection is decided at once by the outcome queued first, else by
+// the scenario's connectFailures, or held pending while the interface's connections are held.
+void StartConnection(Machine& m, Interface& i, const std::string& profile) {
+    std::optional<Connection> before = i.connection;
+    Disconnect(m, i);
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(profile, 0));
+    WlanConnectDecisions& decisions = ConnectDecisions(m, i.guid);
+    if (decisions.hold) {
+        decisions.pending.push_back(profile);
+        NoteWlanChange();
+        return;
+    }
+    DWORD reason = 0;
+    if (!decisions.queued.empty()) {
+        reason = decisions.queued.front();
+        decisions.queued.pop_front();
+    } else if (auto failure = i.connectFailures.find(profile); failure != i.connectFailures.end()) {
+        reason = failure->second;
+    }
+    EndConnection(m, i, profile, reason, before);
 }
 
 // The profile as WlanGetProfile hands it out without WLAN_PROFILE_GET_PLAINTEXT_KEY: every key
@@ -215,6 +235,16 @@ std::string ProtectKeys(std::string xml) {
 }
 
 }  // namespace
+
+bool CompletePendingConnect(Machine& m, const GUID& interfaceGuid, uint32_t reason) {
+    WlanConnectDecisions& decisions = ConnectDecisions(m, interfaceGuid);
+    if (decisions.pending.empty()) return false;
+    std::string profile = std::move(decisions.pending.front());
+    decisions.pending.pop_front();
+    if (Interface* i = FindInterface(m, &interfaceGuid)) EndConnection(m, *i, profile, reason, std::nullopt);
+    NoteWlanChange();
+    return true;
+}
 
 std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name) {
     std::lock_guard lock(Lock());
@@ -358,8 +388,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
         if (!pConnectionParameters->strProfile) return call.Return(ERROR_INVALID_PARAMETER);
         std::string profile = orv::sim::WideToUtf8(pConnectionParameters->strProfile);
         if (!i->profiles.count(profile)) return call.Return(ERROR_NOT_FOUND);
-        auto failure = i->connectFailures.find(profile);
-        orv::sim::CarryOutConnection(m, *i, profile, failure == i->connectFailures.end() ? 0 : failure->second);
+        orv::sim::StartConnection(m, *i, profile);
     }
     return call.Return(ERROR_SUCCESS);  // accepted; the outcome is notified
 }
