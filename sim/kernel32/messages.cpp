@@ -31,6 +31,7 @@ const Message kErrorTexts[] = {
     {1168, "Element not found."},
     {1206, "The network connection profile is corrupted."},
     {1460, "This operation returned because the timeout period expired."},
+    {1610, "The configuration data for this product is corrupt.  Contact your support personnel."},
     {5023, "The group or resource is not in the correct state to perform the requested operation."},
 };
 

@@ -96,12 +96,19 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    // The names in `profiles` in the service's preference order: a new profile goes first.
+    std::vector<std::string> profileOrder;
     std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
     Scan scan;
     // Connections by profile that fail, with the reason code the service reports; any other
     // connection by a stored profile succeeds.
     std::map<std::string, uint32_t> connectFailures;
     std::vector<PhyRadio> radio{PhyRadio{}};  // per PHY index; at most 64
+    // How the outcome of a connection by profile is notified (connection_attempt_fail,
+    // connection_complete): `outcomeDelayMs` after the request, or never when `outcomeNotified`
+    // is false. The connection itself is made when the request is accepted.
+    uint32_t outcomeDelayMs = 0;
+    bool outcomeNotified = true;
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };
@@ -131,6 +138,10 @@ struct Hosted {
 
 struct Wlan {
     bool service = true;
+    // The process runs elevated: the privileged hosted network functions are its to call.
+    bool elevated = true;
+    // Location access for desktop apps is on: the calls that reveal nearby networks answer.
+    bool locationAccess = true;
     std::vector<Interface> interfaces;
     Hosted hosted;
 };
