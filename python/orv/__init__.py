@@ -397,6 +397,7 @@ class EventRegistration:
 
     @property
     def registered(self) -> bool:
+        """True until close() (or the interpreter's exit) unregistered the callable."""
         with _registry_lock:
             return self._context in _event_callbacks
 

@@ -386,6 +386,7 @@ class PhyRadio(Record):
 
     @property
     def on(self) -> bool:
+        """True when both the software and the hardware state are on."""
         return self.software == RadioState.ON and self.hardware == RadioState.ON
 
 

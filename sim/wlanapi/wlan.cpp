@@ -35,19 +35,6 @@ bool AddWlanInterface(std::string_view interfaceGuidText, std::string_view descr
     return true;
 }
 
-bool RemoveWlanInterface(std::string_view interfaceGuidText) {
-    GUID guid{};
-    if (!ParseGuidText(interfaceGuidText, guid)) return false;
-    std::lock_guard lock(Lock());
-    Machine& m = TheMachine();
-    Interface* i = FindInterface(m, &guid);
-    if (!i) return false;
-    auto& interfaces = m.scenario.wlan->interfaces;
-    interfaces.erase(interfaces.begin() + (i - interfaces.data()));
-    RaiseWlanNotification(m, guid, wlan_notification_acm_interface_removal);
-    return true;
-}
-
 void* WlanAllocate(Machine& m, size_t size) {
     void* p = std::calloc(1, size);
     if (p) m.wlan.memory.insert(p);
@@ -80,12 +67,15 @@ DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiate
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     uint64_t registration = 0;
     {
+        orv::sim::RefuseInsideCallback("WlanCloseHandle");
         Call call("WlanCloseHandle");
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         if (pReserved || !hClientHandle) return call.Return(ERROR_INVALID_PARAMETER);
         uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
         if (!call.machine().wlan.sessions.erase(session)) return call.Return(ERROR_INVALID_HANDLE);
         registration = orv::sim::DropWlanRegistration(call.machine(), session);
+        // The hosted network start the session made ends with it (WlanHostedNetworkStartUsing).
+        orv::sim::EndHostedStart(call.machine(), session);
         call.Return(ERROR_SUCCESS);
     }
     // Closing a session ends its notifications: none of its callbacks is running afterwards.

@@ -8,6 +8,7 @@
 #include "common/cxx_runtime.h"
 #include "common/failure.h"
 #include "platform/win32.h"
+#include "wireless/hosted/accesspoint.h"
 
 // DLL_PROCESS_ATTACH: the C++ runtime is made ready for a memory shortage, and a module that an
 // earlier unload kept starts its events afresh. DLL_THREAD_DETACH: the ending thread's failure
@@ -16,7 +17,8 @@
 // callback and closes the library's WLAN session. It runs under the loader lock, which a callback
 // still running on the service's thread may be waiting for: then it waits for nothing, and pins
 // the module, keeping the session and the events' state, so that the callback returns into code
-// that is still there (the session's later notifications call nobody).
+// that is still there (the session's later notifications call nobody). The process's end (not an
+// unload) leaves a hosted network start the library holds to end with it.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
 #if defined(__GLIBCXX__)
@@ -29,6 +31,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<LPCWSTR>(instance), &self);
     }
+    if (reason == DLL_PROCESS_DETACH && reserved) orv::LeaveHostedStartToProcessEnd();
     if (reason == DLL_THREAD_DETACH || reason == DLL_PROCESS_DETACH)
         orv::ReleaseThreadFailure(reason == DLL_PROCESS_DETACH);
     return TRUE;
