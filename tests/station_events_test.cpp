@@ -14,6 +14,7 @@
 
 #include <rapidjson/document.h>
 
+#include "orv_sim.h"
 #include "orv_wireless.h"
 #include "sim_test.h"
 
@@ -143,6 +144,41 @@ TEST_F(Events, EveryKindOfChange) {
     ASSERT_EQ(events.size(), 6u);
     EXPECT_NE(events[2].find("\"interfaceGuid\": \"{00000000-0000-0000-0000-0000000000B2}\""), std::string::npos);
     EXPECT_NE(events[4].find("\"interfaceGuid\": \"{00000000-0000-0000-0000-0000000000A1}\""), std::string::npos);
+    EXPECT_EQ(OrvWifiUnregisterEventCallback(Record, &r), ORV_STATUS_SUCCESS);
+}
+
+// The same changes through the plain C control API, which also notifies interfaces added and
+// removed and the networks an interface sees changing.
+TEST_F(Events, TheCControlApiRaisesEachChange) {
+    Received r;
+    ASSERT_EQ(OrvWifiRegisterEventCallback(Record, &r), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimStartScan(kGuid), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimCompleteScan(kGuid, nullptr), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimConnect(kGuid, "Home"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimSetSignalQuality(kGuid, 61), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimDisconnect(kGuid), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimAddNetwork(kGuid, R"({"ssid": "Cafe"})"), ORV_STATUS_SUCCESS);
+    const char* other = "{00000000-0000-0000-0000-0000000000A1}";
+    EXPECT_EQ(OrvSimAddInterface(R"({"guid": "{00000000-0000-0000-0000-0000000000A1}"})"), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimRemoveInterface(other), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvSimSetHardwareRadio(kGuid, 0, 0), ORV_STATUS_SUCCESS);  // not an event of ours
+    // Refusals.
+    EXPECT_EQ(OrvSimConnect(kGuid, "No such profile"), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(OrvSimStartScan(other), ORV_STATUS_NOT_FOUND);
+    EXPECT_EQ(OrvSimDisconnect("not a GUID"), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(OrvSimSetSignalQuality(kGuid, 101), ORV_STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(OrvSimSetHardwareRadio(kGuid, 1, 1), ORV_STATUS_NOT_FOUND);
+    OrvSimWaitForWlanNotifications();
+    EXPECT_EQ(Summaries(r.Take()), (std::vector<std::string>{
+                                       "scan_complete",
+                                       "connecting Home/Home",
+                                       "connected Home/Home",
+                                       "signal_quality quality 61",
+                                       "disconnected Home/Home",
+                                       "network_list_changed",
+                                       "interface_added",
+                                       "interface_removed",
+                                   }));
     EXPECT_EQ(OrvWifiUnregisterEventCallback(Record, &r), ORV_STATUS_SUCCESS);
 }
 
