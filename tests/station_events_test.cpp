@@ -7,6 +7,7 @@
 // .../ns-wlanapi-wlan_connection_notification_data.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -265,12 +266,17 @@ TEST_F(Events, ACallbackUnregistersItselfOrAnotherInsideADelivery) {
 
 // A callback in progress: unregistering it from another thread returns once it has returned.
 struct Blocking {
-    std::atomic<bool> entered{false}, release{false}, returned{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, release = false, returned = false;
 };
 void ORV_CALL BlockUntilReleased(const char*, void* context) {
     auto& b = *static_cast<Blocking*>(context);
-    if (b.entered.exchange(true)) return;
-    while (!b.release) std::this_thread::yield();
+    std::unique_lock lock(b.mutex);
+    if (b.entered) return;  // only the first call blocks
+    b.entered = true;
+    b.changed.notify_all();
+    b.changed.wait(lock, [&] { return b.release; });
     b.returned = true;
 }
 
@@ -279,25 +285,30 @@ TEST_F(Events, UnregisteringWaitsForTheCallInProgress) {
     ASSERT_EQ(OrvWifiRegisterEventCallback(BlockUntilReleased, &b), ORV_STATUS_SUCCESS);
     ASSERT_TRUE(sim::RequestWlanScan(kGuid));
     ASSERT_TRUE(sim::CompleteWlanScan(kGuid));
-    ASSERT_TRUE(WaitUntil([&] { return b.entered.load(); }));
+    {
+        std::unique_lock lock(b.mutex);
+        ASSERT_TRUE(b.changed.wait_for(lock, kHangGuard, [&] { return b.entered; }));
+    }
     bool returnedFirst = false;
     OrvStatus status = ORV_STATUS_ERROR;
     std::thread t([&] {
         status = OrvWifiUnregisterEventCallback(BlockUntilReleased, &b);
+        std::lock_guard lock(b.mutex);
         returnedFirst = b.returned;
     });
-    // Once the pair is out of the list (it can be registered again), its call is still running.
-    Blocking probe;
-    ASSERT_TRUE(WaitUntil([&] {
-        if (OrvWifiRegisterEventCallback(BlockUntilReleased, &probe) != ORV_STATUS_SUCCESS) return false;
-        return true;
-    }));
-    b.release = true;
+    // Once the pair is out of the list (it can be registered again), unregistering is waiting
+    // for the call, which is still running.
+    ASSERT_TRUE(WaitUntil([&] { return OrvWifiRegisterEventCallback(BlockUntilReleased, &b) == ORV_STATUS_SUCCESS; }));
+    {
+        std::lock_guard lock(b.mutex);
+        EXPECT_FALSE(b.returned);
+        b.release = true;
+        b.changed.notify_all();
+    }
     t.join();
     EXPECT_EQ(status, ORV_STATUS_SUCCESS);
     EXPECT_TRUE(returnedFirst) << "unregistering returned while the callback still ran";
-    probe.entered = true;  // so that it does not block
-    EXPECT_EQ(OrvWifiUnregisterEventCallback(BlockUntilReleased, &probe), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiUnregisterEventCallback(BlockUntilReleased, &b), ORV_STATUS_SUCCESS);
 }
 
 }  // namespace
