@@ -18,4 +18,9 @@ FARPROC FindWlanExport(Machine& m, std::string_view name);
 // for all of them when the scenario's hosted network has `functions` false.
 FARPROC FindHostedExport(Machine& m, std::string_view name);
 
+// The system's English text of a Win32 error code the services answer with, without the line
+// break FormatMessageW adds; null for another code (kernel32/error_texts.cpp, built on Windows
+// too).
+const char* SystemErrorText(DWORD code);
+
 }  // namespace orv::sim
