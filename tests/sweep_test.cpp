@@ -76,7 +76,19 @@ std::vector<ExportCase> Cases() {
                                           ORV_STATUS_INVALID_PARAMETER};
     const std::vector<OrvStatus> profileList{ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND,
                                              ORV_STATUS_INVALID_PARAMETER};
+    const std::string accessPoints = ScenarioFile("station-access-points.json");
     return {
+        {"OrvWifiGetBssListJSONInfo", accessPoints, found,
+         [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, nullptr, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiGetBssListJSONInfo_ssid", accessPoints, found,
+         [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, "Home", reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiGetRadioStateJSONInfo", accessPoints, profileList,
+         [wifi](void** out) { return OrvWifiGetRadioStateJSONInfo(wifi, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiSetRadioState", accessPoints, guidAction,
+         [wifi](void**) { return OrvWifiSetRadioState(wifi, 1); }, nullptr},
         {"OrvWifiScan", stored, guidAction, [wifi](void**) { return OrvWifiScan(wifi, 60000); }, nullptr},
         {"OrvWifiConnectAndWait", stored, guidAction,
          [wifi](void**) { return OrvWifiConnectAndWait(wifi, "Home", 60000); }, nullptr},
@@ -124,7 +136,16 @@ std::vector<ExportCase> Cases() {
         {"OrvWifiGetAllConnJSONInfo", machine, found, Out(&OrvWifiGetAllConnJSONInfo), ReleaseJson},
         {"OrvHostedNetworkCreate", machine, successOrError, create, nullptr},
         {"OrvHostedNetworkCreate_active", hostedActive, successOrError, create, nullptr},
-        {"OrvHostedNetworkStart", machine, successOrError, action(&OrvHostedNetworkStart), nullptr},
+        // A start that is made lasts until Stop (WlanHostedNetworkStartUsing ties it to the
+        // session the library keeps): Stop gives it back, with no failure injected.
+        {"OrvHostedNetworkStart", machine, successOrError,
+         [](void**) {
+             OrvStatus status = OrvHostedNetworkStart();
+             sim::ClearFaults();
+             OrvHostedNetworkStop();
+             return status;
+         },
+         nullptr},
         {"OrvHostedNetworkStop_active", hostedActive, successOrError, action(&OrvHostedNetworkStop), nullptr},
         {"OrvHostedNetworkShareNet", machine, success, action(&OrvHostedNetworkShareNet), nullptr},
         {"OrvHostedNetworkGetInfo", machine, found, Out(&OrvHostedNetworkGetInfo),

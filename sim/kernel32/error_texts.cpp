@@ -3,6 +3,8 @@
 // Windows the machine answers the libraries' FormatMessageW with them too (sim/windows/imports.cpp),
 // so that a message reads the same on Linux, under Wine (whose texts differ: "Access denied." for
 // 5) and on Windows.
+#include <string>
+
 #include "sim/core/services.h"
 
 namespace orv::sim {
@@ -33,6 +35,7 @@ const Message kErrorTexts[] = {
     {1168, "Element not found."},
     {1206, "The network connection profile is corrupted."},
     {1460, "This operation returned because the timeout period expired."},
+    {1610, "The configuration data for this product is corrupt.  Contact your support personnel."},
     {5023, "The group or resource is not in the correct state to perform the requested operation."},
 };
 
@@ -42,6 +45,22 @@ const char* SystemErrorText(DWORD code) {
     for (const Message& m : kErrorTexts)
         if (m.code == code) return m.text;
     return nullptr;
+}
+
+int WriteSystemErrorText(const Machine& m, DWORD code, WCHAR* buffer, size_t units) {
+    const char* text = SystemErrorText(code);
+    if (!text) return -2;
+    // A machine without services because its scenario could not be read says so in every text,
+    // so that a library's last error names the cause rather than only the symptom (only when the
+    // buffer holds it: the text alone otherwise).
+    int n = -1;
+    if (!m.scenarioError.empty())
+        n = CopyToWide(std::string(text) +
+                           " (The simulated machine has no services: its scenario could not be read: " +
+                           m.scenarioError + ")\r\n",
+                       buffer, units);
+    if (n < 0) n = CopyToWide(std::string(text) + "\r\n", buffer, units);
+    return n;
 }
 
 }  // namespace orv::sim

@@ -1,8 +1,6 @@
 // The simulated system's FormatMessageW for Win32 error codes, with the texts the system gives
 // for them (in English, kernel32/error_texts.cpp), for the codes the simulated services answer
 // with.
-#include <string>
-
 #include "sim/core/services.h"
 
 ORV_SIM_PLATFORM_BEGIN
@@ -26,15 +24,15 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
         call.Return(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (const char* text = orv::sim::SystemErrorText(dwMessageId)) {
-        int n = orv::sim::CopyToWide(std::string(text) + "\r\n", lpBuffer, nSize);
-        if (n < 0) {
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            call.Return(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
-        }
+    int n = orv::sim::WriteSystemErrorText(call.machine(), dwMessageId, lpBuffer, nSize);
+    if (n >= 0) {
         call.Return(ERROR_SUCCESS);
         return static_cast<DWORD>(n);
+    }
+    if (n == -1) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        call.Return(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
     }
     SetLastError(317);  // ERROR_MR_MID_NOT_FOUND: the system has no text for the code
     call.Return(317);
