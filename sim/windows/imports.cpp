@@ -152,29 +152,6 @@ int WINAPI HookMultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multi, int 
     return call.Return(n);
 }
 
-// The system's message text, and, on a machine without services because its scenario could not
-// be read, the cause after it (as the machine's own FormatMessageW gives it on Linux), when the
-// caller's buffer holds it. Not traced or failed here: the system's function, as before.
-DWORD WINAPI HookFormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPWSTR buffer,
-                                DWORD size, va_list* arguments) {
-    DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
-    if (n == 0 || !(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) || !buffer)
-        return n;
-    std::string why;
-    {
-        std::lock_guard lock(Lock());
-        why = TheMachine().scenarioError;
-    }
-    if (why.empty()) return n;
-    std::wstring text(buffer, n);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    std::u16string note = Utf8ToUtf16(" (The simulated machine has no services: its scenario could not be read: " + why + ")\r\n");
-    text.append(note.begin(), note.end());
-    if (text.size() + 1 > size) return n;
-    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    return static_cast<DWORD>(text.size());
-}
-
 UINT WINAPI HookGetACP() {
     Call call("GetACP");
     return call.Return(call.machine().scenario.text.ansiCodePage);
@@ -208,24 +185,25 @@ HRESULT WINAPI HookIIDFromString(LPCOLESTR text, LPIID iid) {
 // ---- Messages
 
 // The texts of the codes the machine answers with are Windows' own, as the machine gives them on
-// Linux (Wine's differ); every other code and form is the system's.
+// Linux (Wine's differ), with the cause when the scenario could not be read; every other code
+// and form is the system's. Traced and failed as on Linux.
 DWORD WINAPI HookFormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language,
                                 LPWSTR buffer, DWORD size, va_list* arguments) {
     Call call("FormatMessageW");
     call.Num("dwFlags", flags).Num("dwMessageId", id);
     if (auto f = call.Fault()) return Failed(call, static_cast<DWORD>(*f), DWORD{0});
-    const char* text = SystemErrorText(id);
-    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) ||
-        !buffer || !text) {
-        DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
-        if (!n) return Failed(call, GetLastError(), DWORD{0});
-        call.Return(ERROR_SUCCESS);
-        return n;
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) && !(flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) && buffer) {
+        int n = WriteSystemErrorText(call.machine(), id, buffer, size);
+        if (n == -1) return Failed(call, ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+        if (n >= 0) {
+            call.Return(ERROR_SUCCESS);
+            return static_cast<DWORD>(n);
+        }
     }
-    int n = CopyToWide(std::string(text) + "\r\n", buffer, size);
-    if (n < 0) return Failed(call, ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+    DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
+    if (!n) return Failed(call, GetLastError(), DWORD{0});
     call.Return(ERROR_SUCCESS);
-    return static_cast<DWORD>(n);
+    return n;
 }
 
 // ---- COM and the Windows Runtime
@@ -292,7 +270,6 @@ const Hook kHooks[] = {
     {"AreFileApisANSI", Address(HookAreFileApisANSI)},
     {"StringFromGUID2", Address(HookStringFromGUID2)},
     {"IIDFromString", Address(HookIIDFromString)},
-    {"FormatMessageW", Address(HookFormatMessageW)},
     {"CoGetApartmentType", Address(HookCoGetApartmentType)},
     {"RoInitialize", Address(HookRoInitialize)},
     {"RoUninitialize", Address(HookRoUninitialize)},
