@@ -26,6 +26,12 @@ TARGETS = {
 MAX_GROWTH = 1.05
 
 
+def is_object(path, name):
+    """Whether path is the shared object name, by its versioned file names too (libX.so.0.1)."""
+    base = os.path.basename(path)
+    return base == name or base.startswith(name + ".")
+
+
 def read_dump(path, sim_object):
     """(trigger, total, simulator inclusive, platform calls) of one callgrind dump."""
     names = {}  # compressed names: (kind, id) -> name
@@ -46,7 +52,7 @@ def read_dump(path, sim_object):
             line = line.rstrip("\n")
             if pending_call is not None:
                 cost = int(line.split()[1]) if len(line.split()) > 1 else 0
-                if os.path.basename(ob) != sim_object and os.path.basename(cob or ob) == sim_object:
+                if not is_object(ob, sim_object) and is_object(cob or ob, sim_object):
                     sim += cost
                     calls += pending_call
                 pending_call, cob = None, ""

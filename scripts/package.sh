@@ -7,6 +7,8 @@
 #                                   DLLs), README.md, LICENSE
 #   orv-VERSION-linux-x64.tar.gz    the same for Linux, whose libraries talk to the simulated
 #                                   machine (lib/libOrvSim.so)
+# Each holds python/, the Python package's wheel of its platform with the libraries inside
+# (scripts/wheel.sh).
 #   bash scripts/package.sh [windows|linux|all]      (default: all)
 # Release builds are made in build/package-windows and build/package-linux; ORV_WINDOWS_BUILD
 # and ORV_LINUX_BUILD name an existing build folder to package instead.
@@ -42,6 +44,8 @@ if [ "$what" != linux ]; then
     fi
     name=orv-$version-windows-x64
     dir=$(stage "$windows" "$name")
+    bash scripts/deps.sh python3 python3-setuptools python3-wheel python3-pip
+    bash scripts/wheel.sh "$dir" "$dir/python" >/dev/null
     if cmake --install "$windows" --component simulator --prefix "$dir/sim" >/dev/null 2>&1 &&
        [ -n "$(ls -A "$dir/sim" 2>/dev/null)" ]; then :; else rm -rf "$dir/sim"; fi
     for f in lib/Orv_wireless.lib lib/Vorsk.lib; do
@@ -60,7 +64,9 @@ if [ "$what" != windows ]; then
         build "$linux" -DORV_BUILD_TESTS=OFF
     fi
     name=orv-$version-linux-x64
-    stage "$linux" "$name" >/dev/null
+    dir=$(stage "$linux" "$name")
+    bash scripts/deps.sh python3 python3-setuptools python3-wheel python3-pip
+    bash scripts/wheel.sh "$dir" "$dir/python" >/dev/null
     tar -C "$dist/stage" --owner=0 --group=0 -czf "$dist/$name.tar.gz" "$name"
     echo "$dist/$name.tar.gz"
 fi

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build-essential cmake rapidjson-dev libgtest-dev googletest libpugixml-dev \
     librapidxml-dev g++-mingw-w64-x86-64-posix wine wine64 iproute2 python3 python3-pytest \
-    python3-setuptools python3-pip clang lld llvm zip pkgconf valgrind
+    python3-setuptools python3-wheel python3-pip python3-venv python3-mypy clang lld llvm zip pkgconf valgrind
 jobs=$(nproc)
 
 # The include graph first (the libraries' and, through it, the simulator's): it needs no build.

@@ -339,13 +339,16 @@ TEST_F(Connections, DefaultRouteFromTheFirstRowWithDestinationZero) {
         const char* defaultUuid;  // null: none
     };
     const Case cases[] = {
-        {R"([{"destination":"0.0.0.0","ifIndex":12},{"destination":"0.0.0.0","ifIndex":9}])", kEthernet},
+        {R"([{"destination":"0.0.0.0","ifIndex":12},{"destination":"0.0.0.0","ifIndex":7}])", kEthernet},
         // The mask is not looked at.
         {R"([{"destination":"0.0.0.0","mask":"255.255.255.255","ifIndex":12}])", kEthernet},
-        {R"([{"destination":"10.0.0.0","mask":"255.0.0.0","ifIndex":9}])", nullptr},
+        {R"([{"destination":"10.0.0.0","mask":"255.0.0.0","ifIndex":7}])", nullptr},
         {R"([])", nullptr},
-        // A's IPv4 index is 7, but its index is its IPv6 one.
-        {R"([{"destination":"0.0.0.0","ifIndex":7}])", nullptr},
+        // The forwarding table describes IPv4 routes, so its dwForwardIfIndex is an IPv4 interface
+        // index (Microsoft Learn, "MIB_IPFORWARDROW structure (ipmib.h)"): A's is 7, though the
+        // index it reports is its IPv6 one, 9; and 9 is no adapter's IPv4 index.
+        {R"([{"destination":"0.0.0.0","ifIndex":7}])", kWifi},
+        {R"([{"destination":"0.0.0.0","ifIndex":9}])", nullptr},
     };
     for (const Case& c : cases) {
         std::string s = ScenarioFile("connections-machine.json");
@@ -1026,7 +1029,7 @@ TEST_F(Connections, SimulatedForwardTableMaskAndAddressText) {
     ASSERT_EQ(GetIpForwardTable(table, &size, TRUE), NO_ERROR);  // sorted by destination
     ASSERT_EQ(table->dwNumEntries, 3u);
     EXPECT_EQ(table->table[0].dwForwardDest, 0u);
-    EXPECT_EQ(table->table[0].dwForwardIfIndex, 9u);
+    EXPECT_EQ(table->table[0].dwForwardIfIndex, 7u);
     EXPECT_EQ(table->table[1].dwForwardIfIndex, 12u);
     EXPECT_EQ(table->table[2].dwForwardDest, 0x0001A8C0u);  // 192.168.1.0, network byte order
     EXPECT_EQ(sim::Trace("GetIpForwardTable").back().Member("bOrder"), "true");

@@ -536,6 +536,21 @@ TEST_F(Gpio, AChangeDeliveredAfterUnregisteringCallsNothing) {
     EXPECT_EQ(sim::CallCount("GpioPinValueChangedEventArgs.Edge"), 2u);  // the handler ran twice
 }
 
+// Each change on a thread of its own, raised far faster than delivered: every change arrives,
+// in order, and the time taken grows with their number, not its square (4,000 changes took
+// minutes when every waiting thread looked through the whole queue at every step; the test
+// process's time limit is the guard).
+TEST_F(Gpio, ThousandsOfChangesOnThreadsOfTheirOwnArriveInOrder) {
+    Load(R"({"gpio": {"controller": true, "pinCount": 8, "eventThreads": "new"}})");
+    Recorder r;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    constexpr int kChanges = 4000;
+    for (int i = 1; i <= kChanges; ++i) ASSERT_TRUE(sim::SetGpioPinLevel(0, i % 2));
+    std::vector<Change> changes = r.Take();
+    ASSERT_EQ(changes.size(), size_t{kChanges});
+    for (int i = 0; i < kChanges; ++i) ASSERT_EQ(changes[i].edge, (i + 1) % 2) << i;
+}
+
 TEST_F(Gpio, RegisteringTwiceKeepsTheFirstCallback) {
     Recorder first, second;
     ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &first), ORV_STATUS_SUCCESS);

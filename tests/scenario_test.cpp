@@ -330,7 +330,8 @@ int RunTool(const std::string& environment, const std::string& arguments, std::s
 std::string ScenarioPath(const std::string& name) { return std::string(ORV_TEST_SCENARIOS) + "/" + name; }
 
 // orv doctor: every check holds on the built-in machine; each doctor-*.json scenario makes the
-// check it is named after fail, with what to do, and only that one (and those that depend on it).
+// check it is named after fail, with what to do, and only that one (and those that depend on it),
+// or, for what a machine may lack by its make, reports it as not present without failing.
 TEST(Tool, DoctorNamesWhatIsWrongAndWhatToDo) {
     std::string out, err;
     ASSERT_EQ(RunTool("", "doctor", out, err), 0) << out << err;
@@ -338,25 +339,31 @@ TEST(Tool, DoctorNamesWhatIsWrongAndWhatToDo) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"doctor-no-wlan-service.json",
-         {"FAIL  WLAN service: not reachable (WlanOpenHandle: The service has not been started.)",
-          "FAIL  hosted network: cannot be read"}},
-        {"doctor-no-wifi-interface.json", {"FAIL  Wi-Fi interfaces: none\n"}},
+         {"FAIL        WLAN service: not reachable (WlanOpenHandle: The service has not been started.)",
+          "FAIL        hosted network: cannot be read"}},
+        {"doctor-no-wifi-interface.json", {"FAIL        Wi-Fi interfaces: none\n"}},
         {"doctor-location-off.json",
-         {"FAIL  network list: access denied (WlanGetAvailableNetworkList: Access is denied. Location access"}},
-        {"doctor-no-hosted-functions.json", {"FAIL  hosted network: the WLAN service has no hosted network functions"}},
-        {"doctor-hosted-not-allowed.json", {"FAIL  hosted network: not allowed"}},
-        {"doctor-no-bluetooth.json", {"FAIL  Bluetooth: no radio"}},
-        {"doctor-no-gpio.json", {"FAIL  GPIO controller: none"}},
+         {"FAIL        network list of Simulated 802.11ax Wi-Fi {6B29FC40-CA47-1067-B31D-00DD010662DA}: access "
+          "denied (WlanGetAvailableNetworkList: Access is denied. Location access"}},
+        {"doctor-no-hosted-functions.json",
+         {"FAIL        hosted network: the WLAN service has no hosted network functions"}},
+        {"doctor-hosted-not-allowed.json", {"FAIL        hosted network: not allowed"}},
+        {"doctor-no-bluetooth.json", {}},
+        {"doctor-no-gpio.json", {}},
     };
     for (const auto& [scenario, failures] : cases) {
         SCOPED_TRACE(scenario);
-        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath(scenario), "doctor", out, err), 1);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath(scenario), "doctor", out, err), failures.empty() ? 0 : 1);
         size_t failed = 0;
         for (size_t at = 0; (at = out.find("FAIL  ", at)) != std::string::npos; at += 6) ++failed;
         EXPECT_EQ(failed, failures.size()) << out;
         for (const std::string& f : failures) EXPECT_NE(out.find(f), std::string::npos) << out;
         EXPECT_EQ(err, "");
     }
+    EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-bluetooth.json"), "doctor", out, err), 0);
+    EXPECT_NE(out.find("\nnot present Bluetooth: no radio (or Bluetooth is turned off)\n"), std::string::npos) << out;
+    EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-gpio.json"), "doctor", out, err), 0);
+    EXPECT_NE(out.find("\nnot present GPIO controller: none"), std::string::npos) << out;
 }
 
 // The new station commands, and a failing command's reason on standard error.
@@ -369,8 +376,8 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
     EXPECT_EQ(RunTool(env, "connect " + guid + " 'Wrong key' --wait 60000", out, err), 1);
     EXPECT_EQ(err, "orv: connect: ERROR\n"
                    "orv: WlanConnect: The network key may be incorrect: the four-way handshake failed.\n");
-    // A manual scan that nobody completes: the wait ends at the time given.
-    EXPECT_EQ(RunTool(env, "scan " + guid + " --timeout 10", out, err), 1);
+    // A manual scan that nobody completes: the wait ends at the time given (exit status 4).
+    EXPECT_EQ(RunTool(env, "scan " + guid + " --timeout 10", out, err), 4);
     EXPECT_NE(err.find("orv: scan: ERROR\norv: This operation returned because the timeout period expired."),
               std::string::npos) << err;
     EXPECT_EQ(RunTool(env, "profiles " + guid, out, err), 0) << err;
@@ -381,7 +388,7 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
     EXPECT_EQ(out.rfind("[\n    {\n        \"name\": \"Home\",", 0), 0u) << out;
     EXPECT_EQ(RunTool(env, "profile delete " + guid + " Office", out, err), 0) << err;
     EXPECT_EQ(out, "profile Office deleted\n");
-    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Nothing", out, err), 1);
+    EXPECT_EQ(RunTool(env, "profile delete " + guid + " Nothing", out, err), 3);
     EXPECT_EQ(err, "orv: profile delete: NOT_FOUND\norv: WlanDeleteProfile: Element not found.\n");
     EXPECT_EQ(RunTool(env, "scan", out, err), 2);
     EXPECT_EQ(RunTool(env, "connect " + guid + " Home --wait soon", out, err), 2);
@@ -406,7 +413,7 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     };
     for (const auto& [path, what] : cases) {
         std::string err;
-        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 1);
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 3);  // NOT_FOUND
         EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what +
                            "\norv: Wi-Fi interfaces: NOT_FOUND\norv: WlanOpenHandle: The service has not been started.\n");
     }

@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "sim_test.h"
 
@@ -158,6 +161,292 @@ TEST(Tool, LostOutputIsAFailure) {
     }
 }
 
+// The commands `orv --help` lists, in its order.
+std::vector<std::string> Commands() {
+    std::istringstream lines(Tool("--help").out);
+    std::vector<std::string> names;
+    bool inList = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "commands:") inList = true;
+        else if (line.empty()) inList = false;
+        else if (inList && line.rfind("  ", 0) == 0 && line[2] != ' ' && line[2] != '-')
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    return names;
+}
+
+// A scenario of two Wi-Fi interfaces, the first one's scans never ending, its networks named in
+// characters of one, two and no columns; no Bluetooth radio, no GPIO controller.
+const char* const kTwoInterfaces = R"({
+  "wlan": { "interfaces": [
+    { "guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "description": "First", "scan": { "manual": true },
+      "networks": [ { "ssid": "\u6771\u4eac\u30bf\u30ef\u30fc", "signalQuality": 80 },
+                    { "ssid": "Cafe\u0301", "signalQuality": 70 }, { "ssid": "plain", "signalQuality": 60 } ] },
+    { "guid": "{3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E}", "description": "Second" } ],
+    "hosted": { "state": 1, "enabled": true } } })";
+
+// Every command answers `orv NAME --help` with its usage, its help and the exit statuses, exit
+// status 0, whatever else is on the line.
+TEST(Tool, EveryCommandHasItsHelp) {
+    std::vector<std::string> commands = Commands();
+    ASSERT_GE(commands.size(), 11u);
+    for (const std::string& name : commands) {
+        SCOPED_TRACE(name);
+        for (const std::string& arguments : {name + " --help", name + " -h", name + " nosuch --json --help"}) {
+            ToolRun r = Tool(arguments);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind("usage: orv " + name + " ", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find("\n  4  timed out: a wait ran out of time\n"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    ToolRun help = Tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("exit status:\n  0  success\n  1  the call failed or was refused, or the output could "
+                            "not be written\n  2  usage: the command line is not one the command takes\n  3  not "
+                            "found: "),
+              std::string::npos) << help.out;
+}
+
+// The exit status tells success, failure, usage, not found and a timeout apart.
+TEST(Tool, ExitStatuses) {
+    const std::string scenario = TempPath("scenario.json"), input = TempPath("input");
+    WriteFile(scenario, kTwoInterfaces);
+    WriteFile(input, "short\n");
+    const std::string two = "ORV_SIM_SCENARIO=" + scenario;
+    const struct {
+        std::string arguments, environment;
+        int status;
+    } cases[] = {
+        {"interfaces", "", 0},
+        {std::string("networks ") + kGuid, "", 0},
+        {"nosuch", "", 2},
+        {"networks", "", 2},
+        {"gpio get", "", 2},
+        {"connections {00000000-0000-0000-0000-000000000000}", "", 3},
+        {std::string("profile delete ") + kGuid + " NoSuchProfile", "", 3},
+        {"bluetooth", two, 3},
+        {std::string("scan ") + kGuid + " --timeout 50", two, 4},
+        {std::string("scan ") + kGuid + " --timeout 50 --json", two, 4},
+        {"hosted create Spot", "", 1},  // a passphrase of 5 bytes is refused
+        {"gpio count", two, 1},
+        {std::string("connect ") + kGuid + " NoSuchProfile", "", 1},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = Tool(c.arguments, input, c.environment);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err, "") << c.arguments;
+            EXPECT_EQ(r.out, "") << c.arguments;
+        }
+    }
+    std::remove(scenario.c_str());
+    std::remove(input.c_str());
+}
+
+// With --json every command prints exactly one JSON document (a watch: one object per line) and
+// nothing else; every command of `orv --help` has a form here.
+TEST(Tool, EveryCommandPrintsJson) {
+    const std::string input = TempPath("input"), guid = kGuid;
+    WriteFile(input, "secret-passphrase\n");
+    const std::string forms[] = {
+        "", "interfaces", "networks " + guid, "scan " + guid, "profiles " + guid, "profile " + guid + " FastLane",
+        "profile delete " + guid + " Home", "connect " + guid + " Home", "connect " + guid + " Home --wait 5000",
+        "disconnect " + guid, "connections", "connections " + guid, "connections --wifi", "bluetooth",
+        "hosted create Spot", "hosted start", "hosted stop", "hosted info", "gpio count", "gpio get 4",
+        "gpio set 4 1", "gpio mode 4", "gpio mode 4 Output", "gpio debounce 4", "gpio debounce 4 25",
+        "doctor",
+    };
+    std::set<std::string> covered;
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        ToolRun r = Tool(form + " --json", input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        rapidjson::Document doc;
+        doc.Parse(r.out.c_str());
+        EXPECT_FALSE(doc.HasParseError()) << r.out;  // one document: anything after it is an error
+        EXPECT_TRUE(doc.IsObject() || doc.IsArray()) << r.out;
+        covered.insert(form.substr(0, form.find(' ')));
+    }
+    for (const std::string& name : Commands()) EXPECT_TRUE(covered.count(name)) << name << " has no --json form here";
+
+    // The documents the tool composes.
+    rapidjson::Document overview;
+    overview.Parse(Tool("--json").out.c_str());
+    ASSERT_TRUE(overview.IsObject());
+    for (const char* member : {"interfaces", "networks", "connections", "bluetooth", "hosted", "gpio"})
+        EXPECT_TRUE(overview.HasMember(member)) << member;
+    EXPECT_EQ(overview["gpio"]["pins"].GetInt(), 28);
+    EXPECT_STREQ(overview["networks"][0]["guid"].GetString(), kGuid);
+    EXPECT_STREQ(overview["networks"][0]["networks"][0]["ssid"].GetString(), "FastLane");
+    // Without a UUID, every adapter's objects of the connection document, in the records' order.
+    rapidjson::Document all;
+    all.Parse(Tool("connections --json").out.c_str());
+    ASSERT_TRUE(all.IsArray());
+    std::string uuids;
+    for (const auto& adapter : all.GetArray()) uuids += std::string(adapter["UUID"].GetString()) + " ";
+    EXPECT_EQ(uuids, "{6B29FC40-CA47-1067-B31D-00DD010662DA} {1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9} "
+                     "{3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E} {9E8D7C6B-5A49-4837-A625-14F3E2D1C0B0} ");
+    EXPECT_EQ(Tool("gpio mode 4 Output --json").out, "{\n    \"pin\": 4,\n    \"mode\": 1,\n    \"name\": \"Output\"\n}\n");
+    // A watch of nothing that changes: no line at all.
+    ToolRun watch = Tool("gpio watch 4 --seconds 0 --json");
+    EXPECT_EQ(watch.status, 0) << watch.err;
+    EXPECT_EQ(watch.out, "");
+    std::remove(input.c_str());
+}
+
+// The tool's version and each library's, from the file the loader mapped (its soname version).
+TEST(Tool, VersionNamesEachLibrary) {
+    ToolRun r = Tool("--version");
+    EXPECT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    std::string tool, wireless, gpio;
+    lines >> tool >> tool >> wireless >> wireless >> gpio >> gpio;
+    EXPECT_EQ(r.out, "orv " + tool + "\nOrv_wireless " + tool + "\nVorsk " + tool + "\n");
+}
+
+// The doctor checks the network list of every interface, and a machine without a Bluetooth
+// radio or a GPIO controller (as most PCs) is no failure: those are "not present".
+TEST(Tool, DoctorReportsWhatIsAbsentAsNotPresent) {
+    const std::string scenario = TempPath("scenario.json");
+    WriteFile(scenario, R"({ "wlan": { "interfaces": [
+        { "guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "description": "First" },
+        { "guid": "{3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E}", "description": "Second" } ],
+        "hosted": { "state": 1, "enabled": true } } })");
+    ToolRun r = Tool("doctor", "/dev/null", "ORV_SIM_SCENARIO=" + scenario);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "ok          WLAN service: reachable\n"
+              "ok          Wi-Fi interfaces: 2 (First, Second)\n"
+              "ok          network list of First {6B29FC40-CA47-1067-B31D-00DD010662DA}: readable, no network in range\n"
+              "ok          network list of Second {3C1D5E7A-9B2F-4A6C-8D0E-1F2A3B4C5D6E}: readable, no network in range\n"
+              "ok          hosted network: allowed, idle\n"
+              "not present Bluetooth: no radio (or Bluetooth is turned off)\n"
+              "not present GPIO controller: none (GPIO needs a board with a GPIO controller and its driver)\n");
+    rapidjson::Document doc;
+    doc.Parse(Tool("doctor --json", "/dev/null", "ORV_SIM_SCENARIO=" + scenario).out.c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_TRUE(doc["ok"].GetBool());
+    EXPECT_EQ(doc["checks"].Size(), 7u);
+    EXPECT_STREQ(doc["checks"][6]["outcome"].GetString(), "not present");
+    // A failing check still fails it.
+    ToolRun location = Tool("doctor", "/dev/null", std::string("ORV_SIM_SCENARIO=") + ORV_TEST_SCENARIOS + "/doctor-location-off.json");
+    EXPECT_EQ(location.status, 1);
+    EXPECT_NE(location.out.find("\nFAIL        network list of "), std::string::npos) << location.out;
+    std::remove(scenario.c_str());
+}
+
+// The network table lines its columns up by the columns a terminal shows: a wide character
+// takes two, a combining mark none.
+TEST(Tool, NetworkTableAlignsByDisplayWidth) {
+    const std::string scenario = TempPath("scenario.json");
+    WriteFile(scenario, kTwoInterfaces);
+    ToolRun r = Tool(std::string("networks ") + kGuid, "/dev/null", "ORV_SIM_SCENARIO=" + scenario);
+    EXPECT_EQ(r.out,
+              "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC" + std::string(22, ' ') +
+                  "  80%  -60 dBm  802.11 Open / None\n"
+              "Cafe\xCC\x81" + std::string(28, ' ') + "  70%  -65 dBm  802.11 Open / None\n"
+              "plain" + std::string(27, ' ') + "  60%  -70 dBm  802.11 Open / None\n");
+    std::remove(scenario.c_str());
+}
+
+// A secret without a line break (an endless input) is refused once the limit is passed: the
+// tool reads 1026 bytes (the limit, a carriage return's room and the byte that passes it),
+// calls nothing, and ends at once.
+TEST(Tool, EndlessSecretIsRefusedAtTheLimit) {
+    const std::string input = TempPath("input"), trace = TempPath("trace.jsonl");
+    WriteFile(input, std::string(5000, 'x'));
+    for (const std::string& source : {input, std::string("/dev/zero")}) {
+        SCOPED_TRACE(source);
+        int fd = ::open(source.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::remove(trace.c_str());
+        std::string err = TempPath("err");
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(fd, 0);
+            int null = ::open("/dev/null", O_WRONLY);
+            int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(null, 1);
+            ::dup2(errFd, 2);
+            ::setenv("ORV_SIM_TRACE", trace.c_str(), 1);
+            ::execl(ORV_TOOL, ORV_TOOL, "profile", kGuid, "FastLane", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The hang guard: far above any run, it only ends a tool that reads for ever.
+        int status = 0;
+        auto start = std::chrono::steady_clock::now();
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the tool was still reading after 60 s";
+                break;
+            }
+            ::usleep(1000);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(ReadAll(err), "orv: the password is longer than 1024 bytes; nothing was changed\n");
+        if (source == input) {
+            EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 1026);
+        }
+        EXPECT_EQ(ReadAll(trace).find("WlanSetProfile"), std::string::npos);
+        ::close(fd);
+        std::remove(err.c_str());
+    }
+    // At the limit exactly, with or without a carriage return before the break, it is taken.
+    for (const std::string& line : {std::string(1024, 'k') + "\n", std::string(1024, 'k') + "\r\n"}) {
+        WriteFile(input, line);
+        ToolRun r = Tool("hosted create Spot", input);
+        EXPECT_NE(r.err.find("INVALID_PARAMETER"), std::string::npos) << r.err;  // 1024 bytes: too long a key
+        EXPECT_EQ(r.err.find("longer than 1024"), std::string::npos) << r.err;
+    }
+    std::remove(input.c_str());
+    std::remove(trace.c_str());
+}
+
+// The manual page describes every command `orv --help` lists, and the exit statuses.
+TEST(Tool, ManualPageNamesEveryCommand) {
+    const std::string page = ReadAll(std::string(ORV_TEST_SCENARIOS) + "/../../docs/orv.1");
+    ASSERT_NE(page, "");
+    for (const std::string& name : Commands()) {
+        bool found = false;
+        for (const char* macro : {"\n.B ", "\n.BI ", "\n.BI \""})
+            found = found || page.find(macro + name + " ") != std::string::npos ||
+                    page.find(macro + name + "\n") != std::string::npos;
+        EXPECT_TRUE(found) << "docs/orv.1 has no entry for " << name;
+    }
+    EXPECT_NE(page.find(".SH EXIT STATUS\n.TP\n.B 0\nsuccess\n.TP\n.B 1\n"), std::string::npos);
+    EXPECT_NE(page.find(".B 4\ntimed out: a wait ran out of time\n"), std::string::npos);
+}
+
+// Bash completion, from what the tool says of itself: the commands, the words a command's forms
+// start with, its options, and GUIDs of interfaces and adapters.
+TEST(Tool, BashCompletion) {
+    const std::string script = std::string(ORV_TEST_SCENARIOS) + "/../../tools/orv.bash";
+    auto complete = [&](const std::string& words) {
+        const std::string out = TempPath("completion");
+        std::string command = "bash -c 'source " + script + "; COMP_WORDS=(" + ORV_TOOL + " " + words +
+                              "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orv; printf \"%s \" \"${COMPREPLY[@]}\"' >" + out;
+        int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << words;
+        std::string result = ReadAll(out);
+        std::remove(out.c_str());
+        return result;
+    };
+    std::string commands;
+    for (const std::string& name : Commands()) commands += name + " ";
+    EXPECT_EQ(complete("\"\""), commands + "--help --version --json ");
+    EXPECT_EQ(complete("gpio \"\""), "count get set mode debounce watch ");
+    EXPECT_EQ(complete("hosted s"), "start stop ");
+    EXPECT_EQ(complete("profile d"), "delete ");
+    EXPECT_EQ(complete("connect G P --w"), "--wait ");
+    EXPECT_EQ(complete("scan --"), "--json --timeout --help ");
+    EXPECT_EQ(complete("networks {6B"), "{6B29FC40-CA47-1067-B31D-00DD010662DA} ");
+}
+
 // ---- In a terminal.
 
 // The tool in a pseudo-terminal of its own, as a shell's foreground job: a session leader that
@@ -274,7 +563,7 @@ private:
     std::string output_;
 };
 
-const char* const kPrompt = "Passphrase (8 to 63 characters): ";
+const char* const kPrompt = "Passphrase (8 to 64 bytes): ";
 
 // At the prompt the echo is off, and it is on again however the prompt ends: Enter, Ctrl-C,
 // SIGTERM, a stop (Ctrl-Z: on while stopped, off again when continued). Ending it calls nothing.
@@ -325,6 +614,26 @@ TEST(Tool, TerminalIsRestoredOnEveryWayOutOfThePrompt) {
         EXPECT_EQ(t.NextEvent(), "exit 0");
         EXPECT_TRUE(t.Echo());
         EXPECT_EQ(HostedKey(trace), "second-part");
+    }
+    std::remove(trace.c_str());
+}
+
+// At a terminal a wait says what it waits for, for how long at most and how to stop it (off a
+// terminal it says nothing: EveryCommandPrintsJson and ExitStatuses see an empty stderr).
+TEST(Tool, WaitsSayWhatTheyWaitFor) {
+    const std::string trace = TempPath("trace.jsonl");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"scan", kGuid}, "orv: waiting up to 10 s for the scan to end (Ctrl-C stops)\r\n"},
+        {{"scan", kGuid, "--timeout", "2500"}, "orv: waiting up to 2500 ms for the scan to end (Ctrl-C stops)\r\n"},
+        {{"connect", kGuid, "Home", "--wait"}, "orv: waiting up to 30 s for the connection's outcome (Ctrl-C stops)\r\n"},
+        {{"gpio", "watch", "4", "--seconds", "0"},
+         "orv: watching pin 4 for level changes, each printed as it comes, for 0 s (Ctrl-C stops)\r\n"},
+    };
+    for (const auto& [arguments, notice] : cases) {
+        SCOPED_TRACE(notice);
+        Terminal t(arguments, trace);
+        EXPECT_EQ(t.NextEvent(), "exit 0");
+        EXPECT_NE(t.WaitFor(notice).find(notice), std::string::npos) << t.WaitFor(notice);
     }
     std::remove(trace.c_str());
 }

@@ -10,15 +10,12 @@ namespace {
 
 const char* Flag(uint8_t value, const char* text) { return value ? text : ""; }
 
-int Bluetooth(const Args& args) {
-    for (const auto& a : args)
-        if (a != "--json") return Usage("bluetooth");
-    if (HasFlag(args, "--json")) {
-        char* json = nullptr;
-        OrvStatus status = OrvGetBTJSONInfo(&json);
-        if (json) std::printf("%s\n", json);
-        OrvFreeWirelessJsonBuffer(json);
-        return Exit(status, "Bluetooth radios");
+int Bluetooth(const Args& args, bool json) {
+    if (!args.empty()) return Usage("bluetooth");
+    if (json) {
+        char* text = nullptr;
+        OrvStatus status = OrvGetBTJSONInfo(&text);
+        return PrintDocument(status, text, "Bluetooth radios");
     }
     BTRadioInfo* tree = nullptr;
     OrvStatus status = OrvGetBTInfo(&tree);
@@ -34,7 +31,14 @@ int Bluetooth(const Args& args) {
     return Exit(status, "Bluetooth radios");
 }
 
-void BluetoothOverview() {
+void BluetoothOverview(Json* json) {
+    if (json) {
+        char* text = nullptr;
+        OrvGetBTJSONInfo(&text);
+        json->SetDocument("bluetooth", text);
+        OrvFreeWirelessJsonBuffer(text);
+        return;
+    }
     std::printf("Bluetooth\n");
     BTRadioInfo* tree = nullptr;
     if (OrvGetBTInfo(&tree) != ORV_STATUS_SUCCESS) std::printf("  none\n");
@@ -52,9 +56,18 @@ void BluetoothOverview() {
 
 // 45: before the hosted network (50). Equal places would leave the order to the linker's order of
 // static initialization, which differs between the Linux and Windows builds.
-const bool registered = Register({"bluetooth", "[--json]",
-                                  "list the Bluetooth radios and the devices each knows", 45,
-                                  Bluetooth, BluetoothOverview});
+const bool registered = Register({
+    .name = "bluetooth",
+    .usage = "",
+    .summary = "list the Bluetooth radios and the devices each knows",
+    .help = "Prints each Bluetooth radio (address, name) and the devices it already knows (no\n"
+            "search is started): address, name, class of device, last seen and last used, and\n"
+            "whether it is authenticated, remembered, connected. Without a radio: exit status 3.\n"
+            "--json: the library's Bluetooth document.\n",
+    .order = 45,
+    .run = Bluetooth,
+    .overview = BluetoothOverview,
+});
 
 }  // namespace
 

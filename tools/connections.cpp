@@ -57,12 +57,31 @@ void PrintRecord(const ConnInfo& c) {
     }
 }
 
-int Connections(const Args& args) {
+// Every adapter's objects of the connection document, in one array: the document of each adapter
+// that the records list, in their order (an adapter gone since is left out).
+OrvStatus AllConnections(rapidjson::Document& all) {
+    all.SetArray();
+    ConnInfo* list = nullptr;
+    OrvStatus status = OrvWifiGetConnInfo("", &list);
+    for (const ConnInfo* c = list; c && status == ORV_STATUS_SUCCESS; c = c->next) {
+        char* text = nullptr;
+        OrvStatus one = OrvWifiGetConnJSONInfo(c->uuid ? c->uuid : "", &text);
+        rapidjson::Document doc(&all.GetAllocator());
+        if (text) doc.Parse(text);
+        OrvFreeWirelessJsonBuffer(text);
+        if (one != ORV_STATUS_NOT_FOUND) status = one;
+        if (one == ORV_STATUS_SUCCESS && !doc.HasParseError() && doc.IsArray())
+            for (auto& object : doc.GetArray()) all.PushBack(object, all.GetAllocator());
+    }
+    OrvWifiDestroyInfoObject(list);
+    return status;
+}
+
+int Connections(const Args& args, bool json) {
     std::string uuid;
-    bool json = false, wifi = false;
+    bool wifi = false;
     for (const auto& a : args) {
-        if (a == "--json") json = true;
-        else if (a == "--wifi") wifi = true;
+        if (a == "--wifi") wifi = true;
         else if (a.rfind("--", 0) == 0 || !uuid.empty()) return Usage("connections");
         else uuid = a;
     }
@@ -70,20 +89,18 @@ int Connections(const Args& args) {
         if (!uuid.empty()) return Usage("connections");
         char* text = nullptr;
         OrvStatus status = OrvWifiGetAllConnJSONInfo(&text);
-        if (text) std::printf("%s\n", text);
-        OrvFreeWirelessJsonBuffer(text);
-        return Exit(status, "Wi-Fi adapter connections");
+        return PrintDocument(status, text, "Wi-Fi adapter connections");
     }
     if (json) {
         if (uuid.empty()) {
-            std::fprintf(stderr, "orv connections: --json needs an adapter UUID (or use --wifi)\n");
-            return Usage("connections");
+            rapidjson::Document all;
+            OrvStatus status = AllConnections(all);
+            if (status == ORV_STATUS_SUCCESS) PrintJson(all);
+            return Exit(status, "network adapters");
         }
         char* text = nullptr;
         OrvStatus status = OrvWifiGetConnJSONInfo(uuid.c_str(), &text);
-        if (text) std::printf("%s\n", text);
-        OrvFreeWirelessJsonBuffer(text);
-        return Exit(status, "adapter connection");
+        return PrintDocument(status, text, "adapter connection");
     }
     ConnInfo* list = nullptr;
     OrvStatus status = OrvWifiGetConnInfo(uuid.c_str(), &list);
@@ -95,7 +112,13 @@ int Connections(const Args& args) {
     return Exit(status, uuid.empty() ? "network adapters" : "network adapter");
 }
 
-void ConnectionsOverview() {
+void ConnectionsOverview(Json* json) {
+    if (json) {
+        rapidjson::Document all;
+        if (AllConnections(all) == ORV_STATUS_SUCCESS) json->Set("connections", all);
+        else json->Set("connections", static_cast<const char*>(nullptr));
+        return;
+    }
     std::printf("Network adapters\n");
     ConnInfo* list = nullptr;
     if (OrvWifiGetConnInfo("", &list) != ORV_STATUS_SUCCESS) std::printf("  none\n");
@@ -111,10 +134,19 @@ void ConnectionsOverview() {
     std::printf("\n");
 }
 
-const bool registered =
-    Register({"connections", "[UUID] [--json] [--wifi]",
-              "network adapters, their addresses and Wi-Fi connections",
-              40, Connections, ConnectionsOverview});
+const bool registered = Register({
+    .name = "connections",
+    .usage = "[UUID] [--wifi]",
+    .summary = "network adapters, their addresses and Wi-Fi connections",
+    .help = "Prints the connection record of every network adapter, or of the one whose GUID is UUID:\n"
+            "index, name, description, type, MTU, state, addresses, gateways, DNS servers and, for a\n"
+            "Wi-Fi adapter, its connection. --json: the library's connection document of UUID, or\n"
+            "without UUID one array of every adapter's objects; --wifi: the library's document of\n"
+            "every Wi-Fi adapter (JSON with or without --json).\n",
+    .order = 40,
+    .run = Connections,
+    .overview = ConnectionsOverview,
+});
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // orv hosted create SSID | start | stop | info [--json]
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cli.h"
 #include "orv_wireless.h"
@@ -22,15 +23,11 @@ void PrintInfo(const HostedNetworkInfo& h, const char* indent) {
         std::printf("%sadapter %s (%s)\n", indent, Printable(c->friendlyName).c_str(), Printable(c->uuid).c_str());
 }
 
-int Info(const Args& args) {
-    for (size_t i = 1; i < args.size(); ++i)
-        if (args[i] != "--json") return Usage("hosted");
-    if (HasFlag(args, "--json")) {
-        char* json = nullptr;
-        OrvStatus status = OrvHostedNetworkGetJSONInfo(&json);
-        if (json) std::printf("%s\n", json);
-        OrvFreeWirelessJsonBuffer(json);
-        return Exit(status, "hosted network");
+int Info(bool json) {
+    if (json) {
+        char* text = nullptr;
+        OrvStatus status = OrvHostedNetworkGetJSONInfo(&text);
+        return PrintDocument(status, text, "hosted network");
     }
     HostedNetworkInfo* info = nullptr;
     OrvStatus status = OrvHostedNetworkGetInfo(&info);
@@ -39,27 +36,38 @@ int Info(const Args& args) {
     return Exit(status, "hosted network");
 }
 
-int Hosted(const Args& args) {
+int Hosted(const Args& args, bool json) {
     if (args.empty()) return Usage("hosted");
     const std::string& verb = args[0];
     if (verb == "create") {
         if (args.size() != 2) return Usage("hosted");
         // The passphrase comes from standard input or a prompt, never from the command line.
-        std::optional<std::string> key = ReadSecret("Passphrase (8 to 63 characters): ", "passphrase");
-        if (!key) return 1;
+        std::optional<std::string> key = ReadSecret("Passphrase (8 to 64 bytes): ", "passphrase");
+        if (!key) return kFailure;
         OrvStatus status = OrvHostedNetworkCreate(args[1].c_str(), key->c_str());
         WipeSecret(*key);
-        if (status == ORV_STATUS_SUCCESS)
-            std::printf("hosted network %s allowed and configured\n", Printable(args[1].c_str()).c_str());
-        return Exit(status, "hosted network create");
+        if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network create");
+        if (!json) std::printf("hosted network %s allowed and configured\n", Printable(args[1].c_str()).c_str());
+        return Done(json, Json().Set("ssid", args[1]).Set("allowed", true).Set("configured", true));
     }
-    if (verb == "start" && args.size() == 1) return Exit(OrvHostedNetworkStart(), "hosted network start");
-    if (verb == "stop" && args.size() == 1) return Exit(OrvHostedNetworkStop(), "hosted network stop");
-    if (verb == "info") return Info(args);
+    if ((verb == "start" || verb == "stop") && args.size() == 1) {
+        bool start = verb == "start";
+        OrvStatus status = start ? OrvHostedNetworkStart() : OrvHostedNetworkStop();
+        if (status != ORV_STATUS_SUCCESS) return Exit(status, start ? "hosted network start" : "hosted network stop");
+        return Done(json, Json().Set("hosted", start ? "started" : "stopped"));
+    }
+    if (verb == "info" && args.size() == 1) return Info(json);
     return Usage("hosted");
 }
 
-void HostedOverview() {
+void HostedOverview(Json* json) {
+    if (json) {
+        char* text = nullptr;
+        OrvHostedNetworkGetJSONInfo(&text);
+        json->SetDocument("hosted", text);
+        OrvFreeWirelessJsonBuffer(text);
+        return;
+    }
     std::printf("Hosted network\n");
     HostedNetworkInfo* info = nullptr;
     if (OrvHostedNetworkGetInfo(&info) != ORV_STATUS_SUCCESS) std::printf("  not available\n");
@@ -68,9 +76,21 @@ void HostedOverview() {
     std::printf("\n");
 }
 
-const bool registered = Register({"hosted", "create SSID|start|stop|info [--json]",
-                                  "configure, start, stop or show the hosted network", 50, Hosted,
-                                  HostedOverview});
+const bool registered = Register({
+    .name = "hosted",
+    .usage = "create SSID | start | stop | info",
+    .summary = "configure, start, stop or show the hosted network",
+    .help = "  create SSID  allow the hosted network and configure it with SSID and a passphrase of\n"
+            "               8 to 64 bytes, read from standard input (one line) or a prompt without\n"
+            "               echo, never from the command line; it is not started\n"
+            "  start, stop  start or stop it\n"
+            "  info         its state, settings, peers and carrying adapter\n"
+            "--json: info prints the library's hosted network document; create, start and stop an\n"
+            "object that says what was done.\n",
+    .order = 50,
+    .run = Hosted,
+    .overview = HostedOverview,
+});
 
 }  // namespace
 

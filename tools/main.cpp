@@ -2,26 +2,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 #include <string>
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
-#define isatty _isatty
-#define read _read
-#define STDIN_FILENO 0
 #else
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
+#include <dlfcn.h>
 #endif
 
-#include <rapidjson/document.h>
-
 #include "cli.h"
+#include "vorsk.h"
 
 namespace orv::cli {
 
@@ -32,16 +24,94 @@ std::vector<Command>& Commands() {
     return commands;
 }
 
+const Command* Find(const std::string& name) {
+    for (const Command& c : Commands())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+std::string Synopsis(const Command& c) { return std::string(c.name) + (*c.usage ? " " : "") + c.usage; }
+
+constexpr const char* kExitStatuses =
+    "exit status:\n"
+    "  0  success\n"
+    "  1  the call failed or was refused, or the output could not be written\n"
+    "  2  usage: the command line is not one the command takes\n"
+    "  3  not found: what was asked for is not there (no such interface, adapter, profile...)\n"
+    "  4  timed out: a wait ran out of time\n";
+
 void Help() {
-    std::printf("usage: orv [COMMAND [ARGS]]\n\n"
-                "Without a command, prints an overview of the machine.\n\ncommands:\n");
+    std::printf("usage: orv [--json]\n"
+                "       orv COMMAND [ARGS] [--json]\n"
+                "       orv COMMAND --help\n"
+                "       orv --version\n\n"
+                "Without a command, prints an overview of the machine. --json prints one JSON document\n"
+                "instead of text (a watch: one JSON object per line); orv COMMAND --help tells more.\n\n"
+                "commands:\n");
     for (const Command& c : Commands()) {
-        std::string synopsis = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
-        std::printf("  %-38s %s\n", synopsis.c_str(), c.summary);
+        std::string synopsis = Synopsis(c);
+        if (synopsis.size() > 38) std::printf("  %s\n  %-38s %s\n", synopsis.c_str(), "", c.summary);
+        else std::printf("  %-38s %s\n", synopsis.c_str(), c.summary);
     }
     std::printf("  %-38s %s\n", "--help", "this text");
-    std::printf("  %-38s %s\n", "--version", "the version of orv and the libraries it ships with");
-    std::printf("\nThe exit status is 0 when the call succeeded, 1 when it did not, 2 for a usage error.\n");
+    std::printf("  %-38s %s\n", "--version", "the version of orv and of each library it uses");
+    std::printf("\n%s", kExitStatuses);
+}
+
+void CommandHelp(const Command& c) {
+    std::printf("usage: orv %s [--json]\n\n%s.\n", Synopsis(c).c_str(), c.summary);
+    if (c.help && *c.help) std::printf("\n%s", c.help);
+    std::printf("\n%s", kExitStatuses);
+}
+
+// The version of the library that holds `function`: on Windows its DLL's version resource (the
+// file version, as the file's properties show it), elsewhere the version its file name carries
+// after the soname (libOrv_wireless.so.0.1.0: 0.1.0).
+std::string LibraryVersion(const void* function) {
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(function), &module))
+        return "unknown (its module cannot be found)";
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH) return "unknown (its file name cannot be read)";
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    std::string data(size, '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size == 0 || !GetFileVersionInfoW(path, 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) || !fixed ||
+        fixedSize < sizeof *fixed)
+        return "unknown (no version resource)";
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(fixed->dwFileVersionLS));
+#else
+    Dl_info info{};
+    if (!dladdr(function, &info) || !info.dli_fname) return "unknown (its file cannot be found)";
+    char* real = realpath(info.dli_fname, nullptr);
+    std::string file = real ? real : info.dli_fname;
+    std::free(real);
+    file = file.substr(file.rfind('/') + 1);
+    size_t so = file.find(".so.");
+    if (so == std::string::npos) return "unknown (" + file + " carries no version)";
+    return file.substr(so + 4);
+#endif
+}
+
+void Version() {
+    std::printf("orv %s\n", ORV_VERSION);
+    std::printf("Orv_wireless %s\n", LibraryVersion(reinterpret_cast<const void*>(&OrvGetWifiInterfaceInfo)).c_str());
+    std::printf("Vorsk %s\n", LibraryVersion(reinterpret_cast<const void*>(&VorskInitialize)).c_str());
+}
+
+int Overview(bool json) {
+    Json document;
+    for (const Command& c : Commands())
+        if (c.overview) c.overview(json ? &document : nullptr);
+    if (json) document.Print();
+    return kSuccess;
 }
 
 }  // namespace
@@ -54,298 +124,13 @@ bool Register(const Command& command) {
     return true;
 }
 
-LastError ReadLastError() {
-    LastError e;
-    char* json = nullptr;
-    if (OrvGetLastErrorJSONInfo(&json) != ORV_STATUS_SUCCESS || !json) return e;
-    rapidjson::Document doc;
-    doc.Parse(json);
-    OrvFreeWirelessJsonBuffer(json);
-    if (doc.HasParseError() || !doc.IsObject()) return e;
-    auto text = [&](const char* key) {
-        auto it = doc.FindMember(key);
-        return it != doc.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : std::string();
-    };
-    auto number = [&](const char* key) {
-        auto it = doc.FindMember(key);
-        return it != doc.MemberEnd() && it->value.IsUint() ? it->value.GetUint() : 0u;
-    };
-    e.found = true;
-    e.exportName = text("export");
-    e.call = text("call");
-    e.message = text("message");
-    e.result = number("result");
-    e.reason = number("reason");
-    return e;
-}
-
-int Exit(OrvStatus status, const char* what) {
-    if (status == ORV_STATUS_SUCCESS) return 0;
-    std::fprintf(stderr, "orv: %s: %s\n", what, StatusName(status));
-    // A Vorsk command calls no export of Orv_wireless, so this thread has no last error of it.
-    LastError e = ReadLastError();
-    if (e.found && !e.message.empty()) {
-        if (e.call.empty()) std::fprintf(stderr, "orv: %s\n", Printable(e.message.c_str()).c_str());
-        else std::fprintf(stderr, "orv: %s: %s\n", Printable(e.call.c_str()).c_str(), Printable(e.message.c_str()).c_str());
-    }
-    return 1;
-}
-
-std::string Printable(const char* text, const char* absent) {
-    if (!text) return absent;
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        auto next = static_cast<unsigned char>(p[1]);
-        bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;  // U+0080..U+009F
-        if (c == '\\' || c < 0x20 || c == 0x7F || c1) {
-            char hex[16];
-            if (c1) std::snprintf(hex, sizeof hex, "\\x%02X\\x%02X", c, next), ++p;
-            else std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += c == '\\' ? "\\\\" : hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-bool HasFlag(const Args& args, const char* flag) {
-    return std::find(args.begin(), args.end(), flag) != args.end();
-}
-
 int Usage(const char* name) {
-    for (const Command& c : Commands())
-        if (std::strcmp(c.name, name) == 0) {
-            std::fprintf(stderr, "usage: orv %s %s\n", c.name, c.usage);
-            return 2;
-        }
+    if (const Command* c = Find(name)) {
+        std::fprintf(stderr, "usage: orv %s [--json]\n(orv %s --help tells more)\n", Synopsis(*c).c_str(), c->name);
+        return kUsage;
+    }
     std::fprintf(stderr, "orv: unknown command '%s' (see orv --help)\n", Printable(name).c_str());
-    return 2;
-}
-
-void WipeSecret(std::string& secret) {
-    secret.resize(secret.capacity());
-    volatile char* p = secret.data();
-    for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
-
-namespace {
-
-// The longest secret read; room for it is reserved at once, so the text never moves and leaves
-// no copy behind.
-constexpr size_t kMaxSecret = 1024;
-#if defined(_WIN32)
-constexpr size_t kMaxSecretBytes = 3 * kMaxSecret;  // typed characters in UTF-8 at most
-#endif
-
-#if !defined(_WIN32)
-// While the prompt hides the echo, the signals that end or stop the tool restore the terminal
-// first; a stopped tool hides the echo again when it continues in the foreground.
-termios g_terminal;
-volatile sig_atomic_t g_echoHidden = 0;
-constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
-struct sigaction g_previous[std::size(kRestoringSignals)];
-
-void HideEcho() {
-    termios quiet = g_terminal;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-}
-
-void RestoreOnSignal(int signal) {
-    int savedErrno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
-    (void)!write(STDERR_FILENO, "\n", 1);
-    // The signal's own action, now: ends or stops the tool.
-    struct sigaction handler{}, byDefault{};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, &handler);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    // Continued after a stop.
-    sigprocmask(SIG_BLOCK, &only, nullptr);
-    sigaction(signal, &handler, nullptr);
-    if (g_echoHidden && tcgetpgrp(STDIN_FILENO) == getpgrp()) HideEcho();
-    errno = savedErrno;
-}
-
-class HiddenEcho {
-public:
-    HiddenEcho() {
-        if (tcgetattr(STDIN_FILENO, &g_terminal) != 0) return;
-        struct sigaction handler{};
-        handler.sa_handler = RestoreOnSignal;
-        sigemptyset(&handler.sa_mask);
-        for (int s : kRestoringSignals) sigaddset(&handler.sa_mask, s);
-        for (size_t i = 0; i < std::size(kRestoringSignals); ++i)
-            sigaction(kRestoringSignals[i], &handler, &g_previous[i]);
-        g_echoHidden = 1;
-        HideEcho();
-    }
-    ~HiddenEcho() {
-        if (!g_echoHidden) return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
-        g_echoHidden = 0;
-        for (size_t i = 0; i < std::size(kRestoringSignals); ++i)
-            sigaction(kRestoringSignals[i], &g_previous[i], nullptr);
-    }
-    HiddenEcho(const HiddenEcho&) = delete;
-    HiddenEcho& operator=(const HiddenEcho&) = delete;
-};
-#endif
-
-// One line of standard input, read a byte at a time past the C library's buffers; false when
-// the line is longer than kMaxSecret.
-bool ReadLine(std::string& line) {
-    bool fits = true;
-    for (char c; ;) {
-        auto n = read(STDIN_FILENO, &c, 1);
-#if !defined(_WIN32)
-        if (n < 0 && errno == EINTR) continue;  // a stop and a continue at the prompt
-#endif
-        if (n != 1 || c == '\n') break;
-        if (line.size() < kMaxSecret) line += c;
-        else fits = false;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return fits;
-}
-
-#if defined(_WIN32)
-// Ctrl-C or Ctrl-Break that the console turns into a control event (rather than a key, as
-// under Wine's terminal console): the tool ends at once, without a call.
-BOOL WINAPI CancelPrompt(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    static const char message[] = "\norv: cancelled, nothing was changed\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), message, sizeof message - 1, &written, nullptr);
-    ExitProcess(1);
-}
-
-// Keys at a console prompt, read as the console's key events: Enter ends it, Backspace deletes
-// the last character, Ctrl-C cancels; other control keys and the keys that type no character
-// (function and arrow keys) are dropped. Read as UTF-16 key events rather than with _getch, whose
-// 0x00/0xE0 prefixes of those keys cannot be told from a typed U+00E0 or code page byte 0xE0.
-// False when cancelled.
-bool ReadKeys(std::wstring& typed) {
-    struct CtrlHandler {
-        CtrlHandler() { SetConsoleCtrlHandler(CancelPrompt, TRUE); }
-        ~CtrlHandler() { SetConsoleCtrlHandler(CancelPrompt, FALSE); }
-    } cancels;
-    // Ctrl-C as a key, no echo, one key at a time; the console as it was afterwards.
-    struct RawConsole {
-        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD mode = 0;
-        bool saved = GetConsoleMode(in, &mode) != 0;
-        RawConsole() {
-            if (saved)
-                SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                              ENABLE_PROCESSED_INPUT));
-        }
-        ~RawConsole() {
-            if (saved) SetConsoleMode(in, mode);
-        }
-    } console;
-    for (;;) {
-        INPUT_RECORD record{};
-        DWORD count = 0;
-        if (!ReadConsoleInputW(console.in, &record, 1, &count) || count != 1) return true;
-        if (record.EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        wchar_t c = key.uChar.UnicodeChar;
-        // A character comes with its key going down, or one composed with Alt and the keypad
-        // with Alt going up.
-        if (!key.bKeyDown && !(key.wVirtualKeyCode == VK_MENU && c)) continue;
-        for (WORD n = key.wRepeatCount ? key.wRepeatCount : 1; n; --n) {
-            if (c == L'\r' || c == L'\n') return true;
-            if (c == 3) return false;
-            if (c == L'\b') {
-                // A whole character: a surrogate pair is one.
-                if (!typed.empty() && typed.back() >= 0xDC00 && typed.back() < 0xE000) typed.pop_back();
-                if (!typed.empty()) typed.pop_back();
-            } else if (c >= 0x20 && c != 0x7F && typed.size() <= kMaxSecret) {  // one more: too long
-                typed += c;
-            }
-        }
-    }
-}
-
-// The typed characters in the ANSI code page, in which the library reads a secret; false when
-// one has no exact form there.
-bool ToAnsiCodePage(std::wstring& typed, std::string& secret) {
-    if (typed.empty()) return true;
-    UINT ansi = GetACP();
-    BOOL lost = FALSE;
-    DWORD flags = ansi == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL* lostArgument = ansi == CP_UTF8 ? nullptr : &lost;
-    int units = static_cast<int>(typed.size());
-    int bytes = WideCharToMultiByte(CP_ACP, flags, typed.data(), units, nullptr, 0, nullptr, lostArgument);
-    if (bytes <= 0 || static_cast<size_t>(bytes) > secret.capacity() || lost) return false;
-    secret.resize(static_cast<size_t>(bytes));
-    return WideCharToMultiByte(CP_ACP, flags, typed.data(), units, secret.data(), bytes, nullptr,
-                               lostArgument) == bytes && !lost;
-}
-#endif
-
-}  // namespace
-
-std::optional<std::string> ReadSecret(const char* prompt, const char* what) {
-    std::string secret;
-#if defined(_WIN32)
-    secret.reserve(kMaxSecretBytes + 1);
-#else
-    secret.reserve(kMaxSecret + 1);
-#endif
-    bool terminal = isatty(STDIN_FILENO);
-    bool fits = true;
-    if (terminal) {
-#if defined(_WIN32)
-        std::fprintf(stderr, "%s", prompt);
-        std::fflush(stderr);
-        std::wstring typed;
-        typed.reserve(kMaxSecret + 1);
-        bool entered = ReadKeys(typed);
-        std::fprintf(stderr, "\n");
-        fits = typed.size() <= kMaxSecret;
-        bool converted = entered && fits && ToAnsiCodePage(typed, secret);
-        for (wchar_t& c : typed) *static_cast<volatile wchar_t*>(&c) = 0;
-        if (!converted) {
-            WipeSecret(secret);
-            if (!entered)
-                std::fprintf(stderr, "orv: cancelled, nothing was changed\n");
-            else if (!fits)
-                std::fprintf(stderr, "orv: the %s is longer than 1024 characters; nothing was changed\n", what);
-            else
-                std::fprintf(stderr, "orv: the %s has characters that the ANSI code page lacks; nothing was changed\n", what);
-            return std::nullopt;
-        }
-#else
-        {
-            HiddenEcho hidden;  // before the prompt shows, so that nothing typed is echoed
-            std::fprintf(stderr, "%s", prompt);
-            std::fflush(stderr);
-            fits = ReadLine(secret);
-        }
-        std::fprintf(stderr, "\n");
-#endif
-    } else {
-        fits = ReadLine(secret);
-    }
-    const char* refusal = !fits ? "is longer than 1024 bytes"
-                          : secret.find('\0') != std::string::npos ? "contains a NUL byte"
-                                                                    : nullptr;
-    if (refusal) {
-        WipeSecret(secret);
-        std::fprintf(stderr, "orv: the %s %s; nothing was changed\n", what, refusal);
-        return std::nullopt;
-    }
-    return secret;
+    return kUsage;
 }
 
 }  // namespace orv::cli
@@ -354,24 +139,32 @@ namespace {
 
 int RunCommand(int argc, char** argv) {
     using namespace orv::cli;
-    if (argc < 2) {
-        for (const Command& c : Commands())
-            if (c.overview) c.overview();
-        return 0;
+    Args args(argv + 1, argv + argc);
+    if (args.empty() || (args.size() == 1 && args[0] == "--json")) return Overview(!args.empty());
+    const std::string name = args[0];
+    args.erase(args.begin());
+    if (name == "--version" && args.empty()) {
+        Version();
+        return kSuccess;
     }
-    std::string name = argv[1];
-    if (name == "--version") {
-        std::printf("orv %s\n", ORV_VERSION);
-        return 0;
-    }
-    if (name == "--help" || name == "-h" || name == "help") {
+    if ((name == "--help" || name == "-h" || name == "help") && args.empty()) {
         Help();
-        return 0;
+        return kSuccess;
     }
-    for (const Command& c : Commands())
-        if (name == c.name) return c.run(Args(argv + 2, argv + argc));
-    std::fprintf(stderr, "orv: unknown command '%s' (see orv --help)\n", Printable(name.c_str()).c_str());
-    return 2;
+    const Command* command = Find(name);
+    if (!command) {
+        std::fprintf(stderr, "orv: unknown command '%s' (see orv --help)\n", Printable(name.c_str()).c_str());
+        return kUsage;
+    }
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        CommandHelp(*command);
+        return kSuccess;
+    }
+    auto json = std::remove(args.begin(), args.end(), "--json");
+    bool wantsJson = json != args.end();
+    args.erase(json, args.end());
+    return command->run(args, wantsJson);
 }
 
 }  // namespace
@@ -383,7 +176,7 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "orv: the output could not be written%s%s\n", errno ? ": " : "",
                      errno ? std::strerror(errno) : "");
-        return 1;
+        return orv::cli::kFailure;
     }
     return status;
 }

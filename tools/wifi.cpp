@@ -8,15 +8,12 @@ namespace orv::cli {
 
 namespace {
 
-int Interfaces(const Args& args) {
-    for (const auto& a : args)
-        if (a != "--json") return Usage("interfaces");
-    if (HasFlag(args, "--json")) {
-        char* json = nullptr;
-        OrvStatus status = OrvGetWifiInterfaceJasonInfo(&json);
-        if (json) std::printf("%s\n", json);
-        OrvFreeWirelessJsonBuffer(json);
-        return Exit(status, "Wi-Fi interfaces");
+int Interfaces(const Args& args, bool json) {
+    if (!args.empty()) return Usage("interfaces");
+    if (json) {
+        char* text = nullptr;
+        OrvStatus status = OrvGetWifiInterfaceJasonInfo(&text);
+        return PrintDocument(status, text, "Wi-Fi interfaces");
     }
     WifiInterfaceInfo* list = nullptr;
     OrvStatus status = OrvGetWifiInterfaceInfo(&list);
@@ -26,7 +23,14 @@ int Interfaces(const Args& args) {
     return Exit(status, "Wi-Fi interfaces");
 }
 
-void InterfacesOverview() {
+void InterfacesOverview(Json* json) {
+    if (json) {
+        char* text = nullptr;
+        OrvGetWifiInterfaceJasonInfo(&text);
+        json->SetDocument("interfaces", text);
+        OrvFreeWirelessJsonBuffer(text);
+        return;
+    }
     std::printf("Wi-Fi interfaces\n");
     WifiInterfaceInfo* list = nullptr;
     if (OrvGetWifiInterfaceInfo(&list) != ORV_STATUS_SUCCESS) std::printf("  none\n");
@@ -36,8 +40,16 @@ void InterfacesOverview() {
     std::printf("\n");
 }
 
-const bool registered = Register({"interfaces", "[--json]", "list the Wi-Fi interfaces", 10,
-                                  Interfaces, InterfacesOverview});
+const bool registered = Register({
+    .name = "interfaces",
+    .usage = "",
+    .summary = "list the Wi-Fi interfaces",
+    .help = "Prints each Wi-Fi interface of the WLAN service: its index, GUID (the GUID the other\n"
+            "commands take), description and state. --json: the library's interface document.\n",
+    .order = 10,
+    .run = Interfaces,
+    .overview = InterfacesOverview,
+});
 
 }  // namespace
 

@@ -295,6 +295,7 @@ typedef WLAN_CONNECTION_NOTIFICATION_DATA* PWLAN_CONNECTION_NOTIFICATION_DATA;
 DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiatedVersion,
                      PHANDLE phClientHandle);
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved);
+PVOID WlanAllocateMemory(DWORD dwMemorySize);
 VOID WlanFreeMemory(PVOID pMemory);
 DWORD WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
                          PWLAN_INTERFACE_INFO_LIST* ppInterfaceList);

@@ -1,12 +1,17 @@
-"""Orv_wireless and Vorsk from Python.
+"""Orv_wireless and Vorsk from Python: Wi-Fi, adapters, hosted network, Bluetooth and GPIO.
 
-Queries return the libraries' JSON documents parsed, with their keys exactly as the documents
-write them ("descript", "has_prifile", "Freq_band" ...). Texts are decoded as UTF-8; bytes that
-are not UTF-8 (an SSID is the bytes as broadcast) are kept as surrogate escapes, so
-``text.encode("utf-8", "surrogateescape")`` gives them back. Actions raise OrvError on failure.
+Queries return typed records (dataclasses: Interface, Network, Connection, HostedNetwork,
+BluetoothRadio, Profile, LastError) whose ``raw`` is the object as the library gave it, with the
+library's own member names. Texts are decoded as UTF-8; bytes that are not UTF-8 (an SSID is the
+bytes as broadcast) are kept as surrogate escapes, so ``text.encode("utf-8", "surrogateescape")``
+gives them back. Actions raise OrvError on failure. What an export would misread is refused
+before any call: a text with a NUL or a number outside the export's 32 bits is ValueError, an
+argument of the wrong type TypeError. A GUID may be a uuid.UUID or a text in any case, with or
+without braces.
 
-The libraries are loaded at first use: from the folder named by ORV_LIBRARY_DIR when it is set,
-else from this package's folder when they are there, else through the system's search path.
+The libraries are loaded at first use: from the folder named by ORV_LIBRARY_DIR when it is set
+(set but empty is an error), else from this package's folder when they are there (a wheel
+carries them), else through the system's search path. See docs/python.md.
 """
 import atexit
 import ctypes
@@ -16,24 +21,39 @@ import json
 import operator
 import threading
 import uuid
+from typing import Any, Callable, Dict, List, Optional, Type, TypeVar, Union
 
 from . import _native
+from ._records import (Address, AuthAlgorithm, BluetoothDevice, BluetoothRadio, BssType,
+                       CipherAlgorithm, Connection, ConnectionMode, HostedNetwork, HostedPeer,
+                       HostedState, Interface, InterfaceState, LastError, Network, OperStatus,
+                       PeerAuthState, Profile, ProfileAuthentication, ProfileEncryption,
+                       ProfileFlags, Record)
 
 __all__ = [
-    "OrvError", "Status", "INFINITE", "DriveMode", "Gpio",
+    "OrvError", "Status", "INFINITE", "DriveMode", "Edge", "Gpio",
     "interfaces", "networks", "set_profile", "connect", "disconnect", "connections",
     "hosted", "hosted_create", "hosted_start", "hosted_stop", "bluetooth",
     "scan", "connect_and_wait", "profiles", "delete_profile", "last_error",
+    "Record", "Interface", "Network", "Connection", "Address", "HostedNetwork", "HostedPeer",
+    "BluetoothRadio", "BluetoothDevice", "Profile", "LastError",
+    "InterfaceState", "AuthAlgorithm", "CipherAlgorithm", "HostedState", "PeerAuthState",
+    "ProfileAuthentication", "ProfileEncryption", "ConnectionMode", "ProfileFlags", "BssType",
+    "OperStatus",
 ]
 
 try:
     from importlib.metadata import PackageNotFoundError, version as _version
     try:
-        __version__ = _version("orv")
+        __version__: Optional[str] = _version("orv")
     except PackageNotFoundError:
         __version__ = None
 except ImportError:  # Python 3.7
     __version__ = None
+
+GuidLike = Union[str, bytes, uuid.UUID]
+Text = Union[str, bytes]
+R = TypeVar("R", bound=Record)
 
 
 class Status(enum.IntEnum):
@@ -46,7 +66,7 @@ class Status(enum.IntEnum):
     NOT_INITIALIZED = 0xFFFFFFFF
 
 
-def _status(value):
+def _status(value: int) -> Union[Status, int]:
     try:
         return Status(value)
     except ValueError:
@@ -54,42 +74,48 @@ def _status(value):
 
 
 class OrvError(Exception):
-    """An export did not succeed; ``status`` is its OrvStatus (a Status when known). For
-    Orv_wireless, ``last_error`` is the library's last-error document of the failure, read on
-    the failing thread ("export", "call", "result", "reason", "message"), or None."""
+    """An export did not succeed: ``function`` names it, ``status`` is its OrvStatus (a Status
+    when known). For Orv_wireless, ``last_error`` is the library's account of the failure
+    (LastError, read on the failing thread), or None; its message ends the exception's text."""
 
-    def __init__(self, function, status, last_error=None):
+    function: str
+    status: Union[Status, int]
+    last_error: Optional[LastError]
+
+    def __init__(self, function: str, status: int, last_error: Optional[LastError] = None):
         self.function = function
         self.status = _status(status)
         self.last_error = last_error
         name = self.status.name if isinstance(self.status, Status) else hex(self.status)
         message = f"{function}: {name}"
-        if last_error and last_error.get("message"):
-            message += f" ({last_error['message'].strip()})"
+        if last_error is not None and last_error.message.strip():
+            message += f" ({last_error.message.strip()})"
         super().__init__(message)
 
 
-def _check(function, status):
+def _check(function: str, status: int) -> None:
     if status != Status.SUCCESS:
         raise OrvError(function, status)
 
 
-def _decode(text):
+def _decode(text: bytes) -> Any:
     return json.loads(text.decode("utf-8", "surrogateescape"))
 
 
-def _last_error_now(library):
+def _last_error_now(library: ctypes.CDLL) -> Optional[LastError]:
     """The calling thread's last-error document, read right after a failed export."""
     out = ctypes.c_void_p()
     status = library.OrvGetLastErrorJSONInfo(ctypes.byref(out))
     try:
-        return _decode(ctypes.string_at(out.value)) if status == Status.SUCCESS and out.value else None
+        if status != Status.SUCCESS or not out.value:
+            return None
+        return LastError.from_raw(_decode(ctypes.string_at(out.value)))
     finally:
         if out.value:
             library.OrvFreeWirelessJsonBuffer(out)
 
 
-def _check_wireless(library, function, status):
+def _check_wireless(library: ctypes.CDLL, function: str, status: int) -> None:
     if status != Status.SUCCESS:
         raise OrvError(function, status, _last_error_now(library))
 
@@ -102,38 +128,39 @@ INFINITE = 0xFFFFFFFF
 """The timeout that waits without limit (the library's INFINITE)."""
 
 
-def _integer(value, what, low, high):
+def _integer(value: Any, what: str, low: int, high: int) -> int:
     if isinstance(value, bool) or not hasattr(type(value), "__index__"):
         raise TypeError(f"{what} must be an int, not {type(value).__name__}")
-    value = operator.index(value)
-    if not low <= value <= high:
-        raise ValueError(f"{what} must be from {low} to {high}, not {value}")
-    return value
+    number = operator.index(value)
+    if not low <= number <= high:
+        raise ValueError(f"{what} must be from {low} to {high}, not {number}")
+    return number
 
 
-def _pin(value):
+def _pin(value: Any) -> int:
     return _integer(value, "pin", -2**31, 2**31 - 1)
 
 
-def _uint32(value, what):
+def _uint32(value: Any, what: str) -> int:
     return _integer(value, what, 0, 0xFFFFFFFF)
 
 
-def _timeout(value):
+def _timeout(value: Any) -> int:
     """Milliseconds up to 0xFFFFFFFE, or INFINITE."""
     return _uint32(value, "timeout_ms")
 
 
-def _no_nul(value, what):
+def _no_nul(value: bytes, what: str) -> bytes:
     if b"\0" in value:
         raise ValueError(f"{what} must not contain a NUL character")
     return value
 
 
-def _ansi(value, what):
+def _ansi(value: Optional[Text], what: str, optional: bool = False) -> Optional[bytes]:
     """A text the export reads in the ANSI code page: bytes as they are, str encoded strictly
-    (a character the code page lacks is an error here, not a silent '?')."""
-    if value is None:
+    (a character the code page lacks is an error here, not a silent '?'). None only where the
+    export takes no text (optional)."""
+    if value is None and optional:
         return None
     if isinstance(value, str):
         value = value.encode(f"cp{_native.ansi_code_page()}")
@@ -142,7 +169,7 @@ def _ansi(value, what):
     return _no_nul(value, what)
 
 
-def _raw(value, what):
+def _raw(value: Text, what: str) -> bytes:
     """A text the export takes as raw bytes (the hosted network's SSID and key): str as UTF-8."""
     if isinstance(value, str):
         value = value.encode("utf-8")
@@ -151,7 +178,7 @@ def _raw(value, what):
     return _no_nul(value, what)
 
 
-def _guid(value, what="interface_guid"):
+def _guid(value: GuidLike, what: str = "interface_guid") -> bytes:
     """A GUID as the exports want it, "{6B29FC40-CA47-1067-B31D-00DD010662DA}": from a
     uuid.UUID or a text in any case, with or without braces."""
     if isinstance(value, uuid.UUID):
@@ -170,27 +197,27 @@ def _guid(value, what="interface_guid"):
 class _Secret:
     """A NUL-terminated copy of a secret for one call, zeroed as soon as the call returns."""
 
-    def __init__(self, value):
+    def __init__(self, value: Optional[bytes]):
         self.buffer = None if value is None else ctypes.create_string_buffer(value)
 
-    def __enter__(self):
+    def __enter__(self) -> "Optional[ctypes.Array[ctypes.c_char]]":
         return self.buffer
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: Any) -> None:
         if self.buffer is not None:
             ctypes.memset(self.buffer, 0, ctypes.sizeof(self.buffer))
 
 
 # --- queries --------------------------------------------------------------------------------------
 
-def _document(function, *args, none_when_not_found):
-    """Calls a JSON export, parses its text and releases it."""
+def _document(function: str, *args: Any) -> Any:
+    """Calls a JSON export and returns its document parsed, or None for NOT_FOUND."""
     library = _native.wireless()
     out = ctypes.c_void_p()
     status = getattr(library, function)(*args, ctypes.byref(out))
     try:
         if status == Status.NOT_FOUND and not out.value:
-            return none_when_not_found
+            return None
         _check_wireless(library, function, status)
         text = ctypes.string_at(out.value) if out.value else b""
     finally:
@@ -199,108 +226,120 @@ def _document(function, *args, none_when_not_found):
     return _decode(text)
 
 
-def interfaces():
+def _list(record: Type[R], function: str, *args: Any) -> List[R]:
+    """A document that is an array of objects, as records; [] for NOT_FOUND."""
+    return [record.from_raw(obj) for obj in _document(function, *args) or []]
+
+
+def interfaces() -> List[Interface]:
     """The Wi-Fi interfaces; [] when there is none or the WLAN service cannot be reached."""
-    return _document("OrvGetWifiInterfaceJasonInfo", none_when_not_found=[])
+    return _list(Interface, "OrvGetWifiInterfaceJasonInfo")
 
 
-def networks(interface_guid):
-    """The networks the interface (its GUID text, exact upper case) sees, best first; [] when
-    none is visible."""
-    return _document("OrvWifiGetNetworkListJSONInfo", _guid(interface_guid), none_when_not_found=[])
+def networks(interface_guid: GuidLike) -> List[Network]:
+    """The networks the interface sees, best first; [] when none is visible."""
+    return _list(Network, "OrvWifiGetNetworkListJSONInfo", _guid(interface_guid))
 
 
-def connections(uuid=None):
-    """Connection documents: of the adapter whose GUID text equals uuid, or with uuid None of
-    every adapter that the Wi-Fi interface list knows (OrvWifiGetAllConnJSONInfo)."""
+def connections(uuid: Optional[GuidLike] = None) -> List[Connection]:
+    """The connection records of the adapter with this GUID ([] when none has it), or with uuid
+    None of every adapter that the WLAN service lists as a Wi-Fi interface."""
     if uuid is None:
-        return _document("OrvWifiGetAllConnJSONInfo", none_when_not_found=[])
-    return _document("OrvWifiGetConnJSONInfo", _guid(uuid, "uuid"), none_when_not_found=[])
+        return _list(Connection, "OrvWifiGetAllConnJSONInfo")
+    return _list(Connection, "OrvWifiGetConnJSONInfo", _guid(uuid, "uuid"))
 
 
-def hosted():
-    """The hosted network document, or None when the hosted network cannot be queried."""
-    return _document("OrvHostedNetworkGetJSONInfo", none_when_not_found=None)
+def hosted() -> Optional[HostedNetwork]:
+    """The hosted network, or None when it cannot be queried (no WLAN service or no hosted
+    network functions)."""
+    found = _list(HostedNetwork, "OrvHostedNetworkGetJSONInfo")
+    return found[0] if found else None
 
 
-def bluetooth():
+def bluetooth() -> List[BluetoothRadio]:
     """The Bluetooth radios with the devices each knows; [] without a radio."""
-    return _document("OrvGetBTJSONInfo", none_when_not_found=[])
+    return _list(BluetoothRadio, "OrvGetBTJSONInfo")
+
+
+def profiles(interface_guid: GuidLike) -> List[Profile]:
+    """The profiles the service stores for the interface (never a key); [] when the list cannot
+    be read."""
+    return _list(Profile, "OrvWifiGetProfileListJSONInfo", _guid(interface_guid))
+
+
+def last_error() -> Optional[LastError]:
+    """The calling thread's last failed export of Orv_wireless, or None when the thread has had
+    no failure since its last success."""
+    found = _document("OrvGetLastErrorJSONInfo")
+    return None if found is None else LastError.from_raw(found)
 
 
 # --- actions --------------------------------------------------------------------------------------
 
-def set_profile(interface_guid, ssid, password=None, user_name=None, auto_connect=False):
+def set_profile(interface_guid: GuidLike, ssid: Text, password: Optional[Text] = None,
+                user_name: Optional[Text] = None, auto_connect: bool = False) -> None:
     """Installs a profile for a network the interface sees. ssid, user_name and password are
     texts in the system's ANSI code page (str is encoded to it; bytes are passed as they are)."""
     library = _native.wireless()
-    ssid = _ansi(ssid, "ssid")
-    user_name = _ansi(user_name, "user_name")
-    with _Secret(_ansi(password, "password")) as secret:
-        status = library.OrvWifiSetProfile(_guid(interface_guid), ssid, user_name, secret,
-                                           1 if auto_connect else 0)
+    guid = _guid(interface_guid)
+    ssid_text = _ansi(ssid, "ssid")
+    user = _ansi(user_name, "user_name", optional=True)
+    with _Secret(_ansi(password, "password", optional=True)) as secret:
+        status = library.OrvWifiSetProfile(guid, ssid_text, user, secret, 1 if auto_connect else 0)
     _check_wireless(library, "OrvWifiSetProfile", status)
 
 
-def connect(interface_guid, profile_name):
+def connect(interface_guid: GuidLike, profile_name: Text) -> None:
     """Asks the WLAN service to connect the interface by profile (name in the ANSI code page);
     returns once the service accepted the request (see connect_and_wait)."""
     _act("OrvWifiConnect", _guid(interface_guid), _ansi(profile_name, "profile_name"))
 
 
-def connect_and_wait(interface_guid, profile_name, timeout_ms=30000):
-    """Connects by profile and waits at most timeout_ms for the outcome; OrvError (with the
-    service's reason in last_error) unless the interface connected."""
+def connect_and_wait(interface_guid: GuidLike, profile_name: Text, timeout_ms: int = 30000) -> None:
+    """Connects by profile and waits at most timeout_ms (INFINITE: without limit) for the
+    outcome; OrvError (with the service's reason in last_error) unless the interface connected."""
     _act("OrvWifiConnectAndWait", _guid(interface_guid), _ansi(profile_name, "profile_name"),
          _timeout(timeout_ms))
 
 
-def disconnect(interface_guid):
+def disconnect(interface_guid: GuidLike) -> None:
+    """Asks the WLAN service to disconnect the interface."""
     _act("OrvWifiDisConnect", _guid(interface_guid))
 
 
-def scan(interface_guid, timeout_ms=10000):
-    """Asks the WLAN service to scan and waits at most timeout_ms for the scan to end; the next
-    networks() reflects it."""
+def scan(interface_guid: GuidLike, timeout_ms: int = 10000) -> None:
+    """Asks the WLAN service to scan and waits at most timeout_ms (INFINITE: without limit) for
+    the scan to end; the next networks() reflects it."""
     _act("OrvWifiScan", _guid(interface_guid), _timeout(timeout_ms))
 
 
-def profiles(interface_guid):
-    """The profiles the service stores for the interface (never a key); [] when the list cannot
-    be read."""
-    return _document("OrvWifiGetProfileListJSONInfo", _guid(interface_guid), none_when_not_found=[])
-
-
-def delete_profile(interface_guid, profile_name):
+def delete_profile(interface_guid: GuidLike, profile_name: Text) -> None:
     """Deletes a stored profile (name in the ANSI code page); OrvError NOT_FOUND when there is
     none of that name."""
     _act("OrvWifiDeleteProfile", _guid(interface_guid), _ansi(profile_name, "profile_name"))
 
 
-def last_error():
-    """The calling thread's last failed export of Orv_wireless as a document, or None when the
-    thread has had no failure since its last success."""
-    return _document("OrvGetLastErrorJSONInfo", none_when_not_found=None)
-
-
-def hosted_create(ssid, key):
-    """Allows and configures the hosted network. ssid (at most 32 bytes) and key (8 to 64 bytes)
-    are taken as bytes; str is encoded as UTF-8."""
+def hosted_create(ssid: Text, key: Text) -> None:
+    """Allows and configures the hosted network without starting it. ssid (at most 32 bytes)
+    and key (8 to 64 bytes) are taken as bytes; str is encoded as UTF-8."""
     library = _native.wireless()
+    ssid_bytes = _raw(ssid, "ssid")
     with _Secret(_raw(key, "key")) as secret:
-        status = library.OrvHostedNetworkCreate(_raw(ssid, "ssid"), secret)
+        status = library.OrvHostedNetworkCreate(ssid_bytes, secret)
     _check_wireless(library, "OrvHostedNetworkCreate", status)
 
 
-def hosted_start():
+def hosted_start() -> None:
+    """Starts the hosted network (force-started when the service does not start it)."""
     _act("OrvHostedNetworkStart")
 
 
-def hosted_stop():
+def hosted_stop() -> None:
+    """Stops the hosted network; succeeds when none is running afterwards."""
     _act("OrvHostedNetworkStop")
 
 
-def _act(function, *args):
+def _act(function: str, *args: Any) -> None:
     library = _native.wireless()
     _check_wireless(library, function, getattr(library, function)(*args))
 
@@ -319,6 +358,15 @@ class DriveMode(enum.IntEnum):
     OUTPUT_OPEN_SOURCE_PULL_DOWN = 7
 
 
+class Edge(enum.IntEnum):
+    """The edge of a level change, as a callback receives it."""
+    FALLING = 0
+    RISING = 1
+
+
+ChangeCallback = Callable[[int, Edge, int], Any]  # an edge the enum lacks comes as an int
+"""callback(pin, edge, level)"""
+
 # The callables registered through this package, and the one trampoline every registration
 # shares. The library is given a number as the context, never a ctypes function of the
 # registration: a delivery that comes after its registration ended finds nothing, one that is
@@ -326,21 +374,21 @@ class DriveMode(enum.IntEnum):
 # callable stays alive exactly while it is registered (or running), whatever happens to the Gpio
 # that registered it, and nothing is kept after that.
 _registry_lock = threading.Lock()
-_callbacks = {}  # context number -> callable
-_pin_contexts = {}  # pin -> context number of its registration
+_callbacks: Dict[int, ChangeCallback] = {}  # context number -> callable
+_pin_contexts: Dict[int, int] = {}  # pin -> context number of its registration
 _context_numbers = itertools.count(1)
 
 
-def _deliver(pin, edge, level, context):
-    callback = _callbacks.get(context)
+def _deliver(pin: int, edge: int, level: int, context: Optional[int]) -> None:
+    callback = _callbacks.get(context or 0)
     if callback is not None:
-        callback(pin, edge, level)
+        callback(pin, Edge(edge) if edge in (0, 1) else edge, level)  # type: ignore[arg-type]
 
 
 _trampoline = _native.ValueChangedCallback(_deliver)
 
 
-def _unregister(library, pin, context):
+def _unregister(library: ctypes.CDLL, pin: int, context: int) -> None:
     """Unregisters the pin's registration `context`; raises OrvError when the library refuses
     (the callable is then kept: a call may still come)."""
     _check("VorskUnRegValueChangedCallback", library.VorskUnRegValueChangedCallback(pin))
@@ -355,57 +403,67 @@ class Gpio:
 
     Use it as a context manager (or call close()): closing unregisters every callback this
     object registered, and a closed Gpio refuses every use (ValueError). A callback is called on
-    a thread of the Windows Runtime as ``callback(pin, edge, level)`` (edge 0 falling, 1
-    rising); an exception it raises is printed and ignored, as ctypes does. A callback stays
+    a thread of the Windows Runtime as ``callback(pin, edge, level)`` (edge an Edge, level 0 or
+    1); an exception it raises is printed and ignored, as ctypes does. A callback stays
     registered until remove_callback() or close(), even when this object is dropped without
     close(); at the interpreter's exit every callback still registered is unregistered.
     """
 
-    def __init__(self):
+    def __init__(self) -> None:
+        """Fetches the default controller: OrvError UNSUPPORTED when the machine has none."""
         self._library = _native.vorsk()
-        self._contexts = {}  # pin -> context number, of the callbacks this object registered
+        self._contexts: Dict[int, int] = {}  # pin -> context number, of the callbacks this object registered
         self._closed = True
         _check("VorskInitialize", self._library.VorskInitialize())
         self._closed = False
 
-    def __enter__(self):
+    def __enter__(self) -> "Gpio":
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: Any) -> None:
         self.close()
 
-    def _open(self):
+    @property
+    def closed(self) -> bool:
+        """True once close() was called."""
+        return self._closed
+
+    def _open(self) -> ctypes.CDLL:
         if self._closed:
             raise ValueError("the Gpio is closed")
         return self._library
 
-    def _int_out(self, function, *args):
+    def _int_out(self, function: str, *args: Any) -> int:
         value = ctypes.c_int32()
         _check(function, getattr(self._open(), function)(*args, ctypes.byref(value)))
         return value.value
 
     @property
-    def pin_count(self):
+    def pin_count(self) -> int:
+        """The number of pins the controller has."""
         return self._int_out("VorskGetPinCount")
 
-    def level(self, pin):
-        """0 Low or 1 High."""
+    def level(self, pin: int) -> int:
+        """The pin's level: 0 Low or 1 High."""
         return self._int_out("VorskGetLevel", _pin(pin))
 
-    def set_level(self, pin, level):
+    def set_level(self, pin: int, level: Union[bool, int]) -> None:
         """Drives the pin Low for a false value and High for a true one."""
         pin = _pin(pin)
         _check("VorskSetLevel", self._open().VorskSetLevel(pin, 1 if level else 0))
 
-    def drive_mode(self, pin):
+    def drive_mode(self, pin: int) -> Union[DriveMode, int]:
+        """The pin's drive mode (a number the enum lacks is kept as the number)."""
         mode = self._int_out("VorskGetDirection", _pin(pin))
         return DriveMode(mode) if 0 <= mode <= 7 else mode
 
-    def set_drive_mode(self, pin, mode):
+    def set_drive_mode(self, pin: int, mode: Union[DriveMode, int]) -> None:
+        """Sets the pin's drive mode; OrvError INVALID_PARAMETER above 7, ERROR when the pin
+        does not support it."""
         pin, mode = _pin(pin), _uint32(mode, "mode")
         _check("VorskSetDirection", self._open().VorskSetDirection(pin, mode))
 
-    def debounce_timeout(self, pin):
+    def debounce_timeout(self, pin: int) -> int:
         """Level changes shorter than this many milliseconds are not reported."""
         pin = _pin(pin)
         value = ctypes.c_uint32()
@@ -413,11 +471,12 @@ class Gpio:
                self._open().VorskGetDebounceTimeout(pin, ctypes.byref(value)))
         return value.value
 
-    def set_debounce_timeout(self, pin, milliseconds):
+    def set_debounce_timeout(self, pin: int, milliseconds: int) -> None:
+        """Level changes shorter than milliseconds (0 to 0xFFFFFFFF) are not reported."""
         pin, milliseconds = _pin(pin), _uint32(milliseconds, "milliseconds")
         _check("VorskSetDebounceTimeout", self._open().VorskSetDebounceTimeout(pin, milliseconds))
 
-    def on_change(self, pin, callback):
+    def on_change(self, pin: int, callback: ChangeCallback) -> None:
         """Calls callback(pin, edge, level) on every level change of the pin until
         remove_callback(pin) or close(). A pin holds one callback at a time (else OrvError)."""
         pin = _pin(pin)
@@ -436,7 +495,7 @@ class Gpio:
                 del _callbacks[context]
         _check("VorskRegValueChangedCallback", status)
 
-    def remove_callback(self, pin):
+    def remove_callback(self, pin: int) -> None:
         """Unregisters the pin's callback (registered by any Gpio of this process); when this
         returns no call of it starts any more, and none is running unless this was called from
         inside a callback (the library does not wait there)."""
@@ -450,7 +509,7 @@ class Gpio:
         _unregister(library, pin, context)
         self._contexts.pop(pin, None)
 
-    def close(self):
+    def close(self) -> None:
         """Unregisters every callback this object registered; the first failure is raised after
         all were tried (a callback that could not be unregistered stays registered)."""
         if self._closed:
@@ -472,7 +531,7 @@ class Gpio:
 
 
 @atexit.register
-def _unregister_all():
+def _unregister_all() -> None:
     # No callback may reach an interpreter that is shutting down.
     with _registry_lock:
         registered = list(_pin_contexts.items())

@@ -4,6 +4,7 @@ import ctypes.util
 import glob
 import os
 import threading
+from typing import Any, Dict, List
 
 # Plain C functions: on 64-bit Windows there is one calling convention, so CDLL serves both.
 Status = ctypes.c_uint32
@@ -14,7 +15,7 @@ _out_pointer = ctypes.POINTER(ctypes.c_void_p)
 ValueChangedCallback = ctypes.CFUNCTYPE(None, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32,
                                         ctypes.c_void_p)
 
-_WIRELESS = {
+_WIRELESS: Dict[str, List[Any]] = {
     "OrvGetWifiInterfaceJasonInfo": [_out_pointer],
     "OrvWifiGetNetworkListJSONInfo": [_text, _out_pointer],
     "OrvWifiSetProfile": [_text, _text, _text, _text, ctypes.c_uint32],
@@ -35,7 +36,7 @@ _WIRELESS = {
     "OrvGetLastErrorJSONInfo": [_out_pointer],
 }
 
-_VORSK = {
+_VORSK: Dict[str, List[Any]] = {
     "VorskInitialize": [],
     "VorskUnInitialize": [],
     "VorskGetPinCount": [ctypes.POINTER(ctypes.c_int32)],
@@ -50,11 +51,11 @@ _VORSK = {
 }
 
 
-def _file_name(base):
+def _file_name(base: str) -> str:
     return base + ".dll" if os.name == "nt" else "lib" + base + ".so"
 
 
-def _in_folder(folder, base):
+def _in_folder(folder: str, base: str) -> str:
     """The library's file in folder: its plain name when that file is there; on Linux else the
     file of its highest versioned name (libVorsk.so.1 where only the runtime files were
     installed); the plain name when there is neither (the load then says what is missing)."""
@@ -66,12 +67,12 @@ def _in_folder(folder, base):
     return max(versions, key=_version_key) if versions else path
 
 
-def _version_key(path):
+def _version_key(path: str) -> List[int]:
     parts = path.rsplit(".so.", 1)[-1].split(".")
     return [int(part) if part.isdigit() else -1 for part in parts]
 
 
-def library_path(base):
+def library_path(base: str) -> str:
     """Where the library `base` is loaded from: the folder ORV_LIBRARY_DIR names when it is set
     (set but empty is an error: the variable says where to load from and names nothing), else the
     package's own folder when the library is there, else its file name for the system's search,
@@ -89,7 +90,8 @@ def library_path(base):
     return _file_name(base)
 
 
-def _declare(library, path, base, exports):
+def _declare(library: ctypes.CDLL, path: str, base: str,
+             exports: Dict[str, List[Any]]) -> ctypes.CDLL:
     for name, argtypes in exports.items():
         try:
             function = getattr(library, name)
@@ -101,10 +103,10 @@ def _declare(library, path, base, exports):
 
 
 _lock = threading.Lock()
-_loaded = {}
+_loaded: Dict[str, ctypes.CDLL] = {}
 
 
-def _load(base, exports):
+def _load(base: str, exports: Dict[str, List[Any]]) -> ctypes.CDLL:
     with _lock:
         if base not in _loaded:
             path = library_path(base)
@@ -121,18 +123,20 @@ def _load(base, exports):
         return _loaded[base]
 
 
-def wireless():
+def wireless() -> ctypes.CDLL:
+    """Orv_wireless, loaded at the first call."""
     return _load("Orv_wireless", _WIRELESS)
 
 
-def vorsk():
+def vorsk() -> ctypes.CDLL:
+    """Vorsk, loaded at the first call."""
     return _load("Vorsk", _VORSK)
 
 
-def ansi_code_page():
+def ansi_code_page() -> int:
     """The code page that the profile and connect exports read their texts in."""
     if os.name == "nt":
-        return ctypes.windll.kernel32.GetACP()
+        return int(ctypes.windll.kernel32.GetACP())  # type: ignore[attr-defined]
     # The simulated machine answers for the Linux build (its scenario chooses the code page).
     try:
         get_acp = getattr(wireless(), "_ZN3orv5win326GetACPEv")
@@ -140,4 +144,4 @@ def ansi_code_page():
         return 1252
     get_acp.argtypes = []
     get_acp.restype = ctypes.c_uint
-    return get_acp()
+    return int(get_acp())

@@ -23,7 +23,7 @@ except OSError as error:
 LOAD = """
 import json, orv
 try:
-    print(json.dumps(orv.interfaces()[0]["guid"]))
+    print(json.dumps(orv.interfaces()[0].guid))
 except OSError as error:
     print(json.dumps("OSError: " + str(error)))
 """
@@ -66,7 +66,57 @@ def test_pip_installs_offline_and_loads_the_libraries_beside_the_package(tmp_pat
     version = (PYTHON_DIR.parent / "VERSION").read_text().strip()
     found = subprocess.run(
         [sys.executable, "-c", "import orv; print(orv.__file__, orv.__version__,"
-         " orv._native.library_path('Vorsk'), orv.interfaces()[0]['guid'])"],
+         " orv._native.library_path('Vorsk'), orv.interfaces()[0].guid)"],
         env=dict(env, PYTHONPATH=str(target)), cwd=tmp_path, capture_output=True, text=True,
         check=True, timeout=120).stdout.split()
     assert found == [str(target / "orv" / "__init__.py"), version, str(target / "orv" / "libVorsk.so"), WIFI]
+
+
+def test_every_public_name_has_a_docstring():
+    import inspect
+    import orv
+    missing = []
+    for name in orv.__all__:
+        value = getattr(orv, name)
+        if not (inspect.isclass(value) or inspect.isfunction(value)):
+            continue  # INFINITE: a constant, documented where it is defined
+        if not inspect.getdoc(value) or (inspect.isclass(value) and value.__doc__.startswith(name + "(")):
+            missing.append(name)  # (a dataclass's generated signature is no docstring)
+        if inspect.isclass(value) and not issubclass(value, Exception):
+            for member, attribute in vars(value).items():
+                if member.startswith("_") or not (inspect.isfunction(attribute) or isinstance(attribute, property)):
+                    continue
+                if not attribute.__doc__:
+                    missing.append(f"{name}.{member}")
+    assert missing == []
+
+
+def test_wrong_types_are_type_errors_of_the_package():
+    import uuid
+    import orv
+    calls = [
+        lambda: orv.networks(None), lambda: orv.networks(1.5), lambda: orv.profiles([]),
+        lambda: orv.connections(7), lambda: orv.connect(WIFI, None), lambda: orv.connect(WIFI, 7),
+        lambda: orv.delete_profile(WIFI, None), lambda: orv.disconnect(None),
+        lambda: orv.scan(WIFI, None), lambda: orv.scan(WIFI, "1000"),
+        lambda: orv.connect_and_wait(WIFI, "Home", 2.0), lambda: orv.connect_and_wait(uuid, "Home"),
+        lambda: orv.set_profile(WIFI, None), lambda: orv.set_profile(WIFI, "FastLane", password=12345678),
+        lambda: orv.set_profile(WIFI, "FastLane", user_name=1), lambda: orv.hosted_create(None, "12345678"),
+        lambda: orv.hosted_create("Shop", 12345678),
+    ]
+    for call in calls:
+        try:
+            call()
+        except TypeError:
+            pass  # not a ctypes ArgumentError, which is no TypeError
+        else:
+            raise AssertionError("accepted")
+
+
+def test_the_guides_examples_run():
+    import re
+    guide = (PYTHON_DIR.parent / "docs" / "python.md").read_text()
+    blocks = re.findall(r"```python\n(.*?)```", guide, re.S)
+    assert len(blocks) >= 3
+    for block in blocks:
+        run_python(block + "\nimport json; print(json.dumps('ran'))")

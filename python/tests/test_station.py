@@ -23,19 +23,19 @@ def test_scan_profiles_connect_and_wait_and_last_error(scenario):
     found = run_python(f"""
 import json, orv
 out = {{}}
-out["before"] = [n["ssid"] for n in orv.networks({WIFI!r})]
+out["before"] = [n.ssid for n in orv.networks({WIFI!r})]
 orv.scan({WIFI!r}, timeout_ms=60000)
-out["after"] = [n["ssid"] for n in orv.networks({WIFI!r})]
-out["profiles"] = [p["name"] for p in orv.profiles({WIFI!r})]
+out["after"] = [n.ssid for n in orv.networks({WIFI!r})]
+out["profiles"] = [p.name for p in orv.profiles({WIFI!r})]
 orv.connect_and_wait({WIFI!r}, "Home", timeout_ms=60000)
 out["after_success"] = orv.last_error()
 try:
     orv.connect_and_wait({WIFI!r}, "Wrong", timeout_ms=60000)
 except orv.OrvError as error:
-    out["failed"] = [error.status.name, error.last_error["export"], error.last_error["reason"]]
+    out["failed"] = [error.status.name, error.last_error.export, error.last_error.reason, str(error)]
     out["stored"] = orv.last_error() == error.last_error
 orv.delete_profile({WIFI!r}, "Wrong")
-out["left"] = [p["name"] for p in orv.profiles({WIFI!r})]
+out["left"] = [p.name for p in orv.profiles({WIFI!r})]
 try:
     orv.delete_profile({WIFI!r}, "Wrong")
 except orv.OrvError as error:
@@ -46,5 +46,7 @@ with orv.Gpio() as gpio:
 print(json.dumps(out))
 """, scenario=scenario(MACHINE))
     assert found == {"before": ["Home"], "after": ["Home", "Found"], "profiles": ["Home", "Wrong"],
-                     "after_success": None, "failed": ["ERROR", "OrvWifiConnectAndWait", 0x48014],
+                     "after_success": None, "failed": ["ERROR", "OrvWifiConnectAndWait", 0x48014,
+                                "OrvWifiConnectAndWait: ERROR (The network key may be incorrect: the four-way "
+                                "handshake failed.)"],
                      "stored": True, "left": ["Home"], "again": "NOT_FOUND", "debounce": 25}

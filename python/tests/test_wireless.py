@@ -1,3 +1,5 @@
+import datetime
+
 import pytest
 
 import orv
@@ -7,24 +9,52 @@ ETHERNET = "{1F2E3D4C-5B6A-4978-8695-A4B3C2D1E0F9}"
 
 
 def test_documents_of_the_built_in_machine():
-    assert orv.interfaces() == [{"index": 0, "guid": WIFI, "descript": "Simulated 802.11ax Wi-Fi",
-                                 "state": "interface connected"}]
+    wifi_interface, = orv.interfaces()
+    assert wifi_interface == orv.Interface(index=0, guid=WIFI, description="Simulated 802.11ax Wi-Fi",
+                                           state=orv.InterfaceState.CONNECTED)
+    assert wifi_interface.raw == {"index": 0, "guid": WIFI, "descript": "Simulated 802.11ax Wi-Fi",
+                                  "state": "interface connected"}
     networks = orv.networks(WIFI)
-    assert networks[0]["ssid"] == "FastLane" and networks[0]["has_prifile"] is False
-    assert 'Café "Zoë"' in [n["ssid"] for n in networks]
+    fast = networks[0]
+    assert (fast.ssid, fast.has_profile, fast.auth_algorithm, fast.cipher_algorithm, fast.signal_strength,
+            fast.password_required, fast.connected) == ("FastLane", False, orv.AuthAlgorithm.WPA2_PERSONAL,
+                                                        orv.CipherAlgorithm.AES, -55, True, False)
+    assert fast.raw["has_prifile"] is False and fast.auth_algorithm == "WPA2-Personal"
+    assert 'Café "Zoë"' in [n.ssid for n in networks]
     wifi, = orv.connections()
-    assert (wifi["UUID"], wifi["Freq_band"], wifi["IP"][1]) == (WIFI, "900 GHz ",
-                                                                  {"Address": "192.168.1.23", "IPv6": False})
-    assert orv.connections(ETHERNET) == [{
+    assert (wifi.uuid, wifi.frequency_band, wifi.raw["Freq_band"], wifi.addresses[1], wifi.bss_type,
+            wifi.oper_status, wifi.auth_algorithm) == (
+        WIFI, "900 GHz", "900 GHz ", orv.Address(address="192.168.1.23", ipv6=False),
+        orv.BssType.INFRASTRUCTURE, orv.OperStatus.UP, orv.AuthAlgorithm.WPA2_PERSONAL)
+    assert [d.address for d in wifi.dns_servers] == ["192.168.1.1", "2001:db8::53"]
+    ethernet, = orv.connections(ETHERNET)
+    assert ethernet == orv.Connection(
+        index=12, name="Ethernet", uuid=ETHERNET, description="Simulated Gigabit Ethernet",
+        mac_address="00-1A-2B-3C-4D-5E", connected=False, is_default=False, dhcp_enabled=True,
+        oper_status=orv.OperStatus.DOWN, type=6, mtu=1500, flags=453)
+    assert ethernet.raw == {
         "Index": 12, "Name": "Ethernet", "UUID": ETHERNET,
         "Description": "Simulated Gigabit Ethernet", "MACAddress": "00-1A-2B-3C-4D-5E",
         "Connected": False, "IsDefault": False, "DHCPEnabled": True, "OperStatus": 2, "Type": 6,
-        "MTU": 1500, "Flags": 453}]
-    hosted, = orv.hosted()
-    assert (hosted["state"], hosted["phy_type"], hosted["ConnInfo"][0]["Index"]) == ("idle", "uknown", 15)
+        "MTU": 1500, "Flags": 453}
+    hosted = orv.hosted()
+    assert (hosted.state, hosted.phy_type, hosted.connections[0].index, hosted.peers) == (
+        orv.HostedState.IDLE, "uknown", 15, [])
     radio, = orv.bluetooth()
-    assert radio["radio_name"] == "Simulated radio"
-    assert radio["device_info"][2]["lastUsed"] == "0000/00/00 00:00:00"
+    assert radio.name == "Simulated radio"
+    headset, keyboard, phone = radio.devices
+    assert (headset.class_of_device, headset.last_used, phone.last_used, phone.name) == (
+        0x240404, datetime.datetime(2026, 12, 1, 10, 20, 30), None, "Phone of Zoë")
+    assert phone.raw["lastUsed"] == "0000/00/00 00:00:00"
+    profile, = orv.profiles(WIFI)
+    assert (profile.name, profile.authentication, profile.encryption, profile.connection_mode,
+            profile.flags) == ("Home", orv.ProfileAuthentication.WPA2_PSK, orv.ProfileEncryption.AES,
+                               orv.ConnectionMode.AUTO, orv.ProfileFlags(0))
+
+
+def test_a_value_the_enums_lack_is_kept_as_the_librarys():
+    network = orv.Network.from_raw({"auth_algorithm": "Other (0x9)", "cipher_algorithm": "GCMP"})
+    assert (network.auth_algorithm, network.cipher_algorithm, network.ssid) == ("Other (0x9)", "GCMP", "")
 
 
 def test_nothing_found_and_refused_arguments():
@@ -46,7 +76,7 @@ def test_ssid_bytes_that_are_not_utf8_survive(scenario):
     machine = {"wlan": {"interfaces": [{"guid": WIFI, "description": "Wi-Fi", "state": 1,
                                         "networks": [{"ssidHex": "ff00fe41", "ssidLength": 4,
                                                       "numBssids": 1, "signalQuality": 50}]}]}}
-    found = run_python(f"import json, orv; s = orv.networks({WIFI!r})[0]['ssid'];"
+    found = run_python(f"import json, orv; s = orv.networks({WIFI!r})[0].ssid;"
                        " print(json.dumps(s.encode('utf-8', 'surrogateescape').hex()))",
                        scenario=scenario(machine))
     assert found == "ff"  # the SSID text ends at its first zero byte

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sim/core/files.h"
+#include "sim/core/services.h"
 
 namespace orv::sim {
 
@@ -74,6 +75,7 @@ void Install(Machine& m, Scenario s) {
     if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
     else SetFileApisToOEM();
 #endif
+    DropGpioDeliveries(m);
     m = std::move(fresh);
 }
 

@@ -18,4 +18,8 @@ FARPROC FindWlanExport(Machine& m, std::string_view name);
 // for all of them when the scenario's hosted network has `functions` false.
 FARPROC FindHostedExport(Machine& m, std::string_view name);
 
+// Drops what the runtime's deliveries still hold of a machine about to be replaced (winrt/gpio.cpp):
+// the handlers taken for changes whose threads have not delivered them. Lock() held.
+void DropGpioDeliveries(Machine& m);
+
 }  // namespace orv::sim

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "sim/winrt/runtime.h"
@@ -54,13 +55,8 @@ void RuntimeThread();
 
 // A handler that a delivery holds: its registration's token, the handler and the pin object it
 // was added to, with one reference to each.
-struct HeldHandler {
-    int64_t token = 0;
-    IGpioPinValueChangedHandler* handler = nullptr;
-    IGpioPin* pin = nullptr;
-};
-void NewThreadDelivery(uint64_t number, int32_t pinNumber, int32_t edge, uint64_t generation,
-                       std::vector<HeldHandler> held);
+using HeldHandler = GpioHeldHandler;
+void NewThreadDelivery(int32_t pinNumber, uint64_t number, uint64_t generation);
 
 // Threads of the runtime that have started; the first change raised waits for all of them, so
 // that none is still being created when the process ends.
@@ -72,6 +68,45 @@ void StartRuntimeThreads() {
     for (int i = 0; i < kRuntimeThreads; ++i) std::thread(RuntimeThread).detach();
     std::unique_lock lock(g_startMutex);
     g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
+}
+
+// Raises a change on a thread created for it, which holds the handlers registered now from this
+// moment: removing one before the thread runs does not stop it (an event raised before a
+// removal may arrive after it). A thread that cannot be created delivers nothing and the change
+// gives back what it took. Lock() held.
+void RaiseOnNewThread(Machine& m, const GpioEvent& e) {
+    GpioOwnDelivery d;
+    d.number = e.number;
+    d.edge = e.edge;
+    for (int64_t token : e.tokens) {
+        const GpioRegistration& r = m.gpio.registrations[token];
+        d.held.push_back({token, r.handler, r.pin});
+    }
+    for (const HeldHandler& h : d.held) {
+        h.handler->AddRef();
+        h.pin->AddRef();
+    }
+    auto& own = m.gpio.ownThreadEvents[e.pinNumber];
+    own.queued.push_back(std::move(d));
+    bool started = false;
+    {
+        Call call("GpioPin.ValueChanged.thread", false);  // the thread pool's CreateThread
+        if (!call.Fault()) {
+            try {
+                std::thread(NewThreadDelivery, e.pinNumber, e.number, m.generation).detach();
+                started = true;
+            } catch (const std::system_error&) {
+            }
+        }
+    }
+    if (started) return;
+    std::vector<HeldHandler> held = std::move(own.queued.back().held);
+    own.queued.pop_back();
+    for (const HeldHandler& h : held) {
+        h.handler->Release();
+        h.pin->Release();
+    }
+    Changed().notify_all();
 }
 
 // Sets a pin's level and raises ValueChanged for the handlers registered now. Lock() held.
@@ -86,20 +121,7 @@ void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (e.tokens.empty()) return;
     e.number = ++LastRaisedEvent();
     if (m.scenario.gpio->eventThreads == EventThreads::New) {
-        // The new thread holds the handlers registered now: removing one before the thread
-        // runs does not stop it (an event raised before a removal may arrive after it).
-        std::vector<HeldHandler> held;
-        for (int64_t token : e.tokens) {
-            const GpioRegistration& r = m.gpio.registrations[token];
-            r.handler->AddRef();
-            r.pin->AddRef();
-            held.push_back({token, r.handler, r.pin});
-        }
-        e.ownThread = true;
-        std::thread(NewThreadDelivery, e.number, e.pinNumber, e.edge, m.generation,
-                    std::move(held))
-            .detach();
-        m.gpio.events.push_back(std::move(e));
+        RaiseOnNewThread(m, e);
         return;
     }
     m.gpio.events.push_back(std::move(e));
@@ -470,8 +492,7 @@ void InvokeHeld(std::unique_lock<std::recursive_mutex>& lock, Machine& m, uint64
 
 // One of the runtime's threads: takes the first raised change of a pin that no other thread is
 // delivering and delivers it to the handlers registered when it was raised and still
-// registered, one at a time, without the machine's lock. (Changes that have a thread of their
-// own are left to it.)
+// registered, one at a time, without the machine's lock.
 void RuntimeThread() {
     t_onRuntimeThread = true;
     {
@@ -485,7 +506,7 @@ void RuntimeThread() {
         Changed().wait(lock, [&] {
             Machine& m = TheMachine();
             next = std::find_if(m.gpio.events.begin(), m.gpio.events.end(), [&](const GpioEvent& e) {
-                return !e.ownThread && m.gpio.deliveringPins.count(e.pinNumber) == 0;
+                return m.gpio.deliveringPins.count(e.pinNumber) == 0;
             });
             return next != m.gpio.events.end();
         });
@@ -512,47 +533,63 @@ void RuntimeThread() {
     }
 }
 
-// The thread created for change `number` (eventThreads "new"), holding the handlers registered
-// when it was raised. Once the change is the first of its pin still queued and no other thread
-// delivers that pin, it invokes them one at a time, whether they are still registered or not,
-// and ends. A machine loaded meanwhile gets nothing: the references are dropped uninvoked.
-void NewThreadDelivery(uint64_t number, int32_t pinNumber, int32_t edge, uint64_t generation,
-                       std::vector<HeldHandler> held) {
+// The thread created for change `number` of a pin (eventThreads "new"). When the change is the
+// first of its pin still queued and no thread delivers that pin, it invokes the handlers held for
+// it one at a time, whether they are still registered or not, and goes on with the pin's later
+// changes whose threads have already run; otherwise it leaves its change to the thread that
+// delivers the earlier ones, and ends. Each change is taken once, so delivery stays linear
+// however many are queued. A machine loaded meanwhile gets nothing (DropGpioDeliveries gave its
+// references back).
+void NewThreadDelivery(int32_t pinNumber, uint64_t number, uint64_t generation) {
     t_onRuntimeThread = true;
     std::unique_lock lock(Lock());
     Machine& m = TheMachine();
-    std::deque<GpioEvent>::iterator mine;
-    Changed().wait(lock, [&] {
-        if (m.generation != generation) return true;
-        auto ofNumber = [&](const GpioEvent& e) { return e.number == number; };
-        auto ofPin = [&](const GpioEvent& e) { return e.pinNumber == pinNumber; };
-        mine = std::find_if(m.gpio.events.begin(), m.gpio.events.end(), ofNumber);
-        return mine == std::find_if(m.gpio.events.begin(), m.gpio.events.end(), ofPin) &&
-               m.gpio.deliveringPins.count(pinNumber) == 0;
-    });
-    size_t invoked = 0;
-    if (m.generation == generation && mine != m.gpio.events.end()) {
-        StartDelivery(m, mine);
+    if (m.generation != generation) return;
+    auto pin = m.gpio.ownThreadEvents.find(pinNumber);
+    if (pin == m.gpio.ownThreadEvents.end()) return;
+    GpioOwnDeliveries& own = pin->second;
+    auto mine = std::lower_bound(own.queued.begin(), own.queued.end(), number,
+                                 [](const GpioOwnDelivery& d, uint64_t n) { return d.number < n; });
+    if (mine == own.queued.end() || mine->number != number) return;  // dropped with its machine
+    mine->arrived = true;
+    if (mine != own.queued.begin() || own.delivering != 0) return;  // delivered after the earlier ones
+    while (m.generation == generation && !own.queued.empty() && own.queued.front().arrived) {
+        GpioOwnDelivery d = std::move(own.queued.front());
+        own.queued.pop_front();
+        own.delivering = d.number;
         lock.unlock();
-        auto* args = new EventArgs(edge);
+        auto* args = new EventArgs(d.edge);
         lock.lock();
-        for (; invoked < held.size() && m.generation == generation; ++invoked)
-            InvokeHeld(lock, m, generation, held[invoked], args);
+        size_t invoked = 0;
+        for (; invoked < d.held.size() && m.generation == generation; ++invoked)
+            InvokeHeld(lock, m, generation, d.held[invoked], args);
         lock.unlock();
         args->Release();
+        for (; invoked < d.held.size(); ++invoked) {
+            d.held[invoked].handler->Release();
+            d.held[invoked].pin->Release();
+        }
         lock.lock();
-        EndDelivery(m, generation, pinNumber, number);
-    }
-    lock.unlock();
-    for (; invoked < held.size(); ++invoked) {
-        held[invoked].handler->Release();
-        held[invoked].pin->Release();
+        if (m.generation == generation) own.delivering = 0;
+        Changed().notify_all();
     }
 }
 
 }  // namespace
 
 IInspectable* NewGpioControllerStatics() { return new Statics; }
+
+void DropGpioDeliveries(Machine& m) {
+    auto own = std::move(m.gpio.ownThreadEvents);
+    m.gpio.ownThreadEvents.clear();
+    for (auto& [pin, deliveries] : own)
+        for (GpioOwnDelivery& d : deliveries.queued)
+            for (const HeldHandler& h : d.held) {
+                h.handler->Release();
+                h.pin->Release();
+            }
+    Changed().notify_all();
+}
 
 bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
     std::lock_guard lock(Lock());
@@ -586,10 +623,14 @@ void WaitForGpioEvents() {
     const uint64_t last = LastRaisedEvent();
     Changed().wait(lock, [&] {
         const Machine& m = TheMachine();
-        bool queued = std::any_of(m.gpio.events.begin(), m.gpio.events.end(),
-                                  [&](const GpioEvent& e) { return e.number <= last; });
-        bool delivering = !m.gpio.deliveringEvents.empty() && *m.gpio.deliveringEvents.begin() <= last;
-        return !queued && !delivering;
+        // Both queues are in the order raised.
+        if (!m.gpio.events.empty() && m.gpio.events.front().number <= last) return false;
+        if (!m.gpio.deliveringEvents.empty() && *m.gpio.deliveringEvents.begin() <= last) return false;
+        for (const auto& [pin, own] : m.gpio.ownThreadEvents)
+            if ((!own.queued.empty() && own.queued.front().number <= last) ||
+                (own.delivering != 0 && own.delivering <= last))
+                return false;
+        return true;
     });
 }
 

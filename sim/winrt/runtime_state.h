@@ -22,7 +22,7 @@ struct RuntimeState {
 };
 
 // The runtime's handler registered on a pin object (gpio.cpp), and a raised level change
-// waiting for a runtime thread: the registrations present when it was raised.
+// waiting for one of the runtime's threads: the registrations present when it was raised.
 struct GpioRegistration {
     int32_t pinNumber = 0;
     ABI::Windows::Devices::Gpio::IGpioPin* pin = nullptr;  // the pin object it was added to
@@ -33,7 +33,27 @@ struct GpioEvent {
     int32_t edge = 0;
     std::vector<int64_t> tokens;
     uint64_t number = 0;  // in the order raised, from 1, never reused
-    bool ownThread = false;  // delivered by a thread created for it (eventThreads "new")
+};
+
+// A change delivered on a thread created for it (eventThreads "new"): the handlers registered
+// when it was raised, with one reference to each, held from that moment; and whether its thread
+// has run (it left the change to the thread delivering the pin's earlier changes).
+struct GpioHeldHandler {
+    int64_t token = 0;
+    ABI::Windows::Devices::Gpio::IGpioPinValueChangedHandler* handler = nullptr;
+    ABI::Windows::Devices::Gpio::IGpioPin* pin = nullptr;
+};
+struct GpioOwnDelivery {
+    uint64_t number = 0;
+    int32_t edge = 0;
+    std::vector<GpioHeldHandler> held;
+    bool arrived = false;
+};
+// One pin's changes that have threads of their own, in the order raised, and the one being
+// delivered (0: none).
+struct GpioOwnDeliveries {
+    std::deque<GpioOwnDelivery> queued;
+    uint64_t delivering = 0;
 };
 
 struct GpioState {
@@ -47,6 +67,7 @@ struct GpioState {
     std::multiset<int32_t> deliveringPins;
     std::multiset<int64_t> deliveringTokens;  // the registrations whose handlers run now
     std::set<uint64_t> deliveringEvents;      // the numbers of the events
+    std::map<int32_t, GpioOwnDeliveries> ownThreadEvents;  // eventThreads "new", by pin
 };
 
 }  // namespace orv::sim

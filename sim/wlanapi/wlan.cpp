@@ -10,6 +10,11 @@ bool IsWlanSession(Machine& m, HANDLE h) {
     return m.wlan.sessions.count(reinterpret_cast<uintptr_t>(h)) != 0;
 }
 
+DWORD SessionError(Machine& m, HANDLE h) {
+    if (!h) return ERROR_INVALID_PARAMETER;
+    return IsWlanSession(m, h) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
 Interface* FindInterface(Machine& m, const GUID* guid) {
     if (!guid || !m.scenario.wlan) return nullptr;
     for (auto& i : m.scenario.wlan->interfaces)
@@ -51,7 +56,7 @@ DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     {
         Call call("WlanCloseHandle");
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
-        if (pReserved) return call.Return(ERROR_INVALID_PARAMETER);
+        if (pReserved || !hClientHandle) return call.Return(ERROR_INVALID_PARAMETER);
         uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
         if (!call.machine().wlan.sessions.erase(session)) return call.Return(ERROR_INVALID_HANDLE);
         registration = orv::sim::DropWlanRegistration(call.machine(), session);
@@ -62,8 +67,28 @@ DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     return ERROR_SUCCESS;
 }
 
+// A caller's own block of the service's memory, released by WlanFreeMemory like the service's
+// lists: none for a size of 0, with ERROR_INVALID_PARAMETER as the thread's last error
+// ("WlanAllocateMemory").
+PVOID WlanAllocateMemory(DWORD dwMemorySize) {
+    Call call("WlanAllocateMemory");
+    call.Num("dwMemorySize", dwMemorySize);
+    DWORD error = ERROR_SUCCESS;
+    if (auto f = call.Fault()) error = static_cast<DWORD>(*f);
+    else if (dwMemorySize == 0) error = ERROR_INVALID_PARAMETER;
+    void* p = error ? nullptr : orv::sim::WlanAllocate(call.machine(), dwMemorySize);
+    if (!error && !p) error = ERROR_NOT_ENOUGH_MEMORY;
+    if (error) SetLastError(error);
+    call.Return(error);
+    return p;
+}
+
 VOID WlanFreeMemory(PVOID pMemory) {
     Call call("WlanFreeMemory");
+    if (!pMemory) {  // nothing to release, as on Windows
+        call.Return(ERROR_SUCCESS);
+        return;
+    }
     // Memory the service never handed out is left alone, and shows as a result of 6.
     if (!call.machine().wlan.memory.erase(pMemory)) {
         call.Return(ERROR_INVALID_HANDLE);
@@ -78,7 +103,7 @@ DWORD WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !ppInterfaceList) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     const auto& interfaces = m.scenario.wlan->interfaces;
     size_t items = interfaces.size();
     size_t size = offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) +
@@ -113,6 +138,7 @@ FARPROC FindWlanExport(Machine& m, std::string_view name) {
         {"WlanOpenHandle", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanOpenHandle))},
         {"WlanCloseHandle", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanCloseHandle))},
         {"WlanFreeMemory", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanFreeMemory))},
+        {"WlanAllocateMemory", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanAllocateMemory))},
         {"WlanEnumInterfaces", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&WlanEnumInterfaces))},
     };
     for (const auto& e : exports)

@@ -10,6 +10,11 @@
 namespace orv::sim {
 
 bool IsWlanSession(Machine& m, HANDLE h);
+// What a WLAN function answers for its client handle: ERROR_INVALID_PARAMETER for a null one,
+// ERROR_INVALID_HANDLE for one that is not an open session, 0 for a session ("WlanCloseHandle",
+// "WlanEnumInterfaces": "hClientHandle is NULL or invalid" against "not found in the handle
+// table").
+DWORD SessionError(Machine& m, HANDLE h);
 Interface* FindInterface(Machine& m, const GUID* guid);
 // Zero-filled memory that the caller must release with WlanFreeMemory.
 void* WlanAllocate(Machine& m, size_t size);

@@ -31,7 +31,7 @@ std::optional<DWORD> CheckCall(Call& call, HANDLE session, PVOID reserved,
         SetReason(reason, wlan_hosted_network_reason_bad_parameters);
         return ERROR_INVALID_PARAMETER;
     }
-    if (!IsWlanSession(call.machine(), session)) return ERROR_INVALID_HANDLE;
+    if (DWORD e = SessionError(call.machine(), session)) return e;
     return std::nullopt;
 }
 

@@ -205,7 +205,7 @@ DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL b
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         auto& m = call.machine();
         if (pReserved) return call.Return(ERROR_INVALID_PARAMETER);
-        if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+        if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
         if (dwNotifSource != WLAN_NOTIFICATION_SOURCE_NONE && !funcCallback)
             return call.Return(ERROR_INVALID_PARAMETER);
         uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
@@ -236,7 +236,7 @@ DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SS
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
     orv::sim::StartWlanScan(m, *pInterfaceGuid);
     return call.Return(ERROR_SUCCESS);  // the outcome is notified when the scan ends

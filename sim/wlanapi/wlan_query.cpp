@@ -18,7 +18,7 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !pdwDataSize || !ppData)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
 

@@ -157,7 +157,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppAvailableNetworkList || (dwFlags & ~3u))
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     size_t items = i->networks.size();
@@ -205,7 +205,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !strProfileXml || !pdwReasonCode)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     DWORD reason = 0;
@@ -235,7 +235,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !strProfileName) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     const std::string name = orv::sim::WideToUtf8(strProfileName);
@@ -260,7 +260,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !pConnectionParameters)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     if (pConnectionParameters->wlanConnectionMode == wlan_connection_mode_profile) {
@@ -279,7 +279,7 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
     return call.Return(ERROR_SUCCESS);
 }
@@ -291,7 +291,7 @@ DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID
     if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !ppProfileList) return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     size_t items = i->profiles.size();
@@ -323,7 +323,7 @@ DWORD WlanGetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWSTR s
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid || !strProfileName || !pstrProfileXml)
         return call.Return(ERROR_INVALID_PARAMETER);
-    if (!orv::sim::IsWlanSession(m, hClientHandle)) return call.Return(ERROR_INVALID_HANDLE);
+    if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     auto it = i->profiles.find(name);

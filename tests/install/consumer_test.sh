@@ -10,7 +10,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in include/orv_status.h include/orv_wireless.h include/vorsk.h include/orv.hpp \
          lib/libOrv_wireless.so lib/libVorsk.so lib/libOrvSim.so bin/orv \
          lib/cmake/Orv/OrvConfig.cmake lib/cmake/Orv/OrvConfigVersion.cmake \
-         lib/pkgconfig/orv-wireless.pc lib/pkgconfig/orv-gpio.pc; do
+         lib/pkgconfig/orv-wireless.pc lib/pkgconfig/orv-gpio.pc share/man/man1/orv.1 \
+         share/bash-completion/completions/orv; do
     [ -e "$prefix/$f" ] || { echo "missing from the install: $f"; exit 1; }
 done
 "$prefix/bin/orv" --version

@@ -29,13 +29,16 @@ expected=(LICENSE README.md include/orv.hpp include/orv_status.h include/orv_wir
           lib/pkgconfig/orv-gpio.pc lib/pkgconfig/orv-wireless.pc)
 if [ "$kind" = windows ]; then
     expected+=(bin/Orv_wireless.dll bin/Vorsk.dll bin/orv.exe lib/Orv_wireless.def
-               lib/Orv_wireless.dll.a lib/Orv_wireless.lib lib/Vorsk.def lib/Vorsk.dll.a lib/Vorsk.lib)
+               lib/Orv_wireless.dll.a lib/Orv_wireless.lib lib/Vorsk.def lib/Vorsk.dll.a lib/Vorsk.lib
+               python/orv-$version-py3-none-win_amd64.whl)
     # The simulated machine, when the build has it.
     if [ -f "$build/bin/OrvSim.dll" ]; then
         expected+=(sim/OrvSim.dll sim/OrvGpioRuntime.dll sim/bthprops.cpl sim/iphlpapi.dll sim/wlanapi.dll)
     fi
 else
-    expected+=(bin/orv lib/libOrvSim.so lib/libOrv_wireless.so lib/libVorsk.so)
+    expected+=(bin/orv lib/libOrvSim.so.$version lib/libOrv_wireless.so.$version lib/libVorsk.so.$version
+               share/man/man1/orv.1 share/bash-completion/completions/orv
+               python/orv-$version-py3-none-linux_x86_64.whl)
 fi
 found=$(cd "$root" && find . -type f | sed 's|^\./||; s|OrvTargets-[a-z]*\.cmake$|OrvTargets-CONFIG.cmake|' | LC_ALL=C sort)
 want=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
@@ -54,5 +57,8 @@ else
     # Moved away from where it was installed, the tool still finds its libraries.
     "$root/bin/orv" interfaces --json | grep -q '"guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}"'
 fi
-[ "$out" = "orv $version" ] || { echo "orv --version: $out"; exit 1; }
-echo "$(basename "$archive"): ${#expected[@]} files, $out"
+want="orv $version
+Orv_wireless $version
+Vorsk $version"
+[ "$out" = "$want" ] || { echo "orv --version: $out"; exit 1; }
+echo "$(basename "$archive"): ${#expected[@]} files, $(head -n1 <<<"$out")"

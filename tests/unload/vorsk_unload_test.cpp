@@ -165,6 +165,25 @@ TEST(VorskUnload, UnloadingRacesADeliveryOnANewThread) {
     }
 }
 
+// A change whose delivery thread cannot be created is not delivered and gives back the handler
+// references taken for it: the next change arrives, unloading returns and nothing stays held.
+TEST(VorskUnload, AChangeWhoseThreadCannotBeCreatedHoldsNothing) {
+    ASSERT_TRUE(orv::sim::LoadScenario(kNewThreadBoard));
+    orv::sim::AddFault("GpioPin.ValueChanged.thread", 8 /* ERROR_NOT_ENOUGH_MEMORY */, 1, 1);
+    std::atomic<int> calls{0};
+    Vorsk v;
+    ASSERT_TRUE(v.loaded());
+    auto reg = v.Get<decltype(VorskRegValueChangedCallback)>("VorskRegValueChangedCallback");
+    ASSERT_EQ(reg(0, Count, &calls), ORV_STATUS_SUCCESS);
+    ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 1));  // its thread cannot be created
+    ASSERT_TRUE(orv::sim::SetGpioPinLevel(0, 0));
+    orv::sim::WaitForGpioEvents();
+    EXPECT_EQ(calls.load(), 1);
+    v.Close();  // returns: the wrapper's time bound fails the test on a hang
+    EXPECT_FALSE(orv::sim::GetGpioPinStatus(0).open);
+    EXPECT_EQ(orv::sim::HeldResources().runtimeReferences, 0);
+}
+
 #if !defined(_WIN32)
 // A callback that unregistered itself and still runs while the library is unloaded: unloading
 // waits for it, and the library's state stays until it has returned (it leaves its callback

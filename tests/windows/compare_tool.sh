@@ -26,7 +26,9 @@ forms() {
         "connections {00000000-0000-0000-0000-000000000000}" "gpio count" "gpio get 4" \
         "gpio get 99" "gpio set 4 1" "gpio set 4 2" "gpio mode 4" "gpio mode 4 1" \
         "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch" "profiles $guid" \
-        "profile delete $guid Home" "gpio debounce 4" "gpio debounce 4 25"
+        "profile delete $guid Home" "gpio debounce 4" "gpio debounce 4 25" "--json" "--version" \
+        "networks --help" "gpio count --json" "gpio mode 4 1 --json" \
+        "scan $guid --json" "hosted stop --json"
 }
 
 compare() {  # scenario file ("" for the built-in one)

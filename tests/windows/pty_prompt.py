@@ -27,7 +27,7 @@ quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stder
 subprocess.run([os.path.join(os.path.dirname(wine), "wineserver"), "-p60"], **quiet)
 subprocess.run([wine, "cmd", "/c", "exit"], **quiet)
 
-PROMPT = "Passphrase(8to63characters):"
+PROMPT = "Passphrase(8to64bytes):"
 DONE = "hostednetworkSpotallowedandconfigured"
 CASES = [  # (what, keys, the key configured or None for no call, what the tool shows last)
     ("typed keys are the key", [b"12345678"], b"12345678", DONE),

@@ -40,9 +40,9 @@ fi
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 standins=${ORV_WINE_STANDINS:-0}
 if [ "$standins" = 1 ]; then
-    # iphlpapi native first, then builtin: the stand-in loads the builtin by its path for the
-    # functions the machine does not simulate.
-    WINEDLLOVERRIDES+=";wlanapi,bthprops.cpl=n;iphlpapi=n,b"
+    # wlanapi and iphlpapi native first, then builtin: their stand-ins load the builtin by its
+    # path for the functions the machine does not simulate.
+    WINEDLLOVERRIDES+=";bthprops.cpl=n;wlanapi,iphlpapi=n,b"
 else
     WINEDLLOVERRIDES+=";wlanapi,iphlpapi,bthprops.cpl=b"
 fi

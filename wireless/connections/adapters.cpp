@@ -75,67 +75,50 @@ TextSpan AddText(TextStore& texts, const char* text) {
     return texts.Keep(length);
 }
 
-void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch) {
-    AddNarrow(scratch, a.FriendlyName, false);
-    AddNarrow(scratch, a.Description, false);
-    if (a.OperStatus != IfOperStatusUp) return;
-    char text[kAddressTextSize];
-    for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next)
-        if (RenderAddress(u->Address, text).family == AF_INET && u->OnLinkPrefixLength <= 32)
-            RenderNetmask(u->OnLinkPrefixLength, text);
-    for (const IP_ADAPTER_GATEWAY_ADDRESS* g = a.FirstGatewayAddress; g; g = g->Next)
-        RenderAddress(g->Address, text);
-    for (const IP_ADAPTER_DNS_SERVER_ADDRESS* d = a.FirstDnsServerAddress; d; d = d->Next)
-        RenderAddress(d->Address, text);
-}
-
 namespace {
 
-// An address rendered into the snapshot's texts.
-AdapterAddress Render(const SOCKET_ADDRESS& socket, TextStore& texts) {
-    char* text = texts.Room(kAddressTextSize);
-    RenderedAddress r = RenderAddress(socket, text);
-    AdapterAddress a;
-    a.family = r.family;
-    if (r.rendered) a.text = texts.Keep(std::strlen(text));
-    return a;
-}
-
-template <typename Entry>
-AddressRange RenderAll(const Entry* first, AdapterSnapshot& s) {
-    AddressRange range{static_cast<uint32_t>(s.addresses.size()), 0};
-    for (const Entry* e = first; e; e = e->Next) s.addresses.push_back(Render(e->Address, s.texts));
-    range.count = static_cast<uint32_t>(s.addresses.size()) - range.first;
-    return range;
-}
-
-// Reads one adapter into `r` (all but its Wi-Fi connection), its texts and addresses kept in the
-// snapshot's.
-void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex,
-                 AdapterSnapshot& s, AdapterRecord& r) {
-    ReadAdapterValues(a, defaultIndex, r);
-    r.uuid = AddText(s.texts, a.AdapterName ? a.AdapterName : "");
-    r.friendlyName = AddNarrow(s.texts, a.FriendlyName, true);
-    r.description = AddNarrow(s.texts, a.Description, true);
-    // Always the field's first six bytes, whatever length the adapter's address has.
-    r.macAddress = MacText(a.PhysicalAddress);
-    if (!r.connected) return;
-    r.unicastAddresses.first = static_cast<uint32_t>(s.addresses.size());
-    for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
-        AdapterAddress address = Render(u->Address, s.texts);
-        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32) {
-            char* text = s.texts.Room(kAddressTextSize);
-            if (std::optional<RenderedAddress> mask = RenderNetmask(u->OnLinkPrefixLength, text)) {
-                r.netmask = AdapterAddress{mask->family, {}};
-                if (mask->rendered) r.netmask->text = s.texts.Keep(std::strlen(text));
-            }
-        }
-        s.addresses.push_back(address);
+// The sink of an adapter kept in a snapshot: its entry (all but its Wi-Fi connection), its texts
+// and addresses kept in the snapshot's.
+class SnapshotEntry {
+public:
+    static constexpr bool kKeepsNames = true;
+    SnapshotEntry(AdapterSnapshot& s, AdapterRecord& r, std::optional<uint32_t> defaultIndex)
+        : s_(s), r_(r), defaultIndex_(defaultIndex) {}
+    TextStore& NameTexts() { return s_.texts; }
+    void Adapter(const IP_ADAPTER_ADDRESSES& a, TextSpan friendlyName, TextSpan description) {
+        ReadAdapterValues(a, defaultIndex_, r_);
+        r_.uuid = AddText(s_.texts, a.AdapterName ? a.AdapterName : "");
+        r_.friendlyName = friendlyName;
+        r_.description = description;
+        // Always the field's first six bytes, whatever length the adapter's address has.
+        r_.macAddress = MacText(a.PhysicalAddress);
     }
-    r.unicastAddresses.count = static_cast<uint32_t>(s.addresses.size()) - r.unicastAddresses.first;
-    r.gatewayAddresses = RenderAll(a.FirstGatewayAddress, s);
-    r.dnsServers = RenderAll(a.FirstDnsServerAddress, s);
-}
+    char* AddressRoom() { return s_.texts.Room(kAddressTextSize); }
+    char* NetmaskRoom() { return s_.texts.Room(kAddressTextSize); }
+    void Unicast(RenderedAddress a, const char* text) { Add(r_.unicastAddresses, a, text); }
+    void Netmask(RenderedAddress a, const char* text) { r_.netmask = Kept(a, text); }
+    void Gateway(RenderedAddress a, const char* text) { Add(r_.gatewayAddresses, a, text); }
+    void Dns(RenderedAddress a, const char* text) { Add(r_.dnsServers, a, text); }
+    void EndAddresses() {}
+
+private:
+    AdapterAddress Kept(RenderedAddress r, const char* text) {
+        AdapterAddress a;
+        a.family = r.family;
+        if (r.rendered) a.text = s_.texts.Keep(std::strlen(text));
+        return a;
+    }
+    // The lists follow one another in the snapshot's addresses.
+    void Add(AddressRange& list, RenderedAddress r, const char* text) {
+        if (list.count == 0) list.first = static_cast<uint32_t>(s_.addresses.size());
+        s_.addresses.push_back(Kept(r, text));
+        ++list.count;
+    }
+
+    AdapterSnapshot& s_;
+    AdapterRecord& r_;
+    std::optional<uint32_t> defaultIndex_;
+};
 
 // A Wi-Fi adapter whose connection is asked for once the adapter buffer is free again.
 struct WifiQuery {
@@ -189,6 +172,7 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
     std::vector<WifiQuery> wifi;
     wifi.reserve(16);
     TextStore scratch;
+    SkippedAdapter skipped(scratch);
     auto readAll = [&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         if (only.empty()) {
             size_t count = 0;
@@ -202,14 +186,15 @@ bool CollectAdapters(AdapterSnapshot& snapshot, std::string_view only) {
                 only.empty() || (a->AdapterName && std::string_view(a->AdapterName) == only);
             if (keep) {
                 AdapterRecord& r = s.entries.emplace_back();
-                ReadAdapter(*a, defaultIndex, s, r);
+                SnapshotEntry entry(s, r, defaultIndex);
+                ReadAdapter(*a, entry);
                 if (r.type == IF_TYPE_IEEE80211)
                     wifi.push_back({r.uuid, static_cast<uint32_t>(s.entries.size() - 1)});
                 continue;
             }
             // An adapter that is not kept is read all the same; a Wi-Fi adapter's GUID text is
             // kept for its query.
-            SkipAdapter(*a, scratch);
+            ReadAdapter(*a, skipped);
             if (a->IfType == IF_TYPE_IEEE80211)
                 wifi.push_back({AddText(s.texts, a->AdapterName ? a->AdapterName : ""), kNotKept});
         }

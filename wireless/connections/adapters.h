@@ -79,7 +79,7 @@ struct AdapterRecord {
     uint32_t type = 0;  // IANA interface type
     uint32_t operStatus = 0;
     bool connected = false;  // operational status up
-    bool isDefault = false;  // `index` is the interface of the IPv4 default route
+    bool isDefault = false;  // the adapter's IPv4 index is the interface of the IPv4 default route
     bool dhcpEnabled = false;
     TextSpan uuid;  // the adapter's braced GUID text as the IP Helper gives it
     TextSpan friendlyName;
@@ -149,13 +149,11 @@ void ReadAdapterValues(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> de
     r.type = a.IfType;
     r.operStatus = static_cast<uint32_t>(a.OperStatus);
     r.connected = a.OperStatus == IfOperStatusUp;
-    r.isDefault = defaultIndex && r.index == *defaultIndex;
+    // The forwarding table names IPv4 interface indexes.
+    r.isDefault = defaultIndex && a.IfIndex == *defaultIndex;
     r.dhcpEnabled = (a.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
 }
 
-// Reads an adapter that is not kept as far as the platform is asked for it: its texts converted and
-// its addresses rendered, as when it is kept, and nothing of it stored.
-void SkipAdapter(const IP_ADAPTER_ADDRESSES& a, TextStore& scratch);
 // A C text with its NUL, copied into `texts`.
 TextSpan AddText(TextStore& texts, const char* text);
 // The UTF-8 form of a platform text, converted straight into `texts`; empty when it cannot be
@@ -213,5 +211,69 @@ inline std::optional<RenderedAddress> RenderNetmask(ULONG prefixLength, char* te
     socket.iSockaddrLength = sizeof mask;
     return RenderAddress(socket, text);
 }
+
+// ---- The one reading of an adapter
+
+// Reads one adapter of the IP Helper's list, asking the platform the same whatever is kept of
+// it, and hands what it reads to `sink`, in this order:
+//   sink.NameTexts()              the store its two names are converted into (kept when
+//                                 Sink::kKeepsNames, else converted and dropped);
+//   sink.Adapter(a, friendlyName, description)   everything else it takes of the adapter;
+// and, only when the adapter is up, each address rendered into the room the sink gives
+// (sink.AddressRoom(), kAddressTextSize bytes):
+//   sink.Unicast(address, text)   each unicast address, in list order; after each IPv4 one
+//                                 whose prefix length is at most 32, its netmask (rendered
+//                                 into sink.NetmaskRoom()) to sink.Netmask(mask, text) when the
+//                                 platform converts it: the adapter's netmask is the last one;
+//   sink.Gateway(address, text), sink.Dns(address, text)   likewise;
+//   sink.EndAddresses().
+template <typename Sink>
+void ReadAdapter(const IP_ADAPTER_ADDRESSES& a, Sink& sink) {
+    TextStore& names = sink.NameTexts();
+    TextSpan friendlyName = AddNarrow(names, a.FriendlyName, Sink::kKeepsNames);
+    TextSpan description = AddNarrow(names, a.Description, Sink::kKeepsNames);
+    sink.Adapter(a, friendlyName, description);
+    if (a.OperStatus != IfOperStatusUp) return;
+    for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
+        char* text = sink.AddressRoom();
+        RenderedAddress address = RenderAddress(u->Address, text);
+        sink.Unicast(address, text);
+        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32) {
+            char* maskText = sink.NetmaskRoom();
+            if (std::optional<RenderedAddress> mask = RenderNetmask(u->OnLinkPrefixLength, maskText))
+                sink.Netmask(*mask, maskText);
+        }
+    }
+    for (const IP_ADAPTER_GATEWAY_ADDRESS* g = a.FirstGatewayAddress; g; g = g->Next) {
+        char* text = sink.AddressRoom();
+        sink.Gateway(RenderAddress(g->Address, text), text);
+    }
+    for (const IP_ADAPTER_DNS_SERVER_ADDRESS* d = a.FirstDnsServerAddress; d; d = d->Next) {
+        char* text = sink.AddressRoom();
+        sink.Dns(RenderAddress(d->Address, text), text);
+    }
+    sink.EndAddresses();
+}
+
+// The sink of an adapter that is not kept: read as far as the platform is asked for it, and
+// nothing of it stored. Its names go to `scratch`.
+class SkippedAdapter {
+public:
+    static constexpr bool kKeepsNames = false;
+    explicit SkippedAdapter(TextStore& scratch) : scratch_(scratch) {}
+    TextStore& NameTexts() { return scratch_; }
+    void Adapter(const IP_ADAPTER_ADDRESSES&, TextSpan, TextSpan) {}
+    char* AddressRoom() { return text_; }
+    char* NetmaskRoom() { return text_; }
+    void Unicast(RenderedAddress, const char*) {}
+    void Netmask(RenderedAddress, const char*) {}
+    void Gateway(RenderedAddress, const char*) {}
+    void Dns(RenderedAddress, const char*) {}
+    void EndAddresses() {}
+
+private:
+    TextStore& scratch_;
+    char text_[kAddressTextSize];
+};
 
 }  // namespace orv

@@ -78,44 +78,51 @@ ConnWifiInfo* WifiRecord(const WifiConnection& c) {
     return w;
 }
 
-// Reads one adapter straight into its record, as the snapshot reads it. Its names stay in
-// `scratch` until they are copied.
-void ReadRecord(const IP_ADAPTER_ADDRESSES& a, std::optional<uint32_t> defaultIndex, ConnInfo& n,
-                TextStore& scratch) {
-    scratch.Clear();
-    TextSpan friendlyName = AddNarrow(scratch, a.FriendlyName, true);
-    TextSpan description = AddNarrow(scratch, a.Description, true);
-    ReadAdapterValues(a, defaultIndex, n);
-    n.uuid = CopyText(a.AdapterName);
-    n.friendlyName = CopyText(scratch.CText(friendlyName));
-    n.description = CopyText(scratch.CText(description));
-    // Always the field's first six bytes, whatever length the adapter's address has.
-    n.macAddress = CopyText(MacText(a.PhysicalAddress).c_str());
-    if (!n.connected) return;
-    AddressChain unicast, gateways, dns;
-    char text[kAddressTextSize];
-    // The netmask of the last IPv4 unicast address that gives one.
-    std::optional<RenderedAddress> netmask;
-    char netmaskText[kAddressTextSize];
-    for (const IP_ADAPTER_UNICAST_ADDRESS* u = a.FirstUnicastAddress; u; u = u->Next) {
-        RenderedAddress address = RenderAddress(u->Address, text);
-        if (address.family == AF_INET && u->OnLinkPrefixLength <= 32)
-            if (auto mask = RenderNetmask(u->OnLinkPrefixLength, netmaskText)) netmask = *mask;
-        unicast.Add(address, text);
+// The sink of an adapter read straight into its connection record. Its names stay in `scratch`
+// until they are copied.
+class RecordSink {
+public:
+    static constexpr bool kKeepsNames = true;
+    RecordSink(ConnInfo& n, std::optional<uint32_t> defaultIndex, TextStore& scratch)
+        : n_(n), defaultIndex_(defaultIndex), scratch_(scratch) {}
+    TextStore& NameTexts() {
+        scratch_.Clear();
+        return scratch_;
     }
-    for (const IP_ADAPTER_GATEWAY_ADDRESS* g = a.FirstGatewayAddress; g; g = g->Next)
-        gateways.Add(RenderAddress(g->Address, text), text);
-    for (const IP_ADAPTER_DNS_SERVER_ADDRESS* d = a.FirstDnsServerAddress; d; d = d->Next)
-        dns.Add(RenderAddress(d->Address, text), text);
-    n.unicastAddresses = unicast.Release();
-    n.gatewayAddresses = gateways.Release();
-    n.dnsServers = dns.Release();
-    if (netmask) {
-        AddressChain mask;
-        mask.Add(*netmask, netmaskText);
-        n.netmask = mask.Release();
+    void Adapter(const IP_ADAPTER_ADDRESSES& a, TextSpan friendlyName, TextSpan description) {
+        ReadAdapterValues(a, defaultIndex_, n_);
+        n_.uuid = CopyText(a.AdapterName);
+        n_.friendlyName = CopyText(scratch_.CText(friendlyName));
+        n_.description = CopyText(scratch_.CText(description));
+        // Always the field's first six bytes, whatever length the adapter's address has.
+        n_.macAddress = CopyText(MacText(a.PhysicalAddress).c_str());
     }
-}
+    char* AddressRoom() { return text_; }
+    char* NetmaskRoom() { return netmaskText_; }
+    void Unicast(const RenderedAddress& a, const char* text) { unicast_.Add(a, text); }
+    void Netmask(const RenderedAddress& a, const char*) { netmask_ = a; }  // the text stays
+    void Gateway(const RenderedAddress& a, const char* text) { gateways_.Add(a, text); }
+    void Dns(const RenderedAddress& a, const char* text) { dns_.Add(a, text); }
+    void EndAddresses() {
+        n_.unicastAddresses = unicast_.Release();
+        n_.gatewayAddresses = gateways_.Release();
+        n_.dnsServers = dns_.Release();
+        if (netmask_) {
+            AddressChain mask;
+            mask.Add(*netmask_, netmaskText_);
+            n_.netmask = mask.Release();
+        }
+    }
+
+private:
+    ConnInfo& n_;
+    std::optional<uint32_t> defaultIndex_;
+    TextStore& scratch_;
+    AddressChain unicast_, gateways_, dns_;
+    std::optional<RenderedAddress> netmask_;  // of the last IPv4 unicast address that gives one
+    char text_[kAddressTextSize];
+    char netmaskText_[kAddressTextSize];
+};
 
 template <size_t N>
 void WriteAddresses(JsonWriter& w, const char (&key)[N], const AdapterSnapshot& s, AddressRange list) {
@@ -204,6 +211,7 @@ ConnInfo* BuildConnInfo(std::string_view name) {
     std::vector<WifiQuery> wifi;
     wifi.reserve(16);
     TextStore uuids, scratch;
+    SkippedAdapter skipped(scratch);
     ReadAdapterList([&](const IP_ADAPTER_ADDRESSES* first, std::optional<uint32_t> defaultIndex) {
         bool found = false;  // the named adapter: the first with its GUID text
         for (const auto* a = first; a; a = a->Next) {
@@ -215,8 +223,12 @@ ConnInfo* BuildConnInfo(std::string_view name) {
                 if (record) chain.Append(record);
                 else complete = false;
             }
-            if (record) ReadRecord(*a, defaultIndex, *record, scratch);
-            else SkipAdapter(*a, scratch);
+            if (record) {
+                RecordSink sink(*record, defaultIndex, scratch);
+                ReadAdapter(*a, sink);
+            } else {
+                ReadAdapter(*a, skipped);
+            }
             if (a->IfType != IF_TYPE_IEEE80211) continue;
             WifiQuery q{record, {}};
             if (!record || !record->uuid)
