@@ -259,6 +259,41 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfac
  * that cannot name a profile (see OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName);
 
+/* The access points (BSS entries) that the interface sees (WlanGetNetworkBssList), of every
+ * network, or only of the network whose SSID bytes equal ssid when it is not null, strongest
+ * first (equal ones in the service's order), as a JSON array of objects with:
+ *   "bssid" (string, 00-1A-2B-3C-4D-5E), "ssid" (string: the broadcast bytes, as the network
+ *   list gives them), "bssType" (string, as the network records' bssType), "phy" (string: the
+ *   PHY type name, as the connection documents' "Phy_type"), "rssi" (integer, dBm),
+ *   "linkQuality" (unsigned, 0 to 100), "frequencyMHz" (unsigned: the channel's centre
+ *   frequency), "channel" (unsigned), "band" (string: "2.4 GHz", "5 GHz" or "6 GHz"; "unknown",
+ *   with channel 0, for a frequency outside those bands), "beaconPeriod" (unsigned, in time
+ *   units of 1024 microseconds), "capability" (unsigned: the 802.11 capability information
+ *   field), "rates" (array of numbers: the supported rates in Mbit/s, such as 1, 5.5, 54).
+ * interfaceGuid is matched as by OrvWifiGetNetworkListJSONInfo: the upper-case text only; an
+ * empty text, no interface with that text, no access point, or a list that cannot be read
+ * (Windows 11 refuses it, "access denied", while location access for desktop apps is off; see
+ * OrvGetLastErrorJSONInfo): NOT_FOUND, null stored. A null json is INVALID_PARAMETER; a null
+ * interfaceGuid, an empty ssid or one longer than 32 bytes is INVALID_PARAMETER, null stored.
+ * Released with OrvFreeWirelessJsonBuffer. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetBssListJSONInfo(const char* interfaceGuid, const char* ssid,
+                                                        char** json);
+/* The radio state of each of the interface's PHYs (WlanQueryInterface with
+ * wlan_intf_opcode_radio_state), in the service's order, as a JSON array of objects with
+ * "phyIndex" (unsigned), "software" and "hardware" (strings: "on" or "off"; "unknown" when the
+ * service does not know). A PHY's radio is on only when both are on; the hardware state is the
+ * machine's switch, which no program can change. NOT_FOUND (null stored) when the state cannot be
+ * read; INVALID_PARAMETER (null stored) for a null or malformed interfaceGuid (either case is
+ * accepted). A null json is INVALID_PARAMETER. Released with OrvFreeWirelessJsonBuffer. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetRadioStateJSONInfo(const char* interfaceGuid, char** json);
+/* Turns the software radio state of every PHY of the interface on (on not 0) or off
+ * (WlanSetInterface). SUCCESS when every PHY took the state. ERROR when the state cannot be read
+ * or set, and when turning on cannot take effect because a PHY's hardware switch is off: the
+ * software state is on all the same (the radio comes on with the switch), and
+ * OrvGetLastErrorJSONInfo names the switch as the reason. INVALID_PARAMETER for a null or
+ * malformed interfaceGuid (either case is accepted). */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiSetRadioState(const char* interfaceGuid, uint32_t on);
+
 /* Connection records of the adapter whose GUID text equals adapterUuid (byte for byte), or of
  * every adapter, in the IP Helper's order, for an empty text. A null adapterUuid is
  * INVALID_PARAMETER (null stored); NOT_FOUND (null stored) when no adapter matches or the

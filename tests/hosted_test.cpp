@@ -175,13 +175,11 @@ TEST_F(HostedControl, CreateAllowFailureWritesTheDiagnostic) {
     size_t colon = location.rfind(':');
     ASSERT_NE(colon, std::string::npos) << out;
     std::string file = location.substr(0, colon), number = location.substr(colon + 1);
-    const std::string source_name = "wireless/hosted/accesspoint.cpp";
-    ASSERT_TRUE(file.size() >= source_name.size() &&
-                file.compare(file.size() - source_name.size(), source_name.size(), source_name) == 0)
-        << file;
+    // The path in the repository, not the build machine's (the build maps its folder away).
+    ASSERT_EQ(file, "wireless/hosted/accesspoint.cpp");
     ASSERT_FALSE(number.empty());
     ASSERT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
-    std::optional<std::string> source = ReadFile(file);
+    std::optional<std::string> source = ReadFile(std::string(ORV_TEST_SCENARIOS) + "/../../" + file);
     ASSERT_TRUE(source) << file;
     std::string line;
     size_t start = 0;

@@ -76,7 +76,19 @@ std::vector<ExportCase> Cases() {
                                           ORV_STATUS_INVALID_PARAMETER};
     const std::vector<OrvStatus> profileList{ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND,
                                              ORV_STATUS_INVALID_PARAMETER};
+    const std::string accessPoints = ScenarioFile("station-access-points.json");
     return {
+        {"OrvWifiGetBssListJSONInfo", accessPoints, found,
+         [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, nullptr, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiGetBssListJSONInfo_ssid", accessPoints, found,
+         [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, "Home", reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiGetRadioStateJSONInfo", accessPoints, profileList,
+         [wifi](void** out) { return OrvWifiGetRadioStateJSONInfo(wifi, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiSetRadioState", accessPoints, guidAction,
+         [wifi](void**) { return OrvWifiSetRadioState(wifi, 1); }, nullptr},
         {"OrvWifiScan", stored, guidAction, [wifi](void**) { return OrvWifiScan(wifi, 60000); }, nullptr},
         {"OrvWifiConnectAndWait", stored, guidAction,
          [wifi](void**) { return OrvWifiConnectAndWait(wifi, "Home", 60000); }, nullptr},

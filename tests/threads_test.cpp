@@ -50,6 +50,8 @@ std::vector<Document> Documents() {
         {"all connections", [] { char* j = nullptr; OrvWifiGetAllConnJSONInfo(&j); return Take(j); }},
         {"hosted network", [] { char* j = nullptr; OrvHostedNetworkGetJSONInfo(&j); return Take(j); }},
         {"bluetooth", [] { char* j = nullptr; OrvGetBTJSONInfo(&j); return Take(j); }},
+        {"access points", [] { char* j = nullptr; OrvWifiGetBssListJSONInfo(kWifi, nullptr, &j); return Take(j); }},
+        {"radio", [] { char* j = nullptr; OrvWifiGetRadioStateJSONInfo(kWifi, &j); return Take(j); }},
     };
 }
 
@@ -81,6 +83,7 @@ std::vector<std::function<bool()>> Actions() {
             return VorskSetDebounceTimeout(7, 5) == ORV_STATUS_SUCCESS &&
                    VorskGetDebounceTimeout(7, &ms) == ORV_STATUS_SUCCESS && ms == 5;
         },
+        [] { return OrvWifiSetRadioState(kWifi, 1) == ORV_STATUS_SUCCESS; },  // on already
         [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
         [] { return OrvWifiConnectAndWait(kWifi, "Home", 60000) == ORV_STATUS_SUCCESS; },
         [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },

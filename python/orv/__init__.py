@@ -412,7 +412,8 @@ class Gpio:
     def __init__(self) -> None:
         """Fetches the default controller: OrvError UNSUPPORTED when the machine has none."""
         self._library = _native.vorsk()
-        self._contexts: Dict[int, int] = {}  # pin -> context number, of the callbacks this object registered
+        # pin -> context number, of the callbacks this object registered
+        self._contexts: Dict[int, int] = {}
         self._closed = True
         _check("VorskInitialize", self._library.VorskInitialize())
         self._closed = False
@@ -448,9 +449,11 @@ class Gpio:
         return self._int_out("VorskGetLevel", _pin(pin))
 
     def set_level(self, pin: int, level: Union[bool, int]) -> None:
-        """Drives the pin Low for a false value and High for a true one."""
+        """Drives the pin Low for False or 0 and High for True or any other int."""
         pin = _pin(pin)
-        _check("VorskSetLevel", self._open().VorskSetLevel(pin, 1 if level else 0))
+        if not hasattr(type(level), "__index__"):
+            raise TypeError(f"level must be a bool or an int, not {type(level).__name__}")
+        _check("VorskSetLevel", self._open().VorskSetLevel(pin, 1 if operator.index(level) else 0))
 
     def drive_mode(self, pin: int) -> Union[DriveMode, int]:
         """The pin's drive mode (a number the enum lacks is kept as the number)."""

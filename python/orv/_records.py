@@ -39,7 +39,9 @@ class Record:
                 continue
             value = obj[key]
             convert = field.metadata.get("convert")
-            values[field.name] = convert(value) if convert is not None and value is not None else value
+            if convert is not None and value is not None:
+                value = convert(value)
+            values[field.name] = value
         return cls(raw=obj, **values)
 
 
@@ -213,7 +215,8 @@ class Network(Record):
     signal_quality: int = _wire("signal_quality", default=0)
     security_enabled: bool = _wire("security_enabled", default=False)
     auth_algorithm: Union[AuthAlgorithm, str] = _wire("auth_algorithm", _enum(AuthAlgorithm), "")
-    cipher_algorithm: Union[CipherAlgorithm, str] = _wire("cipher_algorithm", _enum(CipherAlgorithm), "")
+    cipher_algorithm: Union[CipherAlgorithm, str] = _wire(
+        "cipher_algorithm", _enum(CipherAlgorithm), "")
     password_required: bool = _wire("is_pw_required", default=False)
     user_name_required: bool = _wire("is_username_required", default=False)
     has_profile: bool = _wire("has_prifile", default=False)
@@ -258,7 +261,8 @@ class Connection(Record):
     security_enabled: Optional[bool] = _wire("SecurityEnabled")
     one_x_enabled: Optional[bool] = _wire("OneXEnabled")
     auth_algorithm: Union[AuthAlgorithm, str, None] = _wire("AuthAlgorithm", _enum(AuthAlgorithm))
-    cipher_algorithm: Union[CipherAlgorithm, str, None] = _wire("CipherAlgorithm", _enum(CipherAlgorithm))
+    cipher_algorithm: Union[CipherAlgorithm, str, None] = _wire(
+        "CipherAlgorithm", _enum(CipherAlgorithm))
     protocol: Optional[str] = _wire("Protocol")
     frequency_band: Optional[str] = _wire("Freq_band", str.strip)
     channel: Optional[int] = _wire("Channel")
@@ -285,7 +289,8 @@ class HostedNetwork(Record):
     peer_count: int = _wire("num_peers", default=0)
     peers: List[HostedPeer] = _wire("peer_list", _records(HostedPeer), [])
     auth_algorithm: Union[AuthAlgorithm, str] = _wire("auth_algorithm", _enum(AuthAlgorithm), "")
-    cipher_algorithm: Union[CipherAlgorithm, str] = _wire("cipher_algorithm", _enum(CipherAlgorithm), "")
+    cipher_algorithm: Union[CipherAlgorithm, str] = _wire(
+        "cipher_algorithm", _enum(CipherAlgorithm), "")
     connections: List[Connection] = _wire("ConnInfo", _records(Connection), [])
 
 

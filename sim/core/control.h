@@ -118,6 +118,11 @@ ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
 // returned from every callback. Returns at once on the service thread itself.
 ORV_SIM_API void WaitForWlanNotifications();
 
+// Turns a PHY's hardware radio switch on or off (`phyIndex` counts the interface's `radio`
+// entries from 0); a change is notified as the MSM's radio_state_change. False for an unknown
+// interface or PHY.
+ORV_SIM_API bool SetWlanHardwareRadio(std::string_view interfaceGuidText, uint32_t phyIndex, bool on);
+
 // ---- GPIO controller (gpio.cpp)
 
 // Sets a pin's level as the outside world would (0 Low, anything else High). A change raises

@@ -247,6 +247,28 @@ void ReadCodePage(Object& o, const char* key, uint32_t& out) {
     }
 }
 
+Bss ReadBss(const JsonValue& v, const std::string& path) {
+    Bss b;
+    Object o(v, path);
+    if (auto* m = o.Get("bssid")) b.bssid = Mac6(*m, o.Path("bssid"));
+    o.U32("phyId", b.phyId);
+    o.U32("phyType", b.phyType);
+    if (auto* m = o.Get("rssi")) b.rssi = static_cast<int32_t>(Integer(*m, o.Path("rssi"), INT32_MIN, INT32_MAX));
+    if (auto* m = o.Get("linkQuality"))
+        b.linkQuality = static_cast<uint32_t>(Integer(*m, o.Path("linkQuality"), 0, 100));
+    o.U32("centerFrequencyKHz", b.centerFrequencyKHz);
+    if (auto* m = o.Get("beaconPeriod"))
+        b.beaconPeriod = static_cast<uint32_t>(Integer(*m, o.Path("beaconPeriod"), 0, 0xFFFF));
+    if (auto* m = o.Get("capability"))
+        b.capability = static_cast<uint32_t>(Integer(*m, o.Path("capability"), 0, 0xFFFF));
+    o.Array("rates", [&](const JsonValue& r, const std::string& p) {
+        if (b.rates.size() == DOT11_RATE_SET_MAX_LENGTH) Fail(r, p, "a BSS has at most 126 rates");
+        b.rates.push_back(static_cast<uint16_t>(Integer(r, p, 0, 0xFFFF)));
+    });
+    o.Bool("inRegDomain", b.inRegDomain);
+    return b;
+}
+
 // A profile name as the WLAN service keeps it: at most WLAN_MAX_NAME_LENGTH - 1 (255) UTF-16
 // units, so that the lists and notifications never cut one.
 const std::string& ProfileName(const JsonValue& v, const std::string& path, const std::string& name) {
@@ -272,6 +294,7 @@ Network ReadNetwork(const JsonValue& v, const std::string& path) {
     o.U32("auth", n.auth);
     o.U32("cipher", n.cipher);
     o.U32("flags", n.flags);
+    o.Array("bss", [&](const JsonValue& b, const std::string& p) { n.bss.push_back(ReadBss(b, p)); });
     return n;
 }
 
@@ -331,6 +354,18 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
             uint32_t code = static_cast<uint32_t>(Integer(reason, MemberPath(p, name), 1, 0xFFFFFFFFll));
             i.connectFailures[ProfileName(reason, MemberPath(p, name), name)] = code;
         }
+    }
+    if (auto* m = o.Get("radio")) {
+        i.radio.clear();
+        if (m->kind != JsonValue::Kind::Array) Fail(*m, o.Path("radio"), "expected an array");
+        if (m->items.size() > WLAN_MAX_PHY_INDEX) Fail(*m, o.Path("radio"), "an interface has at most 64 PHYs");
+        o.Array("radio", [&](const JsonValue& r, const std::string& p) {
+            PhyRadio phy;
+            Object ro(r, p);
+            ro.Bool("software", phy.software);
+            ro.Bool("hardware", phy.hardware);
+            i.radio.push_back(phy);
+        });
     }
     return i;
 }

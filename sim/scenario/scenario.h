@@ -26,6 +26,20 @@ struct TextSettings {
     bool fileApisAnsi = true;
 };
 
+// One access point of a network, as WlanGetNetworkBssList reports it (raw values).
+struct Bss {
+    Mac bssid{};
+    uint32_t phyId = 0;
+    uint32_t phyType = 0;
+    int32_t rssi = 0;  // dBm
+    std::optional<uint32_t> linkQuality;  // default: the network's signal quality
+    uint32_t centerFrequencyKHz = 0;
+    uint32_t beaconPeriod = 100;
+    uint32_t capability = 0;
+    std::vector<uint16_t> rates;  // 500 kbit/s units, 0x8000 for a basic rate
+    bool inRegDomain = true;
+};
+
 struct Network {
     std::string profileName;  // UTF-8
     Bytes ssid;
@@ -38,6 +52,7 @@ struct Network {
     uint32_t auth = 1;
     uint32_t cipher = 0;
     uint32_t flags = 0;
+    std::vector<Bss> bss;
 };
 
 struct Connection {
@@ -67,6 +82,12 @@ struct Scan {
     uint32_t failReason = 0;
 };
 
+// One PHY's radio: the software state (WlanSetInterface changes it) and the hardware switch.
+struct PhyRadio {
+    bool software = true;
+    bool hardware = true;
+};
+
 struct Interface {
     GUID guid{};
     std::string description;  // UTF-8
@@ -80,6 +101,7 @@ struct Interface {
     // Connections by profile that fail, with the reason code the service reports; any other
     // connection by a stored profile succeeds.
     std::map<std::string, uint32_t> connectFailures;
+    std::vector<PhyRadio> radio{PhyRadio{}};  // per PHY index; at most 64
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };

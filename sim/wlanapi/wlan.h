@@ -19,10 +19,13 @@ Interface* FindInterface(Machine& m, const GUID* guid);
 // Zero-filled memory that the caller must release with WlanFreeMemory.
 void* WlanAllocate(Machine& m, size_t size);
 
-// Raises an ACM notification for the interface, to be delivered on the service thread to the
-// sessions registered for it now. Lock() held.
+// Raises a notification of `source` (ACM or MSM) for the interface, to be delivered on the
+// service thread to the sessions registered for that source now. Lock() held.
 void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code,
-                           std::vector<uint8_t> data = {});
+                           std::vector<uint8_t> data = {},
+                           DWORD source = WLAN_NOTIFICATION_SOURCE_ACM);
+// The MSM notification of a PHY's radio state (radio_state_change). Lock() held.
+void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex);
 // Starts a scan of the interface. Lock() held.
 void StartWlanScan(Machine& m, const GUID& interfaceGuid);
 // Removes the session's registration and returns its id (0: none). Lock() held.

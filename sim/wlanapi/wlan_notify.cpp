@@ -95,7 +95,7 @@ void ServiceThread() {
             PVOID context = r->context;
             std::vector<uint8_t> data = notice.data;  // the callback's own copy
             WLAN_NOTIFICATION_DATA n{};
-            n.NotificationSource = WLAN_NOTIFICATION_SOURCE_ACM;
+            n.NotificationSource = notice.source;
             n.NotificationCode = notice.code;
             n.InterfaceGuid = notice.interfaceGuid;
             n.dwDataSize = static_cast<DWORD>(data.size());
@@ -113,17 +113,30 @@ void ServiceThread() {
 
 }  // namespace
 
-void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code, std::vector<uint8_t> data) {
+void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code, std::vector<uint8_t> data,
+                           DWORD source) {
     WlanNotice notice;
     notice.interfaceGuid = interfaceGuid;
+    notice.source = source;
     notice.code = code;
     notice.data = std::move(data);
     for (const auto& [session, r] : m.wlan.registrations)
-        if (r.source & WLAN_NOTIFICATION_SOURCE_ACM) notice.registrations.push_back(r.id);
+        if (r.source & source) notice.registrations.push_back(r.id);
     if (notice.registrations.empty()) return;
     m.wlan.notices.push_back(std::move(notice));
     StartServiceThread();
     Changed().notify_all();
+}
+
+void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex) {
+    std::vector<uint8_t> data(sizeof(WLAN_PHY_RADIO_STATE));
+    WLAN_PHY_RADIO_STATE state{};
+    state.dwPhyIndex = phyIndex;
+    state.dot11SoftwareRadioState = i.radio[phyIndex].software ? dot11_radio_state_on : dot11_radio_state_off;
+    state.dot11HardwareRadioState = i.radio[phyIndex].hardware ? dot11_radio_state_on : dot11_radio_state_off;
+    std::memcpy(data.data(), &state, sizeof state);
+    RaiseWlanNotification(m, i.guid, wlan_notification_msm_radio_state_change, std::move(data),
+                          WLAN_NOTIFICATION_SOURCE_MSM);
 }
 
 void StartWlanScan(Machine& m, const GUID& interfaceGuid) {

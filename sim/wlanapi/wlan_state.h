@@ -24,6 +24,7 @@ struct WlanRegistration {
 };
 struct WlanNotice {
     GUID interfaceGuid{};
+    DWORD source = 0;
     DWORD code = 0;
     std::vector<uint8_t> data;
     std::vector<uint64_t> registrations;

@@ -1,4 +1,4 @@
-// The 28 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
+// The 31 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
 // outcome to an OrvStatus and hands the result over; the work is in the subsystem folders below
 // (the name list is exports.txt beside this file, DllMain is in lifetime.cpp).
 #include <cstring>
@@ -19,6 +19,8 @@
 #include "wireless/wifi/networks.h"
 #include "wireless/wifi/profiles.h"
 #include "wireless/wifi/scan.h"
+#include "wireless/wifi/bss.h"
+#include "wireless/wifi/radio.h"
 #include "wireless/wifi/stored_profiles.h"
 
 using namespace orv;
@@ -183,6 +185,44 @@ OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* p
             std::optional<WideString> profile = ProfileNameArgument(profileName);
             if (!profile) return ORV_STATUS_INVALID_PARAMETER;
             return DeleteStoredProfile(*guid, *profile);
+        });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiGetBssListJSONInfo(const char* interfaceGuid, const char* ssid, char** json) {
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        if (MissingText(interfaceGuid, json)) return ORV_STATUS_INVALID_PARAMETER;
+        if (ssid && (!*ssid || std::strlen(ssid) > 32)) {
+            *json = nullptr;
+            NoteCheck("The SSID is empty or longer than 32 bytes.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        return ProduceInto(json, [=] { return GetBssJson(interfaceGuid, ssid); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiGetRadioStateJSONInfo(const char* interfaceGuid, char** json) {
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        *json = nullptr;
+        std::optional<GUID> guid;
+        if (OrvStatus s = Guarded(ORV_STATUS_NOT_FOUND, [&] {
+                guid = InterfaceGuidArgument(interfaceGuid);
+                return guid ? ORV_STATUS_SUCCESS : ORV_STATUS_INVALID_PARAMETER;
+            });
+            s != ORV_STATUS_SUCCESS)
+            return s;
+        return ProduceInto(json, [&] { return GetRadioStateJson(*guid); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiSetRadioState(const char* interfaceGuid, uint32_t on) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] {
+            std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
+            if (!guid) return ORV_STATUS_INVALID_PARAMETER;
+            return SetRadioState(*guid, on != 0);
         });
     });
 }
