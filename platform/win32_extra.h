@@ -40,6 +40,35 @@ constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_OWE = static_cast<DOT11_AUTH_ALGO
 constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT = static_cast<DOT11_AUTH_ALGORITHM>(11);
 #endif
 
+// The media-specific module's notification codes, the scan list refresh notification (Windows 8)
+// and the error for a radio that is off, which mingw-w64's headers lack.
+#if defined(_WIN32) && !defined(_MSC_VER)
+enum WLAN_NOTIFICATION_MSM : int {
+    wlan_notification_msm_start = 0,
+    wlan_notification_msm_associating = 1,
+    wlan_notification_msm_associated = 2,
+    wlan_notification_msm_authenticating = 3,
+    wlan_notification_msm_connected = 4,
+    wlan_notification_msm_roaming_start = 5,
+    wlan_notification_msm_roaming_end = 6,
+    wlan_notification_msm_radio_state_change = 7,
+    wlan_notification_msm_signal_quality_change = 8,
+    wlan_notification_msm_disassociating = 9,
+    wlan_notification_msm_disconnected = 10,
+    wlan_notification_msm_peer_join = 11,
+    wlan_notification_msm_peer_leave = 12,
+    wlan_notification_msm_adapter_removal = 13,
+    wlan_notification_msm_adapter_operation_mode_change = 14,
+    wlan_notification_msm_link_degraded = 15,
+    wlan_notification_msm_link_improved = 16,
+};
+constexpr WLAN_NOTIFICATION_ACM wlan_notification_acm_scan_list_refresh =
+    static_cast<WLAN_NOTIFICATION_ACM>(26);
+#endif
+#if defined(_WIN32) && !defined(ERROR_NDIS_DOT11_POWER_STATE_INVALID)
+#define ERROR_NDIS_DOT11_POWER_STATE_INVALID 0x80342002L
+#endif
+
 // ---- WLAN hosted network: types, and the functions as pointer types, since they are looked up
 // at first use (GetProcAddress) rather than imported.
 

@@ -4,11 +4,13 @@
 #                                   import libraries .lib, mingw's .dll.a, the .def files, the CMake
 #                                   package and pkg-config files), include/, sim/ (the simulated
 #                                   machine for Windows: OrvSim.dll and stand-ins of the system
-#                                   DLLs), README.md, LICENSE
+#                                   DLLs)
 #   orv-VERSION-linux-x64.tar.gz    the same for Linux, whose libraries talk to the simulated
-#                                   machine (lib/libOrvSim.so)
-# Each holds python/, the Python package's wheel of its platform with the libraries inside
-# (scripts/wheel.sh).
+#                                   machine (lib/libOrvSim.so.*), with the manual page and bash
+#                                   completion in share/
+# and in each: README.md (the package's own: what is inside, the first steps), LICENSE, docs/,
+# scenarios/ (example scenarios of the simulated machine), and python/, the Python package's
+# wheel of its platform with the libraries inside (scripts/wheel.sh).
 #   bash scripts/package.sh [windows|linux|all]      (default: all)
 # Release builds are made in build/package-windows and build/package-linux; ORV_WINDOWS_BUILD
 # and ORV_LINUX_BUILD name an existing build folder to package instead.
@@ -27,11 +29,15 @@ build() {  # folder, cmake arguments...
     cmake --build "$dir" -j "$jobs" >/dev/null
 }
 
-stage() {  # build folder, package name: installs into a fresh folder of that name
+stage() {  # build folder, package name, windows|linux: installs into a fresh folder of that name
     local stage_dir=$dist/stage/$2
     rm -rf "$stage_dir"
     cmake --install "$1" --prefix "$stage_dir" >/dev/null
-    cp README.md LICENSE "$stage_dir/"
+    sed "s/@VERSION@/$version/g" "scripts/release/README-$3.md" >"$stage_dir/README.md"
+    cp LICENSE "$stage_dir/"
+    cp -r docs "$stage_dir/docs"
+    mkdir "$stage_dir/scenarios"
+    cp tests/scenarios/*.json "$stage_dir/scenarios/"
     echo "$stage_dir"
 }
 
@@ -43,7 +49,7 @@ if [ "$what" != linux ]; then
         build "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
     fi
     name=orv-$version-windows-x64
-    dir=$(stage "$windows" "$name")
+    dir=$(stage "$windows" "$name" windows)
     bash scripts/deps.sh python3 python3-setuptools python3-wheel python3-pip
     bash scripts/wheel.sh "$dir" "$dir/python" >/dev/null
     if cmake --install "$windows" --component simulator --prefix "$dir/sim" >/dev/null 2>&1 &&
@@ -64,7 +70,7 @@ if [ "$what" != windows ]; then
         build "$linux" -DORV_BUILD_TESTS=OFF
     fi
     name=orv-$version-linux-x64
-    dir=$(stage "$linux" "$name")
+    dir=$(stage "$linux" "$name" linux)
     bash scripts/deps.sh python3 python3-setuptools python3-wheel python3-pip
     bash scripts/wheel.sh "$dir" "$dir/python" >/dev/null
     tar -C "$dist/stage" --owner=0 --group=0 -czf "$dist/$name.tar.gz" "$name"

@@ -195,7 +195,7 @@ TEST_F(GpioChanges, ArgumentsPinsAndReadersAreChecked) {
     denied.Parse(LastErrorText().c_str());
     ASSERT_TRUE(denied.IsObject());
     EXPECT_STREQ(denied["call"].GetString(), "GpioController.OpenPin");
-    EXPECT_EQ(denied["result"].GetUint(), 0x80070005u);  // E_ACCESSDENIED, with the system's text
+    EXPECT_EQ(denied["result"].GetUint(), 0x80070490u);  // reserved by the system, with its text
     EXPECT_STRNE(denied["message"].GetString(), "");
     sim::AddFault("GpioChangeReader.Create", static_cast<int64_t>(0x80070020u), 1, 1);
     EXPECT_EQ(VorskStartChangeReader(4, 10), ORV_STATUS_ERROR);

@@ -59,6 +59,8 @@ void FreeBluetoothTreeResult(void* result) { FreeBluetoothTree(static_cast<BTRad
 
 const OrvStatus kFound[] = {ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND};
 
+void ORV_CALL CountEvent(const char* json, void*) { EXPECT_NE(json, nullptr); }
+
 std::vector<ExportCase> Cases() {
     const std::string machine(sim::DefaultScenarioText());
     const std::string hostedActive = ScenarioFile("hosted-active.json");
@@ -79,7 +81,30 @@ std::vector<ExportCase> Cases() {
     // The built-in machine, whose inquiries last no time.
     std::string quickInquiry = machine;
     quickInquiry.replace(quickInquiry.find("\"bluetooth\": {"), 14, "\"bluetooth\": { \"inquiryUnitMs\": 0,");
+    const std::string accessPoints = ScenarioFile("station-access-points.json");
+    // Registered, told of a failed connection (whose reason text the delivery asks for), and
+    // unregistered: nothing stays held.
+    auto events = [wifi](void**) {
+        OrvStatus s = OrvWifiRegisterEventCallback(CountEvent, nullptr);
+        if (s != ORV_STATUS_SUCCESS) return s;
+        OrvWifiConnect(wifi, "Wrong key");
+        sim::WaitForWlanNotifications();
+        return OrvWifiUnregisterEventCallback(CountEvent, nullptr);
+    };
     return {
+        {"OrvWifiRegisterEventCallback_UnregisterEventCallback", ScenarioFile("station-events.json"),
+         successOrError, events, nullptr},
+        {"OrvWifiGetBssListJSONInfo", accessPoints, found,
+         [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, nullptr, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiGetBssListJSONInfo_ssid", accessPoints, found,
+         [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, "Home", reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiGetRadioStateJSONInfo", accessPoints, profileList,
+         [wifi](void** out) { return OrvWifiGetRadioStateJSONInfo(wifi, reinterpret_cast<char**>(out)); },
+         ReleaseJson},
+        {"OrvWifiSetRadioState", accessPoints, guidAction,
+         [wifi](void**) { return OrvWifiSetRadioState(wifi, 1); }, nullptr},
         {"OrvWifiScan", stored, guidAction, [wifi](void**) { return OrvWifiScan(wifi, 60000); }, nullptr},
         {"OrvWifiConnectAndWait", stored, guidAction,
          [wifi](void**) { return OrvWifiConnectAndWait(wifi, "Home", 60000); }, nullptr},
@@ -127,7 +152,16 @@ std::vector<ExportCase> Cases() {
         {"OrvWifiGetAllConnJSONInfo", machine, found, Out(&OrvWifiGetAllConnJSONInfo), ReleaseJson},
         {"OrvHostedNetworkCreate", machine, successOrError, create, nullptr},
         {"OrvHostedNetworkCreate_active", hostedActive, successOrError, create, nullptr},
-        {"OrvHostedNetworkStart", machine, successOrError, action(&OrvHostedNetworkStart), nullptr},
+        // A start that is made lasts until Stop (WlanHostedNetworkStartUsing ties it to the
+        // session the library keeps): Stop gives it back, with no failure injected.
+        {"OrvHostedNetworkStart", machine, successOrError,
+         [](void**) {
+             OrvStatus status = OrvHostedNetworkStart();
+             sim::ClearFaults();
+             OrvHostedNetworkStop();
+             return status;
+         },
+         nullptr},
         {"OrvHostedNetworkStop_active", hostedActive, successOrError, action(&OrvHostedNetworkStop), nullptr},
         {"OrvHostedNetworkShareNet", machine, success, action(&OrvHostedNetworkShareNet), nullptr},
         {"OrvHostedNetworkGetInfo", machine, found, Out(&OrvHostedNetworkGetInfo),

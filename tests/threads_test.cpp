@@ -21,14 +21,22 @@ namespace orv::test {
 namespace {
 
 constexpr const char* kWifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+// A second interface, disconnected, whose one profile never connects: connecting and
+// disconnecting it changes no document.
+constexpr const char* kSpare = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
 
-// The built-in machine, with a hosted network that does not start, so that the actions below
-// leave every document as it was.
+// The built-in machine, with a hosted network that does not start and the spare interface, so
+// that the actions below leave every document as it was.
 std::string Machine() {
     std::string text(sim::DefaultScenarioText());
     std::string from = "\"startUsing\": \"activates\"";
     text.replace(text.find(from), from.size(), "\"startUsing\": \"fails\"");
     text.replace(text.find("\"bluetooth\": {"), 14, "\"bluetooth\": { \"inquiryUnitMs\": 0,");  // quick inquiries
+    std::string interfaces = "\"interfaces\": [";
+    text.insert(text.find(interfaces) + interfaces.size(),
+                std::string(R"({"guid":")") + kSpare + R"(","description":"Spare","state":4,)"
+                R"("profiles":{"Spare":"<WLANProfile><name>Spare</name></WLANProfile>"},)"
+                R"("connectFailures":{"Spare":"0x48014"}},)");
     return text;
 }
 
@@ -51,7 +59,16 @@ std::vector<Document> Documents() {
         {"all connections", [] { char* j = nullptr; OrvWifiGetAllConnJSONInfo(&j); return Take(j); }},
         {"hosted network", [] { char* j = nullptr; OrvHostedNetworkGetJSONInfo(&j); return Take(j); }},
         {"bluetooth", [] { char* j = nullptr; OrvGetBTJSONInfo(&j); return Take(j); }},
+        {"access points", [] { char* j = nullptr; OrvWifiGetBssListJSONInfo(kWifi, nullptr, &j); return Take(j); }},
+        {"radio", [] { char* j = nullptr; OrvWifiGetRadioStateJSONInfo(kWifi, &j); return Take(j); }},
     };
+}
+
+void ORV_CALL CountEvent(const char*, void* context) {
+    char* j = nullptr;
+    OrvWifiGetRadioStateJSONInfo(kWifi, &j);
+    OrvFreeWirelessJsonBuffer(j);
+    ++*static_cast<std::atomic<int>*>(context);
 }
 
 // Everything else: records, actions and pins; each returns whether its outcome was as expected.
@@ -72,8 +89,8 @@ std::vector<std::function<bool()>> Actions() {
         // A network without a stored profile: installing one deletes nothing, so concurrent
         // installs cannot find their old profile already deleted by another.
         [] { return OrvWifiSetProfile(kWifi, "FastLane", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },
-        [] { return OrvWifiConnect(kWifi, "Home") == ORV_STATUS_SUCCESS; },
-        [] { return OrvWifiDisConnect(kWifi) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnect(kSpare, "Spare") == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiDisConnect(kSpare) == ORV_STATUS_SUCCESS; },
         [] { return OrvHostedNetworkCreate("OrvHotspot", "correct horse") == ORV_STATUS_SUCCESS; },
         [] { return OrvHostedNetworkStart() == ORV_STATUS_ERROR; },
         [] { return OrvHostedNetworkStop() == ORV_STATUS_SUCCESS; },
@@ -111,8 +128,16 @@ std::vector<std::function<bool()>> Actions() {
             VorskFreeJsonBuffer(j);
             return own;
         },
+        [] { return OrvWifiSetRadioState(kWifi, 1) == ORV_STATUS_SUCCESS; },  // on already
+        // A pair of this thread's own, told of the connections the others make meanwhile; its
+        // callback calls back into the library from the service's thread.
+        [] {
+            static thread_local std::atomic<int> events{0};
+            return OrvWifiRegisterEventCallback(CountEvent, &events) == ORV_STATUS_SUCCESS &&
+                   OrvWifiUnregisterEventCallback(CountEvent, &events) == ORV_STATUS_SUCCESS;
+        },
         [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
-        [] { return OrvWifiConnectAndWait(kWifi, "Home", 60000) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnectAndWait(kSpare, "Spare", 60000) == ORV_STATUS_ERROR; },
         [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },
         // Never stored, so never deleted: the outcome and the last error are this thread's own.
         [] {

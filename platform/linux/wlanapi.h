@@ -1,5 +1,6 @@
 // Linux subset: the Native Wi-Fi (WLAN) API of a Wi-Fi station: sessions, interfaces, available
-// networks, profiles, connect and disconnect, interface queries.
+// networks and their BSS entries, profiles, connect and disconnect, interface queries and
+// settings (the radio state), notifications.
 #pragma once
 
 // Enumerations have a fixed underlying type of the Windows size, so that any value a service
@@ -12,6 +13,8 @@ typedef UCHAR DOT11_MAC_ADDRESS[6];
 constexpr DWORD WLAN_MAX_NAME_LENGTH = 256;
 constexpr ULONG DOT11_SSID_MAX_LENGTH = 32;
 constexpr ULONG WLAN_MAX_PHY_TYPE_NUMBER = 8;
+constexpr ULONG WLAN_MAX_PHY_INDEX = 64;
+constexpr ULONG DOT11_RATE_SET_MAX_LENGTH = 126;
 constexpr DWORD WLAN_REASON_CODE_UNKNOWN = 0x10001;
 
 constexpr DWORD WLAN_AVAILABLE_NETWORK_CONNECTED = 0x00000001;
@@ -24,6 +27,7 @@ constexpr DWORD WLAN_REASON_CODE_MSMSEC_PSK_MISMATCH_SUSPECTED = 0x48014;
 // Notification sources (the L2 sources of the WLAN service).
 constexpr DWORD WLAN_NOTIFICATION_SOURCE_NONE = 0;
 constexpr DWORD WLAN_NOTIFICATION_SOURCE_ACM = 0x00000008;
+constexpr DWORD WLAN_NOTIFICATION_SOURCE_MSM = 0x00000010;
 constexpr DWORD WLAN_NOTIFICATION_SOURCE_ALL = 0x0000FFFF;
 
 // Stored profiles: the flags of a listed profile, and of WlanGetProfile's request.
@@ -67,7 +71,42 @@ enum WLAN_NOTIFICATION_ACM : int {
     wlan_notification_acm_disconnecting = 20,
     wlan_notification_acm_disconnected = 21,
     wlan_notification_acm_adhoc_network_state_change = 22,
+    wlan_notification_acm_profile_unblocked = 23,
+    wlan_notification_acm_screen_power_change = 24,
+    wlan_notification_acm_profile_blocked = 25,
+    wlan_notification_acm_scan_list_refresh = 26,
+    wlan_notification_acm_operational_state_change = 27,
 };
+
+// The notification codes of the media-specific module (WLAN_NOTIFICATION_SOURCE_MSM).
+enum WLAN_NOTIFICATION_MSM : int {
+    wlan_notification_msm_start = 0,
+    wlan_notification_msm_associating = 1,
+    wlan_notification_msm_associated = 2,
+    wlan_notification_msm_authenticating = 3,
+    wlan_notification_msm_connected = 4,
+    wlan_notification_msm_roaming_start = 5,
+    wlan_notification_msm_roaming_end = 6,
+    wlan_notification_msm_radio_state_change = 7,
+    wlan_notification_msm_signal_quality_change = 8,
+    wlan_notification_msm_disassociating = 9,
+    wlan_notification_msm_disconnected = 10,
+    wlan_notification_msm_peer_join = 11,
+    wlan_notification_msm_peer_leave = 12,
+    wlan_notification_msm_adapter_removal = 13,
+    wlan_notification_msm_adapter_operation_mode_change = 14,
+    wlan_notification_msm_link_degraded = 15,
+    wlan_notification_msm_link_improved = 16,
+};
+
+enum DOT11_RADIO_STATE : int {
+    dot11_radio_state_unknown = 0,
+    dot11_radio_state_on = 1,
+    dot11_radio_state_off = 2,
+};
+
+// WlanGetNetworkBssList's answer when the interface's radio is off.
+constexpr DWORD ERROR_NDIS_DOT11_POWER_STATE_INVALID = 0x80342002;
 
 enum DOT11_BSS_TYPE : int {
     dot11_BSS_type_infrastructure = 1,
@@ -248,6 +287,56 @@ struct WLAN_CONNECTION_ATTRIBUTES {
 };
 typedef WLAN_CONNECTION_ATTRIBUTES* PWLAN_CONNECTION_ATTRIBUTES;
 
+// A BSS's supported rates, each in units of 500 kbit/s, the high bit (0x8000) set for a basic
+// rate.
+struct WLAN_RATE_SET {
+    ULONG uRateSetLength;  // in bytes: two for each rate
+    USHORT usRateSet[DOT11_RATE_SET_MAX_LENGTH];
+};
+
+// One BSS (access point) of WlanGetNetworkBssList; its information elements are ulIeSize bytes
+// at ulIeOffset from the entry's start.
+struct WLAN_BSS_ENTRY {
+    DOT11_SSID dot11Ssid;
+    ULONG uPhyId;
+    DOT11_MAC_ADDRESS dot11Bssid;
+    DOT11_BSS_TYPE dot11BssType;
+    DOT11_PHY_TYPE dot11BssPhyType;
+    LONG lRssi;          // dBm
+    ULONG uLinkQuality;  // 0 to 100
+    BOOLEAN bInRegDomain;
+    USHORT usBeaconPeriod;  // in time units of 1024 microseconds
+    ULONGLONG ullTimestamp;
+    ULONGLONG ullHostTimestamp;
+    USHORT usCapabilityInformation;
+    ULONG ulChCenterFrequency;  // kHz
+    WLAN_RATE_SET wlanRateSet;
+    ULONG ulIeOffset;
+    ULONG ulIeSize;
+};
+
+struct WLAN_BSS_LIST {
+    DWORD dwTotalSize;
+    DWORD dwNumberOfItems;
+    WLAN_BSS_ENTRY wlanBssEntries[1];
+};
+typedef WLAN_BSS_LIST* PWLAN_BSS_LIST;
+
+// The radio state of one PHY, as WlanQueryInterface reports it (in WLAN_RADIO_STATE) and as
+// WlanSetInterface takes it (only the software state can be set).
+struct WLAN_PHY_RADIO_STATE {
+    DWORD dwPhyIndex;
+    DOT11_RADIO_STATE dot11SoftwareRadioState;
+    DOT11_RADIO_STATE dot11HardwareRadioState;
+};
+typedef WLAN_PHY_RADIO_STATE* PWLAN_PHY_RADIO_STATE;
+
+struct WLAN_RADIO_STATE {
+    DWORD dwNumberOfPhys;
+    WLAN_PHY_RADIO_STATE PhyRadioState[WLAN_MAX_PHY_INDEX];
+};
+typedef WLAN_RADIO_STATE* PWLAN_RADIO_STATE;
+
 struct WLAN_RAW_DATA {
     DWORD dwDataSize;
     BYTE DataBlob[1];
@@ -314,6 +403,11 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
 DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
                          PVOID pReserved, PDWORD pdwDataSize, PVOID* ppData,
                          PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType);
+DWORD WlanSetInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_INTF_OPCODE OpCode,
+                       DWORD dwDataSize, const PVOID pData, PVOID pReserved);
+DWORD WlanGetNetworkBssList(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                            const PDOT11_SSID pDot11Ssid, DOT11_BSS_TYPE dot11BssType,
+                            BOOL bSecurityEnabled, PVOID pReserved, PWLAN_BSS_LIST* ppWlanBssList);
 DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SSID pDot11Ssid,
                const PWLAN_RAW_DATA pIeData, PVOID pReserved);
 DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL bIgnoreDuplicate,

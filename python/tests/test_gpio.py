@@ -148,6 +148,7 @@ def test_callbacks_that_removed_themselves_are_released():
     (lambda g: g.set_debounce_timeout(4, 2**32 + 7), ValueError),
     (lambda g: g.set_drive_mode(4, 2**32 + 1), ValueError),
     (lambda g: g.set_level(2**40, 1), ValueError),
+    (lambda g: g.set_level(4, "0"), TypeError),
     (lambda g: g.on_change(2**32 + 17, print), ValueError),
     (lambda g: g.on_change(17, "print"), TypeError),
 ])

@@ -27,6 +27,10 @@ namespace orv::sim {
 ORV_SIM_API bool LoadScenario(std::string_view json, std::string* error = nullptr,
                   std::string_view source = "<scenario>");
 ORV_SIM_API void LoadDefaultScenario();
+// The same with the scenario file at `path` (a file that cannot be read fails too).
+ORV_SIM_API bool LoadScenarioFile(const char* path, std::string* error = nullptr);
+// The reader's message for the scenario the machine was loaded from, empty when it was read.
+ORV_SIM_API std::string ScenarioError();
 
 // What callers still hold.
 struct Held {
@@ -86,6 +90,16 @@ ORV_SIM_API uint64_t CallCount(std::string_view call);
 // too.)
 ORV_SIM_API uint64_t MallocCallOf(const void* block);
 
+// ---- The process's standing with the WLAN service
+
+// Whether the process runs elevated (the scenario's wlan.elevated): the hosted network's enable
+// flag and forced start are refused with ERROR_ACCESS_DENIED otherwise. And whether location
+// access for desktop apps is on (wlan.locationAccess): WlanScan, WlanGetAvailableNetworkList and
+// the current-connection query are refused with ERROR_ACCESS_DENIED otherwise. Both hold until
+// the next load.
+ORV_SIM_API void SetWlanElevated(bool elevated);
+ORV_SIM_API void SetWlanLocationAccess(bool on);
+
 // ---- Hosted network
 
 // The hosted network as the WLAN service holds it now.
@@ -115,8 +129,34 @@ ORV_SIM_API bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t ti
 // was in progress.
 ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
 // Waits until the service thread has delivered every notification raised so far and has
-// returned from every callback. Returns at once on the service thread itself.
+// returned from every callback (one delivered late, outcomeDelayMs, is waited for too). Returns
+// at once on the service thread itself.
 ORV_SIM_API void WaitForWlanNotifications();
+// Removes the interface with the GUID text `interfaceGuidText` (either case), as when its adapter
+// is unplugged: the service notifies wlan_notification_acm_interface_removal. False when there
+// is no such interface.
+ORV_SIM_API bool RemoveWlanInterface(std::string_view interfaceGuidText);
+
+// Changes the machine makes as the system's own would (a background scan, the auto-configuration
+// connecting, the user unplugging an adapter), each notified as Windows notifies it
+// (docs/simulator.md). False for an unknown interface (or profile).
+// A scan of the interface, as WlanScan makes it (the scenario's `scan` says how it ends).
+ORV_SIM_API bool RequestWlanScan(std::string_view interfaceGuidText);
+// A connection by one of the interface's stored profiles, as WlanConnect makes it.
+ORV_SIM_API bool RequestWlanConnect(std::string_view interfaceGuidText, std::string_view profile);
+// Ends the interface's connection, as WlanDisconnect does (nothing when it has none).
+ORV_SIM_API bool RequestWlanDisconnect(std::string_view interfaceGuidText);
+// The signal quality (0 to 100) of the interface's connection changes: its `connection` reports
+// it from now on, and the MSM notifies signal_quality_change.
+ORV_SIM_API bool SetWlanSignalQuality(std::string_view interfaceGuidText, uint32_t quality);
+// A Wi-Fi interface arrives (disconnected, seeing no network) or leaves the machine. False when
+// the interface is there already (or is not), or the machine has no WLAN service.
+ORV_SIM_API bool AddWlanInterface(std::string_view interfaceGuidText, std::string_view description);
+ORV_SIM_API bool RemoveWlanInterface(std::string_view interfaceGuidText);
+// Turns a PHY's hardware radio switch on or off (`phyIndex` counts the interface's `radio`
+// entries from 0); a change is notified as the MSM's radio_state_change. False for an unknown
+// interface or PHY.
+ORV_SIM_API bool SetWlanHardwareRadio(std::string_view interfaceGuidText, uint32_t phyIndex, bool on);
 
 // ---- GPIO controller (gpio.cpp)
 

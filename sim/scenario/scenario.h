@@ -26,6 +26,20 @@ struct TextSettings {
     bool fileApisAnsi = true;
 };
 
+// One access point of a network, as WlanGetNetworkBssList reports it (raw values).
+struct Bss {
+    Mac bssid{};
+    uint32_t phyId = 0;
+    uint32_t phyType = 0;
+    int32_t rssi = 0;  // dBm
+    std::optional<uint32_t> linkQuality;  // default: the network's signal quality
+    uint32_t centerFrequencyKHz = 0;
+    uint32_t beaconPeriod = 100;
+    uint32_t capability = 0;
+    std::vector<uint16_t> rates;  // 500 kbit/s units, 0x8000 for a basic rate
+    bool inRegDomain = true;
+};
+
 struct Network {
     std::string profileName;  // UTF-8
     Bytes ssid;
@@ -38,6 +52,7 @@ struct Network {
     uint32_t auth = 1;
     uint32_t cipher = 0;
     uint32_t flags = 0;
+    std::vector<Bss> bss;
 };
 
 struct Connection {
@@ -67,6 +82,12 @@ struct Scan {
     uint32_t failReason = 0;
 };
 
+// One PHY's radio: the software state (WlanSetInterface changes it) and the hardware switch.
+struct PhyRadio {
+    bool software = true;
+    bool hardware = true;
+};
+
 struct Interface {
     GUID guid{};
     std::string description;  // UTF-8
@@ -75,11 +96,19 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    // The names in `profiles` in the service's preference order: a new profile goes first.
+    std::vector<std::string> profileOrder;
     std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
     Scan scan;
     // Connections by profile that fail, with the reason code the service reports; any other
     // connection by a stored profile succeeds.
     std::map<std::string, uint32_t> connectFailures;
+    std::vector<PhyRadio> radio{PhyRadio{}};  // per PHY index; at most 64
+    // How the outcome of a connection by profile is notified (connection_attempt_fail,
+    // connection_complete): `outcomeDelayMs` after the request, or never when `outcomeNotified`
+    // is false. The connection itself is made when the request is accepted.
+    uint32_t outcomeDelayMs = 0;
+    bool outcomeNotified = true;
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };
@@ -109,6 +138,10 @@ struct Hosted {
 
 struct Wlan {
     bool service = true;
+    // The process runs elevated: the privileged hosted network functions are its to call.
+    bool elevated = true;
+    // Location access for desktop apps is on: the calls that reveal nearby networks answer.
+    bool locationAccess = true;
     std::vector<Interface> interfaces;
     Hosted hosted;
 };
@@ -181,9 +214,15 @@ enum class Apartment { None, Sta, Mta, Neutral, MainSta, Fails };
 // each change.
 enum class EventThreads { Pool, New };
 
+// A pin as the controller has it ("GpioPinDriveMode", "GpioPin.Write", "GpioPin.Read"): `level`
+// is its value (what Read gives and ValueChanged reports); `external`, the level driven onto it
+// from outside, which an input takes; `latched`, the output value that Write sets and an output
+// drives. A scenario's `level` is all three at the start.
 struct Pin {
     int32_t number = 0;
     int32_t level = 0;
+    int32_t external = 0;
+    int32_t latched = 0;
     int32_t driveMode = 0;
     int64_t debounceTimeout = 0;  // 100-ns units
     bool opens = true;
@@ -224,6 +263,17 @@ ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, S
 // when the file cannot be read, or "file:line: member: what is wrong", naming the file (the
 // scenario's own or a base) where it is wrong.
 ORV_SIM_API bool ParseScenarioFile(const std::string& path, Scenario& out, std::string& error);
+
+// One item as a scenario writes it, read over `item`: the members given replace what it holds
+// (an array member whole), the others stay. On failure returns false, sets `error` as above and
+// leaves `item` as it was.
+bool ParseNetwork(std::string_view json, std::string_view source, Network& item, std::string& error);
+bool ParseInterface(std::string_view json, std::string_view source, Interface& item, std::string& error);
+bool ParseAdapter(std::string_view json, std::string_view source, Adapter& item, std::string& error);
+bool ParseBtDevice(std::string_view json, std::string_view source, BtDevice& item, std::string& error);
+// A JSON array of networks.
+bool ParseNetworks(std::string_view json, std::string_view source, std::vector<Network>& out,
+                   std::string& error);
 
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.

@@ -5,7 +5,8 @@
 // when it does): each listed import is traced and can be made to fail as on Linux, and is then
 // passed to the system's function (without the machine's lock where that function may take the
 // loader's). The code pages of the scenario stand for the system's ANSI and OEM code pages; a
-// handle of the machine's Bluetooth radios is closed by the machine.
+// handle of the machine's Bluetooth radios is closed by the machine; the texts of the codes the
+// machine answers with are its own.
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -181,6 +182,30 @@ HRESULT WINAPI HookIIDFromString(LPCOLESTR text, LPIID iid) {
     return call.Return(IIDFromString(text, iid));
 }
 
+// ---- Messages
+
+// The texts of the codes the machine answers with are Windows' own, as the machine gives them on
+// Linux (Wine's differ), with the cause when the scenario could not be read; every other code
+// and form is the system's. Traced and failed as on Linux.
+DWORD WINAPI HookFormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language,
+                                LPWSTR buffer, DWORD size, va_list* arguments) {
+    Call call("FormatMessageW");
+    call.Num("dwFlags", flags).Num("dwMessageId", id);
+    if (auto f = call.Fault()) return Failed(call, static_cast<DWORD>(*f), DWORD{0});
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) && !(flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) && buffer) {
+        int n = WriteSystemErrorText(call.machine(), id, buffer, size);
+        if (n == -1) return Failed(call, ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+        if (n >= 0) {
+            call.Return(ERROR_SUCCESS);
+            return static_cast<DWORD>(n);
+        }
+    }
+    DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
+    if (!n) return Failed(call, GetLastError(), DWORD{0});
+    call.Return(ERROR_SUCCESS);
+    return n;
+}
+
 // ---- COM and the Windows Runtime
 
 HRESULT WINAPI HookCoGetApartmentType(APTTYPE* type, APTTYPEQUALIFIER* qualifier) {
@@ -239,6 +264,7 @@ const Hook kHooks[] = {
     {"_strdup", Address(HookStrdup)},
     {"WideCharToMultiByte", Address(HookWideCharToMultiByte)},
     {"MultiByteToWideChar", Address(HookMultiByteToWideChar)},
+    {"FormatMessageW", Address(HookFormatMessageW)},
     {"GetACP", Address(HookGetACP)},
     {"GetOEMCP", Address(HookGetOEMCP)},
     {"AreFileApisANSI", Address(HookAreFileApisANSI)},

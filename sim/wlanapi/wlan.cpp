@@ -22,6 +22,19 @@ Interface* FindInterface(Machine& m, const GUID* guid) {
     return nullptr;
 }
 
+bool AddWlanInterface(std::string_view interfaceGuidText, std::string_view description) {
+    Interface i;
+    if (!ParseGuidText(interfaceGuidText, i.guid)) return false;
+    i.description = std::string(description);
+    i.state = wlan_interface_state_disconnected;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    if (!m.scenario.wlan || FindInterface(m, &i.guid)) return false;
+    m.scenario.wlan->interfaces.push_back(std::move(i));
+    RaiseWlanNotification(m, m.scenario.wlan->interfaces.back().guid, wlan_notification_acm_interface_arrival);
+    return true;
+}
+
 void* WlanAllocate(Machine& m, size_t size) {
     void* p = std::calloc(1, size);
     if (p) m.wlan.memory.insert(p);
@@ -54,12 +67,15 @@ DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiate
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     uint64_t registration = 0;
     {
+        orv::sim::RefuseInsideCallback("WlanCloseHandle");
         Call call("WlanCloseHandle");
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         if (pReserved || !hClientHandle) return call.Return(ERROR_INVALID_PARAMETER);
         uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
         if (!call.machine().wlan.sessions.erase(session)) return call.Return(ERROR_INVALID_HANDLE);
         registration = orv::sim::DropWlanRegistration(call.machine(), session);
+        // The hosted network start the session made ends with it (WlanHostedNetworkStartUsing).
+        orv::sim::EndHostedStart(call.machine(), session);
         call.Return(ERROR_SUCCESS);
     }
     // Closing a session ends its notifications: none of its callbacks is running afterwards.

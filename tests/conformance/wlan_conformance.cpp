@@ -113,6 +113,12 @@ int main() {
                                   &data, nullptr),
                expected, name("WlanQueryInterface"));
         Expect(WlanScan(session, &guid, nullptr, nullptr, nullptr), expected, name("WlanScan"));
+        PWLAN_BSS_LIST bss = nullptr;
+        Expect(WlanGetNetworkBssList(session, &guid, nullptr, dot11_BSS_type_any, FALSE, nullptr, &bss),
+               expected, name("WlanGetNetworkBssList"));
+        WLAN_PHY_RADIO_STATE radio{0, dot11_radio_state_on, dot11_radio_state_on};
+        Expect(WlanSetInterface(session, &guid, wlan_intf_opcode_radio_state, sizeof radio, &radio, nullptr),
+               expected, name("WlanSetInterface"));
         Expect(WlanDisconnect(session, &guid, nullptr), expected, name("WlanDisconnect"));
         Expect(WlanDeleteProfile(session, &guid, ORV_WIDE("x"), nullptr), expected, name("WlanDeleteProfile"));
         PWLAN_PROFILE_INFO_LIST profiles = nullptr;
@@ -132,6 +138,13 @@ int main() {
         Expect(WlanGetProfileList(h, nullptr, nullptr, &profiles), ERROR_INVALID_PARAMETER,
                "WlanGetProfileList(no GUID)");
         Expect(WlanScan(h, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER, "WlanScan(no GUID)");
+        PWLAN_BSS_LIST bss = nullptr;
+        Expect(WlanGetNetworkBssList(h, nullptr, nullptr, dot11_BSS_type_any, FALSE, nullptr, &bss),
+               ERROR_INVALID_PARAMETER, "WlanGetNetworkBssList(no GUID)");
+        Expect(WlanGetNetworkBssList(h, &guid, nullptr, dot11_BSS_type_any, FALSE, nullptr, nullptr),
+               ERROR_INVALID_PARAMETER, "WlanGetNetworkBssList(no list out)");
+        Expect(WlanSetInterface(h, &guid, wlan_intf_opcode_radio_state, 0, nullptr, nullptr),
+               ERROR_INVALID_PARAMETER, "WlanSetInterface(no data)");
         Expect(WlanConnect(h, &guid, nullptr, nullptr), ERROR_INVALID_PARAMETER, "WlanConnect(no parameters)");
     }
     Expect(WlanCloseHandle(h, nullptr), ERROR_SUCCESS, "WlanCloseHandle");

@@ -23,10 +23,11 @@ root=$work/unpacked/orv-$version-$kind-x64
 [ -d "$root" ] && [ "$(ls "$work/unpacked")" = "$(basename "$root")" ] || {
     echo "the archive's one folder should be $(basename "$root"): $(ls "$work/unpacked")"; exit 1; }
 
-expected=(LICENSE README.md include/orv.hpp include/orv_status.h include/orv_wireless.h
+expected=(LICENSE README.md include/orv.hpp include/orv_sim.h include/orv_status.h include/orv_wireless.h
           include/vorsk.h lib/cmake/Orv/OrvConfig.cmake lib/cmake/Orv/OrvConfigVersion.cmake
-          lib/cmake/Orv/OrvTargets-CONFIG.cmake lib/cmake/Orv/OrvTargets.cmake
-          lib/pkgconfig/orv-gpio.pc lib/pkgconfig/orv-wireless.pc)
+          lib/cmake/Orv/OrvTargets.cmake lib/pkgconfig/orv-gpio.pc lib/pkgconfig/orv-wireless.pc)
+# The documents and the example scenarios, all of them.
+mapfile -t -O "${#expected[@]}" expected < <(cd "$source" && find docs -type f; cd tests && ls scenarios/*.json)
 if [ "$kind" = windows ]; then
     expected+=(bin/Orv_wireless.dll bin/Vorsk.dll bin/orv.exe lib/Orv_wireless.def
                lib/Orv_wireless.dll.a lib/Orv_wireless.lib lib/Vorsk.def lib/Vorsk.dll.a lib/Vorsk.lib
@@ -37,8 +38,8 @@ if [ "$kind" = windows ]; then
     fi
 else
     expected+=(bin/orv lib/libOrvSim.so.$version lib/libOrv_wireless.so.$version lib/libVorsk.so.$version
-               share/man/man1/orv.1 share/bash-completion/completions/orv
-               python/orv-$version-py3-none-linux_x86_64.whl)
+               lib/cmake/Orv/OrvTargets-CONFIG.cmake lib/pkgconfig/orv-sim.pc share/man/man1/orv.1
+               share/bash-completion/completions/orv python/orv-$version-py3-none-linux_x86_64.whl)
 fi
 found=$(cd "$root" && find . -type f | sed 's|^\./||; s|OrvTargets-[a-z]*\.cmake$|OrvTargets-CONFIG.cmake|' | LC_ALL=C sort)
 want=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
@@ -48,10 +49,49 @@ if [ "$found" != "$want" ]; then
     exit 1
 fi
 grep -q "MIT License" "$root/LICENSE"
+# The package's own README: its version, its first steps.
+grep -q "^# Orv $version for " "$root/README.md" && grep -q "^## First steps" "$root/README.md" ||
+    { echo "README.md is not the package's:"; head -5 "$root/README.md"; exit 1; }
+# No file names the folders of the machine that built it (the build maps them to the repository's
+# paths: a diagnostic names wireless/hosted/accesspoint.cpp).
+if built_here=$(grep -rlaF "$source" "$root"); then
+    echo "these files hold the build machine's path $source:"; echo "$built_here"; exit 1
+fi
 
 if [ "$kind" = windows ]; then
     wine=$4 prefix=$5
     out=$(bash "$source/tests/windows/wine_run.sh" "$wine" "$prefix" "$work/version.out" "$root/bin/orv.exe" --version)
+    # Applications built against the package with find_package(Orv), Debug and Release: mingw-w64
+    # links the .dll.a, clang for the MSVC target (as Visual Studio) the .lib; both run.
+    msvc_expected="OrvGetWifiInterfaceJasonInfo 0xFFFFFBFF
+OrvHostedNetworkCreate 0xFFFFFEFF
+OrvFreeWirelessJsonBuffer 0x00000000
+VorskGetPinCount 0xFFFFFEFF
+VorskInitialize 0xFFFFFCFF"
+    for config in Debug Release; do
+        for toolchain in mingw msvc; do
+            consumer=$work/consumer-$toolchain-$config
+            if [ $toolchain = mingw ]; then
+                options=(-DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake")
+                suffix=.dll.a want="wireless 0xFFFFFBFF gpio 0xFFFFFCFF"
+            else
+                command -v clang >/dev/null || { echo "skipped: no clang for the MSVC target"; continue; }
+                options=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=clang
+                         -DCMAKE_C_COMPILER_TARGET=x86_64-pc-windows-msvc)
+                suffix=.lib want=$msvc_expected
+            fi
+            cmake -S "$source/tests/package/windows_consumer" -B "$consumer" -DCMAKE_BUILD_TYPE=$config \
+                  -DOrv_DIR="$root/lib/cmake/Orv" "${options[@]}" >"$work/consumer.log" 2>&1 &&
+                cmake --build "$consumer" >>"$work/consumer.log" 2>&1 ||
+                { cat "$work/consumer.log"; echo "the $toolchain $config consumer did not build"; exit 1; }
+            linked=$(cat "$consumer/linked-$config.txt")
+            [ "$linked" = "$root/lib/Orv_wireless$suffix $root/lib/Vorsk$suffix" ] ||
+                { echo "the $toolchain $config consumer linked $linked"; exit 1; }
+            cp "$root"/bin/*.dll "$consumer/"
+            ran=$(bash "$source/tests/windows/wine_run.sh" "$wine" "$prefix" "$consumer/run.out" "$consumer/consumer.exe")
+            [ "$ran" = "$want" ] || { echo "the $toolchain $config consumer printed: $ran"; exit 1; }
+        done
+    done
 else
     out=$("$root/bin/orv" --version)
     # Moved away from where it was installed, the tool still finds its libraries.

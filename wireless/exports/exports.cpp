@@ -1,4 +1,4 @@
-// The 29 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
+// The 34 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
 // outcome to an OrvStatus and hands the result over; the work is in the subsystem folders below
 // (the name list is exports.txt beside this file, DllMain is in lifetime.cpp).
 #include <cstring>
@@ -15,10 +15,13 @@
 #include "wireless/hosted/accesspoint.h"
 #include "wireless/hosted/inspection.h"
 #include "wireless/wifi/connect.h"
+#include "wireless/wifi/events.h"
 #include "wireless/wifi/interfaces.h"
 #include "wireless/wifi/networks.h"
 #include "wireless/wifi/profiles.h"
 #include "wireless/wifi/scan.h"
+#include "wireless/wifi/bss.h"
+#include "wireless/wifi/radio.h"
 #include "wireless/wifi/stored_profiles.h"
 
 using namespace orv;
@@ -187,6 +190,56 @@ OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* p
     });
 }
 
+OrvStatus ORV_CALL OrvWifiRegisterEventCallback(OrvWifiEventCallback callback, void* context) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] { return RegisterEventCallback(callback, context); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiUnregisterEventCallback(OrvWifiEventCallback callback, void* context) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] { return UnregisterEventCallback(callback, context); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiGetBssListJSONInfo(const char* interfaceGuid, const char* ssid, char** json) {
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        if (MissingText(interfaceGuid, json)) return ORV_STATUS_INVALID_PARAMETER;
+        if (ssid && (!*ssid || std::strlen(ssid) > 32)) {
+            *json = nullptr;
+            NoteCheck("The SSID is empty or longer than 32 bytes.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        return ProduceInto(json, [=] { return GetBssJson(interfaceGuid, ssid); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiGetRadioStateJSONInfo(const char* interfaceGuid, char** json) {
+    return Reported(__func__, [&] {
+        if (MissingOut(json)) return ORV_STATUS_INVALID_PARAMETER;
+        *json = nullptr;
+        std::optional<GUID> guid;
+        if (OrvStatus s = Guarded(ORV_STATUS_NOT_FOUND, [&] {
+                guid = InterfaceGuidArgument(interfaceGuid);
+                return guid ? ORV_STATUS_SUCCESS : ORV_STATUS_INVALID_PARAMETER;
+            });
+            s != ORV_STATUS_SUCCESS)
+            return s;
+        return ProduceInto(json, [&] { return GetRadioStateJson(*guid); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiSetRadioState(const char* interfaceGuid, uint32_t on) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] {
+            std::optional<GUID> guid = InterfaceGuidArgument(interfaceGuid);
+            if (!guid) return ORV_STATUS_INVALID_PARAMETER;
+            return SetRadioState(*guid, on != 0);
+        });
+    });
+}
+
 OrvStatus ORV_CALL OrvWifiGetConnInfo(const char* adapterUuid, ConnInfo** info) {
     return Reported(__func__, [&] {
         if (MissingOut(info)) return ORV_STATUS_INVALID_PARAMETER;
@@ -226,9 +279,15 @@ OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key) {
             NoteCheck("The key must be 8 to 64 bytes long.");
             return ORV_STATUS_INVALID_PARAMETER;
         }
-        // The SSID field of the service's settings holds 32 bytes.
-        if (std::strlen(ssid) > 32) {
-            NoteCheck("The SSID is longer than 32 bytes.");
+        // A passphrase has at most 63 characters; 64 bytes are a binary key in hexadecimal.
+        if (keyLength == 64 && !IsHostedNetworkBinaryKey(key)) {
+            NoteCheck("A 64-byte key must be 64 hexadecimal digits.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        // A hosted network's SSID has 1 to 32 bytes (the settings' field holds 32).
+        size_t ssidLength = std::strlen(ssid);
+        if (ssidLength == 0 || ssidLength > 32) {
+            NoteCheck("The SSID must be 1 to 32 bytes long.");
             return ORV_STATUS_INVALID_PARAMETER;
         }
         return Guarded(ORV_STATUS_ERROR, [=] { return SuccessOrError(CreateHostedNetwork(ssid, key)); });

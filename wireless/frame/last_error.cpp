@@ -1,6 +1,7 @@
 #include "last_error.h"
 
 #include <cstring>
+#include <string_view>
 #include <string>
 
 #include "common/failure.h"
@@ -26,8 +27,33 @@ std::string ErrorText(uint32_t code) {
     return text;
 }
 
-// The WLAN service's text of a reason code; empty when it gives none.
-std::string ReasonText(uint32_t reason) {
+
+std::string MessageOf(const Failure& f) {
+    if (f.check) return f.check;
+    std::string text;
+    if (f.reason) text = WlanReasonText(f.reason);
+    if (text.empty() && (f.call || f.result)) text = ErrorText(f.result);
+    if (text.empty() && f.result) text = FormatShort<32>("Error %u.", f.result).c_str();
+    // Nothing failed that has a text: the export found nothing to report.
+    if (f.result != ERROR_ACCESS_DENIED || !f.call) return text;
+    const std::string_view call = f.call;
+    // Windows answers "access denied" to the calls that reveal networks nearby, or the one
+    // connected to, when location access for desktop apps is off ("Changes to API behavior for
+    // Wi-Fi access and location").
+    if (call == "WlanScan" || call == "WlanGetAvailableNetworkList" || call == "WlanGetNetworkBssList" ||
+        call == "WlanQueryInterface")
+        text += " Location access for desktop apps may be turned off (Settings > Privacy & security"
+                " > Location > Let desktop apps access your location).";
+    // The hosted network's enable flag and its forced start are for elevated processes
+    // (WLAN_SECURABLE_OBJECT: Administrators by default).
+    else if (call == "WlanHostedNetworkSetProperty" || call == "WlanHostedNetworkForceStart")
+        text += " This needs an elevated process (Run as administrator).";
+    return text;
+}
+
+}  // namespace
+
+std::string WlanReasonText(uint32_t reason) {
     WCHAR buffer[512] = {};
     if (WlanReasonCodeToString(reason, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), buffer,
                                nullptr) != ERROR_SUCCESS)
@@ -35,22 +61,6 @@ std::string ReasonText(uint32_t reason) {
     buffer[sizeof buffer / sizeof buffer[0] - 1] = 0;
     return ToNarrow(buffer, CP_UTF8);
 }
-
-std::string MessageOf(const Failure& f) {
-    if (f.check) return f.check;
-    std::string text;
-    if (f.reason) text = ReasonText(f.reason);
-    if (text.empty() && (f.call || f.result)) text = ErrorText(f.result);
-    if (text.empty() && f.result) text = FormatShort<32>("Error %u.", f.result).c_str();
-    // Nothing failed that has a text: the export found nothing to report.
-    // Windows 11 answers a desktop application "access denied" when its location access is off.
-    if (f.result == ERROR_ACCESS_DENIED && f.call && std::strncmp(f.call, "Wlan", 4) == 0)
-        text += " Location access for desktop apps may be turned off (Settings > Privacy & security"
-                " > Location > Let desktop apps access your location).";
-    return text;
-}
-
-}  // namespace
 
 char* GetLastErrorJson() {
     const Failure f = LastFailure();  // a copy: the platform calls below run with it

@@ -13,15 +13,15 @@
 
 namespace orv {
 
-namespace {
-
-constexpr size_t kMaxNetworks = 10;
-
 ValueName BssTypeText(uint32_t value) {
     if (value == 1) return "Infrastructure";
     if (value == 2) return "independent";
     return OtherValueName(value);
 }
+
+namespace {
+
+constexpr size_t kMaxNetworks = 10;
 
 // The profile name of an item; its field holds WLAN_MAX_NAME_LENGTH units, and a name that
 // fills it has no terminator.

@@ -35,6 +35,9 @@ struct NetworkEntry : NetworkValues {
     std::string ssid;         // the SSID bytes (at most 32, cut at the first zero)
 };
 
+// The text of a DOT11_BSS_TYPE value: "Infrastructure", "independent" or "Other (0x%x)".
+ValueName BssTypeText(uint32_t value);
+
 // The available networks of the interface whose GUID text equals `interfaceGuid` exactly, in
 // the service's order; empty when no interface matches, the service cannot be reached or the
 // interface sees no network.
