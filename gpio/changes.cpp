@@ -210,7 +210,8 @@ OrvStatus WaitForChange(int32_t pinNumber, uint32_t timeoutMs) {
             info->Cancel();
             info->Close();
         }
-        NoteCheck("no change of pin %lld within %lld ms", pinNumber, timeoutMs);
+        // The wait's own failure: its time ran out (HRESULT_FROM_WIN32(ERROR_TIMEOUT)).
+        NoteFailure("GpioChangeReader.WaitForItemsAsync", 0x800705B4u);
         return ORV_STATUS_ERROR;
     }
     HRESULT error = S_OK;

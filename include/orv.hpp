@@ -28,6 +28,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "orv_wireless.h"
 #include "vorsk.h"
@@ -130,9 +131,9 @@ inline std::string ErrorText(const char* function, OrvStatus status, const std::
 
 }  // namespace detail
 
-// An export that did not succeed: which one, its status and, for Orv_wireless, the library's
-// last-error document of the failure (OrvGetLastErrorJSONInfo, read on the failing thread; empty
-// when there is none). what() names the export and the status, and adds the document's
+// An export that did not succeed: which one, its status and the library's last-error document
+// of the failure (OrvGetLastErrorJSONInfo or VorskGetLastErrorJSONInfo, read on the failing
+// thread; empty when there is none). what() names the export and the status, and adds the document's
 // "message" when it has one.
 class Error : public std::runtime_error {
 public:
@@ -151,8 +152,25 @@ private:
 
 namespace detail {
 
+// Vorsk's last-error text of the calling thread, "" when there is none.
+inline std::string GpioLastErrorText() {
+    char* json = nullptr;
+    std::string text;
+    if (VorskGetLastErrorJSONInfo(&json) == ORV_STATUS_SUCCESS && json) {
+        try {
+            text = json;
+        } catch (...) {
+            VorskFreeJsonBuffer(json);
+            throw;
+        }
+    }
+    VorskFreeJsonBuffer(json);
+    return text;
+}
+
+// A Vorsk export: the error carries Vorsk's account of the failure.
 inline void Check(const char* function, OrvStatus status) {
-    if (status != ORV_STATUS_SUCCESS) throw Error(function, status);
+    if (status != ORV_STATUS_SUCCESS) throw Error(function, status, GpioLastErrorText());
 }
 
 // The calling thread's last-error text, "" when there is none.
@@ -475,6 +493,15 @@ inline BluetoothTree GetBluetooth() {
 inline std::string BluetoothJson() {
     return detail::QueryText("OrvGetBTJSONInfo", OrvGetBTJSONInfo);
 }
+// Every radio searches for the devices in range for about `duration` (in 1.28 s steps, at
+// least one, at most 48; outside 0 to 0xFFFFFFFF seconds std::invalid_argument), then the
+// document lists every device each saw or knows; "" without a radio. Blocks for the search.
+inline std::string DiscoverBluetoothJson(std::chrono::seconds duration) {
+    if (duration.count() < 0 || duration.count() > 0xFFFFFFFFLL)
+        throw std::invalid_argument("duration is out of the range of 0 to 0xFFFFFFFF seconds");
+    return detail::QueryText("OrvBluetoothDiscoverJSONInfo", OrvBluetoothDiscoverJSONInfo,
+                             static_cast<uint32_t>(duration.count()));
+}
 
 // ---- GPIO (Vorsk)
 
@@ -534,6 +561,80 @@ private:
         detail::Check(function, call(&value));
         return value;
     }
+};
+
+// A pin's change reader (VorskStartChangeReader), for as long as this object lives: every change
+// of the pin from its construction on, with its time, none lost unnoticed. The destructor (or
+// reset()) stops it. Move-only. Any thread may read and wait; Wait and Read of one reader from
+// two threads at once see each change once.
+class ChangeReader {
+public:
+    struct Changes {
+        std::vector<VorskChangeRecord> records;  // oldest first
+        bool overflowed = false;  // changes were dropped since the last read (the reader was full)
+    };
+
+    ChangeReader() = default;
+    // `capacity`: the changes the reader holds between reads (1 to 0x7FFFFFFF, else
+    // std::invalid_argument).
+    ChangeReader(int32_t pin, uint32_t capacity) : pin_(pin) {
+        if (capacity == 0 || capacity > 0x7FFFFFFF)
+            throw std::invalid_argument("capacity is out of the range of 1 to 0x7FFFFFFF");
+        detail::Check("VorskStartChangeReader", VorskStartChangeReader(pin, capacity));
+        started_ = true;
+    }
+    ChangeReader(const ChangeReader&) = delete;
+    ChangeReader& operator=(const ChangeReader&) = delete;
+    ChangeReader(ChangeReader&& other) noexcept
+        : pin_(other.pin_), started_(std::exchange(other.started_, false)) {}
+    ChangeReader& operator=(ChangeReader&& other) noexcept {
+        if (this != &other) {
+            reset();
+            pin_ = other.pin_;
+            started_ = std::exchange(other.started_, false);
+        }
+        return *this;
+    }
+    ~ChangeReader() { reset(); }
+
+    explicit operator bool() const noexcept { return started_; }
+    int32_t pin() const noexcept { return pin_; }
+
+    // Stops the reader; what it held is discarded, a Wait in progress ends (false).
+    void reset() noexcept {
+        if (std::exchange(started_, false)) VorskStopChangeReader(pin_);
+    }
+
+    // Takes up to `max` records (1 to 0xFFFFFFFF), oldest first.
+    Changes Read(std::size_t max = 1024) const {
+        if (max == 0 || max > 0xFFFFFFFFu) throw std::invalid_argument("max is out of the range of 1 to 0xFFFFFFFF");
+        Changes changes;
+        changes.records.resize(max);
+        uint32_t count = 0;
+        int32_t overflowed = 0;
+        OrvStatus status = VorskReadChanges(pin_, changes.records.data(), static_cast<uint32_t>(max), &count, &overflowed);
+        changes.records.resize(count);
+        changes.overflowed = overflowed != 0;
+        detail::Check("VorskReadChanges", status);
+        return changes;
+    }
+
+    // True as soon as the reader holds a change (at once when it does); false when `timeout`
+    // passes first (Infinite: no limit) or the reader is stopped meanwhile. Other failures throw.
+    bool Wait(std::chrono::milliseconds timeout) const {
+        OrvStatus status = VorskWaitForChange(pin_, detail::Milliseconds("timeout", timeout));
+        if (status == ORV_STATUS_SUCCESS) return true;
+        std::string reason = detail::GpioLastErrorText();
+        // The time ran out (HRESULT_FROM_WIN32(ERROR_TIMEOUT)), or the reader was stopped.
+        if (reason.find("\"result\": 2147943860") != std::string::npos ||
+            reason.find("was stopped during the wait") != std::string::npos)
+            return false;
+        throw Error("VorskWaitForChange", status, std::move(reason));
+    }
+
+private:
+    int32_t pin_ = 0;
+    bool started_ = false;
 };
 
 namespace detail {

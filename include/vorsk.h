@@ -124,8 +124,9 @@ ORV_EXPORT OrvStatus ORV_CALL VorskReadChanges(int32_t pinNumber, VorskChangeRec
                                                uint32_t capacity, uint32_t* count,
                                                int32_t* overflowed);
 /* SUCCESS as soon as the pin's reader holds a record (at once when it holds one already; none is
- * taken); ERROR when `timeoutMs` passes first (0xFFFFFFFF, INFINITE: no limit), when the pin has
- * no reader, or when the reader is stopped during the wait. The other exports, on this pin too,
+ * taken); ERROR when `timeoutMs` passes first (0xFFFFFFFF, INFINITE: no limit; the last error is
+ * then the wait's, with HRESULT_FROM_WIN32(ERROR_TIMEOUT), 0x800705B4), when the pin has no
+ * reader, or when the reader is stopped during the wait. The other exports, on this pin too,
  * may be called meanwhile from other threads. */
 ORV_EXPORT OrvStatus ORV_CALL VorskWaitForChange(int32_t pinNumber, uint32_t timeoutMs);
 /* Stops the pin's reader and discards what it holds; a wait in progress ends with ERROR.

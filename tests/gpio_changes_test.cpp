@@ -116,7 +116,11 @@ TEST_F(GpioChanges, AWaitReturnsAsSoonAsAChangeArrivesAndNotBefore) {
 
     // Empty: the time runs out, and the action is cancelled.
     EXPECT_EQ(VorskWaitForChange(3, 20), ORV_STATUS_ERROR);
-    EXPECT_EQ(LastErrorMessage(), "no change of pin 3 within 20 ms");
+    rapidjson::Document timedOut;
+    timedOut.Parse(LastErrorText().c_str());
+    ASSERT_TRUE(timedOut.IsObject());
+    EXPECT_STREQ(timedOut["call"].GetString(), "GpioChangeReader.WaitForItemsAsync");
+    EXPECT_EQ(timedOut["result"].GetUint(), 0x800705B4u);  // HRESULT_FROM_WIN32(ERROR_TIMEOUT)
     EXPECT_EQ(sim::CallCount("IAsyncInfo.Cancel"), 1u);
 
     // Stopped during a wait: the wait ends.

@@ -399,9 +399,13 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
     EXPECT_EQ(out, "0 ms\n");
     EXPECT_EQ(RunTool("", "gpio debounce 4 25", out, err), 0) << err;
     EXPECT_EQ(RunTool("", "gpio debounce 4 -1", out, err), 2);
-    // A Vorsk command's failure has no reason line: the libraries do not share a last error.
+    // A Vorsk command's failure with its reason, Vorsk's own last error.
     EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + ScenarioPath("doctor-no-gpio.json"), "gpio debounce 4", out, err), 1);
-    EXPECT_EQ(err, "orv: debounce timeout: ERROR\n");
+    EXPECT_EQ(err, "orv: debounce timeout: ERROR\norv: the machine has no GPIO controller\n");
+    EXPECT_EQ(RunTool("", "gpio get 99", out, err), 1);
+    EXPECT_EQ(err, "orv: pin level: ERROR\norv: pin 99 is outside 0..27\n");
+    EXPECT_EQ(RunTool("", "gpio wait 4 --timeout 20", out, err), 4);
+    EXPECT_EQ(out, "");
 }
 
 // A scenario path that is not a readable file of sensible size says what it is; the machine then

@@ -511,7 +511,7 @@ TEST(Tool, BashCompletion) {
     std::string commands;
     for (const std::string& name : Commands()) commands += name + " ";
     EXPECT_EQ(complete("\"\""), commands + "--help --version --json ");
-    EXPECT_EQ(complete("gpio \"\""), "count get set mode debounce watch ");
+    EXPECT_EQ(complete("gpio \"\""), "count get set mode debounce watch wait ");
     EXPECT_EQ(complete("hosted s"), "start stop ");
     EXPECT_EQ(complete("profile d"), "delete ");
     EXPECT_EQ(complete("connect G P --w"), "--wait ");

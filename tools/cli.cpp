@@ -17,6 +17,8 @@
 
 #include "cli.h"
 
+#include "vorsk.h"
+
 namespace orv::cli {
 
 // ---- JSON output.
@@ -87,13 +89,15 @@ void Json::PrintLine() const {
 
 // ---- Outcomes.
 
-LastError ReadLastError() {
+namespace {
+
+// A library's last error document, released with `release`.
+LastError ParseLastError(char* json, OrvStatus (ORV_CALL* release)(char*)) {
     LastError e;
-    char* json = nullptr;
-    if (OrvGetLastErrorJSONInfo(&json) != ORV_STATUS_SUCCESS || !json) return e;
+    if (!json) return e;
     rapidjson::Document doc;
     doc.Parse(json);
-    OrvFreeWirelessJsonBuffer(json);
+    release(json);
     if (doc.HasParseError() || !doc.IsObject()) return e;
     auto text = [&](const char* key) {
         auto it = doc.FindMember(key);
@@ -112,18 +116,34 @@ LastError ReadLastError() {
     return e;
 }
 
+}  // namespace
+
+LastError ReadLastError() {
+    char* json = nullptr;
+    if (OrvGetLastErrorJSONInfo(&json) != ORV_STATUS_SUCCESS) return {};
+    return ParseLastError(json, OrvFreeWirelessJsonBuffer);
+}
+
+LastError ReadGpioLastError() {
+    char* json = nullptr;
+    if (VorskGetLastErrorJSONInfo(&json) != ORV_STATUS_SUCCESS) return {};
+    return ParseLastError(json, VorskFreeJsonBuffer);
+}
+
 int Exit(OrvStatus status, const char* what) {
     if (status == ORV_STATUS_SUCCESS) return kSuccess;
     std::fprintf(stderr, "orv: %s: %s\n", what, StatusName(status));
-    // A Vorsk command calls no export of Orv_wireless, so this thread has no last error of it.
+    // A command calls the exports of one library: its thread has a last error of that one only.
     LastError e = ReadLastError();
+    if (!e.found) e = ReadGpioLastError();
     if (e.found && !e.message.empty()) {
         if (e.call.empty()) std::fprintf(stderr, "orv: %s\n", Printable(e.message.c_str()).c_str());
         else std::fprintf(stderr, "orv: %s: %s\n", Printable(e.call.c_str()).c_str(), Printable(e.message.c_str()).c_str());
     }
     constexpr uint32_t kErrorTimeout = 1460;  // ERROR_TIMEOUT: the library's wait ran out
+    constexpr uint32_t kTimeoutHresult = 0x800705B4;  // HRESULT_FROM_WIN32(ERROR_TIMEOUT), Vorsk's
     if (status == ORV_STATUS_NOT_FOUND) return kNotFound;
-    if (e.found && e.result == kErrorTimeout) return kTimedOut;
+    if (e.found && (e.result == kErrorTimeout || e.result == kTimeoutHresult)) return kTimedOut;
     return kFailure;
 }
 

@@ -81,7 +81,7 @@ bool Register(const Command& command);
 
 // Exit status of a finished call: kSuccess for SUCCESS, kNotFound for NOT_FOUND, kTimedOut when
 // the library's last error is a wait that timed out, else kFailure; any failure with the status
-// on stderr and, for a call of Orv_wireless, the reason its last error gives.
+// on stderr and the reason the library's last error gives.
 int Exit(OrvStatus status, const char* what);
 // Prints a library's JSON text (when there is one), releases it, and gives Exit(status, what).
 int PrintDocument(OrvStatus status, char* json, const char* what);
@@ -96,6 +96,8 @@ struct LastError {
     uint32_t result = 0, reason = 0;
 };
 LastError ReadLastError();
+// The calling thread's last error of Vorsk (VorskGetLastErrorJSONInfo), likewise.
+LastError ReadGpioLastError();
 // A text for the terminal, `absent` for null. Every text the tool prints goes through here, so
 // that a name from the radio (an SSID, a device or adapter name) cannot drive the terminal: its
 // bytes are kept, except backslash and the control characters (C0, DEL, and C1 as UTF-8), which

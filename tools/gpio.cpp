@@ -1,9 +1,10 @@
-// orv gpio count | get PIN | set PIN 0|1 | mode PIN [MODE] | watch PIN [--seconds N]
+// orv gpio count | get PIN | set PIN 0|1 | mode PIN [MODE] | debounce PIN [MS] |
+//          watch PIN [--seconds N] | wait PIN [--timeout MS]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "cli.h"
 #include "vorsk.h"
@@ -46,15 +47,44 @@ bool ModeArg(const std::string& text, uint32_t& mode) {
     return false;
 }
 
-void ORV_CALL PrintChange(int32_t pin, int32_t edge, int32_t level, void*) {
-    std::printf("pin %d: %s edge, level %d\n", pin, edge ? "rising" : "falling", level);
+// The records a change reader holds for the pin are read in batches of this many.
+constexpr uint32_t kBatch = 64;
+// Room for the changes that come between two reads.
+constexpr uint32_t kReaderCapacity = 4096;
+
+// A change with its time (the system's relative time, in seconds with seven decimals).
+void PrintRecord(int32_t pin, const VorskChangeRecord& r, bool json) {
+    const char* edge = r.edge ? "rising" : "falling";
+    if (json) {
+        Json().Set("pin", pin).Set("edge", edge).Set("time100ns", r.time100ns).PrintLine();
+        return;
+    }
+    std::printf("pin %d: %s edge at %lld.%07lld s\n", pin, edge, static_cast<long long>(r.time100ns / 10000000),
+                static_cast<long long>(r.time100ns % 10000000));
     std::fflush(stdout);
 }
 
-void ORV_CALL PrintChangeJson(int32_t pin, int32_t edge, int32_t level, void*) {
-    Json().Set("pin", pin).Set("edge", edge ? "rising" : "falling").Set("level", level).PrintLine();
+// Prints what the pin's reader holds; false (with the reason) when it cannot be read.
+bool PrintChanges(int32_t pin, bool json, int& status) {
+    VorskChangeRecord records[kBatch];
+    for (;;) {
+        uint32_t count = 0;
+        int32_t overflowed = 0;
+        OrvStatus s = VorskReadChanges(pin, records, kBatch, &count, &overflowed);
+        if (overflowed) {
+            if (json) Json().Set("pin", pin).Set("overflowed", true).PrintLine();
+            else std::fprintf(stderr, "orv: pin %d: changes were lost, more came than the reader holds\n", pin);
+        }
+        for (uint32_t i = 0; i < count; ++i) PrintRecord(pin, records[i], json);
+        if (s != ORV_STATUS_SUCCESS) {
+            status = Exit(s, "changes");
+            return false;
+        }
+        if (count < kBatch) return true;
+    }
 }
 
+// Every change of the pin as it comes, from its change reader, with the time it was recorded.
 int Watch(int32_t pin, const Args& args, bool json) {
     long long seconds = -1;  // until interrupted
     if (args.size() == 4 && args[2] == "--seconds") {
@@ -62,15 +92,48 @@ int Watch(int32_t pin, const Args& args, bool json) {
     } else if (args.size() != 2) {
         return Usage("gpio");
     }
-    OrvStatus status = VorskRegValueChangedCallback(pin, json ? PrintChangeJson : PrintChange, nullptr);
+    OrvStatus status = VorskStartChangeReader(pin, kReaderCapacity);
     if (status != ORV_STATUS_SUCCESS) return Exit(status, "watch");
     Notice("orv: watching pin " + std::to_string(pin) + " for level changes, each printed as it comes, " +
            (seconds < 0 ? std::string("until stopped") : "for " + std::to_string(seconds) + " s") +
            " (Ctrl-C stops)");
-    if (seconds < 0)
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    return Exit(VorskUnRegValueChangedCallback(pin), "watch");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds < 0 ? 0 : seconds);
+    int result = kSuccess;
+    for (;;) {
+        uint32_t waitMs = 0xFFFFFFFF;  // INFINITE
+        if (seconds >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            waitMs = static_cast<uint32_t>(std::min<long long>(left.count(), 0xFFFFFFFEll));
+        }
+        VorskWaitForChange(pin, waitMs);  // a change, or the time is up
+        if (!PrintChanges(pin, json, result)) break;
+    }
+    if (result == kSuccess && !PrintChanges(pin, json, result)) return result;
+    OrvStatus stop = VorskStopChangeReader(pin);
+    return result != kSuccess ? result : Exit(stop, "watch");
+}
+
+// Waits for the pin's next change: prints it with its time, or exits 4 when the time runs out.
+int Wait(int32_t pin, const Args& args, bool json) {
+    uint32_t timeoutMs = 0xFFFFFFFF;  // INFINITE
+    if (args.size() == 4 && args[2] == "--timeout") {
+        if (!Milliseconds(args[3], timeoutMs)) return Usage("gpio");
+    } else if (args.size() != 2) {
+        return Usage("gpio");
+    }
+    OrvStatus status = VorskStartChangeReader(pin, 1);
+    if (status != ORV_STATUS_SUCCESS) return Exit(status, "wait");
+    ShowWait("a change of pin " + std::to_string(pin), timeoutMs);
+    status = VorskWaitForChange(pin, timeoutMs);
+    VorskChangeRecord record{};
+    uint32_t count = 0;
+    int32_t overflowed = 0;
+    if (status == ORV_STATUS_SUCCESS) status = VorskReadChanges(pin, &record, 1, &count, &overflowed);
+    int result = Exit(status, "wait");  // before the stop, whose success clears the last error
+    VorskStopChangeReader(pin);
+    if (result == kSuccess && count == 1) PrintRecord(pin, record, json);
+    return result;
 }
 
 int Gpio(const Args& args, bool json) {
@@ -129,6 +192,7 @@ int Gpio(const Args& args, bool json) {
         return Done(json, result.Set("mode", mode).Set("name", ModeName(static_cast<int32_t>(mode))));
     }
     if (what == "watch") return Watch(pin, args, json);
+    if (what == "wait") return Wait(pin, args, json);
     return Usage("gpio");
 }
 
@@ -149,7 +213,8 @@ void GpioOverview(Json* json) {
 // unless something else of the same process drives the pin.
 const bool registered = Register({
     .name = "gpio",
-    .usage = "count | get PIN | set PIN 0|1 | mode PIN [MODE] | debounce PIN [MS] | watch PIN [--seconds N]",
+    .usage = "count | get PIN | set PIN 0|1 | mode PIN [MODE] | debounce PIN [MS] | watch PIN [--seconds N] | "
+             "wait PIN [--timeout MS]",
     .summary = "GPIO pins: count, level, drive mode, debounce, changes",
     .help = "  count              the number of pins of the default GPIO controller\n"
             "  get PIN            the pin's level, 0 or 1\n"
@@ -159,10 +224,17 @@ const bool registered = Register({
             "                     OutputOpenSource, OutputOpenSourcePullDown\n"
             "  debounce PIN [MS]  the pin's debounce timeout in milliseconds, or set it\n"
             "  watch PIN [--seconds N]\n"
-            "                     print each level change of the pin as it comes (with --json one\n"
-            "                     object per line), for N seconds or until interrupted (Ctrl-C)\n"
+            "                     print each level change of the pin as it comes, with the time it\n"
+            "                     was recorded (the system's relative time, in seconds), for N seconds\n"
+            "                     or until interrupted (Ctrl-C); changes lost because more came than\n"
+            "                     the reader holds are said on standard error\n"
+            "  wait PIN [--timeout MS]\n"
+            "                     wait for the pin's next change and print it; without it within MS\n"
+            "                     milliseconds (default: no limit), exit status 4\n"
+            "A failure is printed with its reason (Vorsk's last error).\n"
             "--json: {\"pins\"}, {\"pin\", \"level\"}, {\"pin\", \"mode\", \"name\"}, {\"pin\", \"debounceMs\"};\n"
-            "a change {\"pin\", \"edge\": \"rising\"|\"falling\", \"level\"}.\n",
+            "a change {\"pin\", \"edge\": \"rising\"|\"falling\", \"time100ns\"} (a watch: one per line, and\n"
+            "{\"pin\", \"overflowed\": true} when changes were lost).\n",
     .order = 60,
     .run = Gpio,
     .overview = GpioOverview,

@@ -15,13 +15,14 @@ carries them), else through the system's search path. See docs/python.md.
 """
 import atexit
 import ctypes
+import dataclasses
 import enum
 import itertools
 import json
 import operator
 import threading
 import uuid
-from typing import Any, Callable, Dict, List, Optional, Type, TypeVar, Union
+from typing import Any, Callable, Dict, Iterator, List, Optional, Type, TypeVar, Union
 
 from . import _native
 from ._records import (AccessPoint, Address, AuthAlgorithm, Band, BluetoothDevice,
@@ -35,7 +36,8 @@ __all__ = [
     "OrvError", "Status", "INFINITE", "DriveMode", "Edge", "Gpio",
     "interfaces", "networks", "set_profile", "connect", "disconnect", "connections",
     "hosted", "hosted_create", "hosted_start", "hosted_stop", "bluetooth",
-    "scan", "connect_and_wait", "profiles", "delete_profile", "last_error",
+    "scan", "connect_and_wait", "profiles", "delete_profile", "last_error", "discover_bluetooth",
+    "Change",
     "Record", "Interface", "Network", "Connection", "Address", "HostedNetwork", "HostedPeer",
     "BluetoothRadio", "BluetoothDevice", "Profile", "LastError",
     "InterfaceState", "AuthAlgorithm", "CipherAlgorithm", "HostedState", "PeerAuthState",
@@ -77,8 +79,8 @@ def _status(value: int) -> Union[Status, int]:
 
 class OrvError(Exception):
     """An export did not succeed: ``function`` names it, ``status`` is its OrvStatus (a Status
-    when known). For Orv_wireless, ``last_error`` is the library's account of the failure
-    (LastError, read on the failing thread), or None; its message ends the exception's text."""
+    when known). ``last_error`` is the library's account of the failure (LastError, read on the
+    failing thread: Orv_wireless's or Vorsk's), or None; its message ends the exception's text."""
 
     function: str
     status: Union[Status, int]
@@ -96,8 +98,23 @@ class OrvError(Exception):
 
 
 def _check(function: str, status: int) -> None:
+    """For Vorsk's exports: a failure raises OrvError with Vorsk's reason."""
     if status != Status.SUCCESS:
-        raise OrvError(function, status)
+        raise OrvError(function, status, _gpio_last_error_now())
+
+
+def _gpio_last_error_now() -> Optional[LastError]:
+    """The calling thread's last error of Vorsk, read right after a failed export."""
+    library = _native.vorsk()
+    out = ctypes.c_void_p()
+    status = library.VorskGetLastErrorJSONInfo(ctypes.byref(out))
+    try:
+        if status != Status.SUCCESS or not out.value:
+            return None
+        return LastError.from_raw(_decode(ctypes.string_at(out.value)))
+    finally:
+        if out.value:
+            library.VorskFreeJsonBuffer(out)
 
 
 def _decode(text: bytes) -> Any:
@@ -272,6 +289,14 @@ def hosted() -> Optional[HostedNetwork]:
 def bluetooth() -> List[BluetoothRadio]:
     """The Bluetooth radios with the devices each knows; [] without a radio."""
     return _list(BluetoothRadio, "OrvGetBTJSONInfo")
+
+
+def discover_bluetooth(seconds: int) -> List[BluetoothRadio]:
+    """Every radio searches for the devices in range for about `seconds` (0 to 0xFFFFFFFF; in
+    1.28 s steps, at least one, at most 48), then the radios with every device each saw or
+    knows (a new one is neither remembered nor authenticated); [] without a radio. Blocks for
+    the search's time."""
+    return _list(BluetoothRadio, "OrvBluetoothDiscoverJSONInfo", _uint32(seconds, "seconds"))
 
 
 def profiles(interface_guid: GuidLike) -> List[Profile]:
@@ -478,6 +503,15 @@ class Edge(enum.IntEnum):
     RISING = 1
 
 
+@dataclasses.dataclass(frozen=True)
+class Change:
+    """A change of a pin as its change reader recorded it: when, in 100-ns units of the
+    system's relative time (only differences mean anything), and its edge."""
+    pin: int
+    time100ns: int
+    edge: Union[Edge, int]
+
+
 ChangeCallback = Callable[[int, Edge, int], Any]  # an edge the enum lacks comes as an int
 """callback(pin, edge, level)"""
 
@@ -625,6 +659,53 @@ class Gpio:
         # Not under the lock: the export waits for a running callback, which may use the registry.
         _unregister(library, pin, context)
         self._contexts.pop(pin, None)
+
+    def changes(self, pin: int, timeout: Optional[float], capacity: int = 1024) -> Iterator[Change]:
+        """Every change of the pin from now on, in order, with its time: an iterator that
+        blocks for the next change and ends when none comes within `timeout` seconds (None: it
+        never ends by itself). The pin's change reader holds `capacity` changes (1 to
+        0x7FFFFFFF) between reads; when more came, the changes held are given and then OrvError
+        is raised. The reader is stopped when the iterator ends, is closed (its
+        close(), or leaving a for loop) or is collected."""
+        pin, capacity = _pin(pin), _integer(capacity, "capacity", 1, 0x7FFFFFFF)
+        if timeout is None:
+            wait_ms = INFINITE
+        else:
+            if isinstance(timeout, bool) or not isinstance(timeout, (int, float)) or timeout != timeout:
+                raise TypeError("timeout must be a number of seconds or None")
+            if not 0 <= timeout * 1000 < INFINITE:
+                raise ValueError("timeout must be from 0 to 4294967.294 seconds, or None")
+            wait_ms = int(timeout * 1000)
+        library = self._open()
+        _check("VorskStartChangeReader", library.VorskStartChangeReader(pin, capacity))
+        return self._changes(library, pin, wait_ms)
+
+    @staticmethod
+    def _changes(library: ctypes.CDLL, pin: int, wait_ms: int) -> Iterator[Change]:
+        records = (_native.ChangeRecord * 64)()
+        count, overflowed = ctypes.c_uint32(), ctypes.c_int32()
+        try:
+            while True:
+                status = library.VorskReadChanges(pin, records, len(records), ctypes.byref(count),
+                                                  ctypes.byref(overflowed))
+                for r in records[:count.value]:
+                    edge = r.edge
+                    yield Change(pin, r.time100ns, Edge(edge) if edge in (0, 1) else edge)
+                if overflowed.value:  # after the changes held, which came before the lost ones
+                    raise OrvError("VorskReadChanges", Status.ERROR, LastError.from_raw({
+                        "export": "VorskReadChanges", "call": "", "result": 0,
+                        "message": f"changes of pin {pin} were lost: more came than the reader holds"}))
+                _check("VorskReadChanges", status)
+                if count.value == len(records):
+                    continue
+                status = library.VorskWaitForChange(pin, wait_ms)
+                if status != Status.SUCCESS:
+                    error = _gpio_last_error_now()
+                    if error is not None and error.result == 0x800705B4:  # the time ran out
+                        return
+                    raise OrvError("VorskWaitForChange", status, error)
+        finally:
+            library.VorskStopChangeReader(pin)
 
     def close(self) -> None:
         """Unregisters every callback this object registered; the first failure is raised after

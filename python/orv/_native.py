@@ -42,7 +42,13 @@ _WIRELESS: Dict[str, List[Any]] = {
     "OrvWifiSetRadioState": [_text, ctypes.c_uint32],
     "OrvWifiRegisterEventCallback": [WifiEventCallback, ctypes.c_void_p],
     "OrvWifiUnregisterEventCallback": [WifiEventCallback, ctypes.c_void_p],
+    "OrvBluetoothDiscoverJSONInfo": [ctypes.c_uint32, _out_pointer],
 }
+
+
+class ChangeRecord(ctypes.Structure):
+    """VorskChangeRecord."""
+    _fields_ = [("time100ns", ctypes.c_int64), ("edge", ctypes.c_int32)]
 
 _VORSK: Dict[str, List[Any]] = {
     "VorskInitialize": [],
@@ -56,6 +62,13 @@ _VORSK: Dict[str, List[Any]] = {
     "VorskUnRegValueChangedCallback": [ctypes.c_int32],
     "VorskSetDebounceTimeout": [ctypes.c_int32, ctypes.c_uint32],
     "VorskGetDebounceTimeout": [ctypes.c_int32, ctypes.POINTER(ctypes.c_uint32)],
+    "VorskStartChangeReader": [ctypes.c_int32, ctypes.c_uint32],
+    "VorskReadChanges": [ctypes.c_int32, ctypes.POINTER(ChangeRecord), ctypes.c_uint32,
+                         ctypes.POINTER(ctypes.c_uint32), ctypes.POINTER(ctypes.c_int32)],
+    "VorskWaitForChange": [ctypes.c_int32, ctypes.c_uint32],
+    "VorskStopChangeReader": [ctypes.c_int32],
+    "VorskGetLastErrorJSONInfo": [_out_pointer],
+    "VorskFreeJsonBuffer": [ctypes.c_void_p],
 }
 
 

@@ -171,3 +171,45 @@ def test_a_closed_gpio_refuses_every_use():
                 lambda: gpio.on_change(4, print), lambda: gpio.remove_callback(4)]:
         with pytest.raises(ValueError, match="closed"):
             use()
+
+
+def test_changes_come_in_order_with_their_times_and_failures_say_why():
+    with orv.Gpio() as gpio:
+        gpio.set_drive_mode(17, orv.DriveMode.OUTPUT)
+        gpio.set_level(17, 1)
+        changes = gpio.changes(17, timeout=0.05)
+        gpio.set_level(17, 0)
+        gpio.set_level(17, 1)
+        got = list(changes)  # ends once no change came for 50 ms
+        assert [(c.pin, c.edge) for c in got] == [(17, orv.Edge.FALLING), (17, orv.Edge.RISING)]
+        assert got[0].time100ns < got[1].time100ns
+        # More changes than the reader holds: those held, then the loss.
+        small = gpio.changes(17, timeout=0.05, capacity=2)
+        for level in (0, 1, 0, 1):
+            gpio.set_level(17, level)
+        assert [next(small).edge, next(small).edge] == [orv.Edge.FALLING, orv.Edge.RISING]
+        with pytest.raises(orv.OrvError) as lost:
+            next(small)
+        assert "were lost" in str(lost.value)
+        # Vorsk's reason in the exception.
+        with pytest.raises(orv.OrvError) as outside:
+            gpio.level(99)
+        assert outside.value.last_error.message == "pin 99 is outside 0..27"
+        assert str(outside.value) == "VorskGetLevel: ERROR (pin 99 is outside 0..27)"
+        with pytest.raises(orv.OrvError) as no_reader:
+            next(gpio.changes(99, timeout=0))
+        assert no_reader.value.last_error.export == "VorskStartChangeReader"
+        with pytest.raises(ValueError):
+            gpio.changes(17, timeout=-1)
+        with pytest.raises(ValueError):
+            gpio.changes(17, timeout=1, capacity=0)
+
+
+def test_discovery_lists_the_device_in_range_with_the_known_ones():
+    radios = orv.discover_bluetooth(1)  # one inquiry unit, 1.28 s on the built-in machine
+    devices = {d.name: d for d in radios[0].devices}
+    assert set(devices) == {"Headset", "Keyboard", "Phone of Zo\u00eb", "Speaker"}
+    assert not devices["Speaker"].remembered and not devices["Speaker"].authenticated
+    assert "Speaker" not in {d.name for d in orv.bluetooth()[0].devices}
+    with pytest.raises(ValueError):
+        orv.discover_bluetooth(-1)

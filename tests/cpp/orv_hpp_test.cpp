@@ -344,3 +344,39 @@ TEST(OrvHpp, ErrorMessagesDecodeTheLastErrorsEscapes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrvHpp, ChangeReaderDiscoveryAndVorsksReasons) {
+    orv::Gpio gpio;
+    {
+        orv::ChangeReader reader(4, 2);  // pin 4: an input of the built-in machine
+        EXPECT_FALSE(reader.Wait(std::chrono::milliseconds(0)));
+        for (int level : {1, 0, 1}) probe::SetPinLevel(4, level);
+        EXPECT_TRUE(reader.Wait(orv::Infinite));
+        orv::ChangeReader::Changes changes = reader.Read();
+        ASSERT_EQ(changes.records.size(), 2u);
+        EXPECT_TRUE(changes.overflowed);
+        EXPECT_EQ(changes.records[0].edge, 1);
+        EXPECT_LT(changes.records[0].time100ns, changes.records[1].time100ns);
+        orv::ChangeReader moved = std::move(reader);
+        EXPECT_FALSE(reader);
+        EXPECT_TRUE(moved);
+        EXPECT_THROW(orv::ChangeReader(4, 2), orv::Error);  // one reader per pin
+    }
+    orv::ChangeReader again(4, 8);  // the moved one was stopped with its owner
+    EXPECT_THROW(orv::ChangeReader(4, 0), std::invalid_argument);
+    try {
+        gpio.Level(99);
+        ADD_FAILURE() << "no error";
+    } catch (const orv::Error& e) {
+        EXPECT_STREQ(e.what(), "VorskGetLevel: ERROR (pin 99 is outside 0..27)");
+        EXPECT_NE(e.lastError().find("\"export\": \"VorskGetLevel\""), std::string::npos);
+    }
+    std::string discovered = orv::DiscoverBluetoothJson(std::chrono::seconds(1));
+    EXPECT_NE(discovered.find("\"Speaker\""), std::string::npos);
+    EXPECT_EQ(orv::BluetoothJson().find("\"Speaker\""), std::string::npos);
+    EXPECT_THROW(orv::DiscoverBluetoothJson(std::chrono::seconds(-1)), std::invalid_argument);
+}
+
+}  // namespace
