@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sim/core/state_file.h"
 #include "sim/winrt/runtime.h"
 
 namespace orv::sim {
@@ -113,6 +114,7 @@ void RaiseOnNewThread(Machine& m, const GpioEvent& e) {
 void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (pin.level == level) return;
     pin.level = level;
+    SavePin(pin, "level");
     GpioEvent e;
     e.pinNumber = pin.number;
     e.edge = level ? GpioPinEdge_RisingEdge : GpioPinEdge_FallingEdge;
@@ -264,7 +266,9 @@ public:
         if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
         if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
         if (value.Duration < 0) return call.Return(E_INVALIDARG);
-        FindPin(call.machine(), number_)->debounceTimeout = value.Duration;
+        Pin& pin = *FindPin(call.machine(), number_);
+        pin.debounceTimeout = value.Duration;
+        SavePin(pin, "debounceTimeout");
         return call.Return(S_OK);
     }
 
@@ -313,6 +317,7 @@ public:
         if (value < 0 || value > 7) return call.Return(E_INVALIDARG);
         if (!Supports(pin, value)) return call.Return(kNotSupported);
         pin.driveMode = value;
+        SavePin(pin, "driveMode");
         return call.Return(S_OK);
     }
 

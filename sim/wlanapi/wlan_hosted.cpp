@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/core/state_file.h"
 #include "sim/wlanapi/wlan.h"
 
 namespace orv::sim {
@@ -127,6 +128,7 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
     if (enableData && dwDataSize == sizeof(BOOL)) {
         h.enabled = enabled != FALSE;
         if (!h.enabled && h.state == orv::sim::kActive) h.state = orv::sim::kIdle;
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::Unchanged);
         return call.Return(ERROR_SUCCESS);
     }
     if (settingsData && dwDataSize == sizeof settings) {
@@ -135,6 +137,7 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
         if (length == 0 || length > DOT11_SSID_MAX_LENGTH) return bad();
         h.ssid.assign(settings.hostedNetworkSSID.ucSSID, settings.hostedNetworkSSID.ucSSID + length);
         h.maxPeers = settings.dwMaxNumberOfPeers;
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::Unchanged);
         return call.Return(ERROR_SUCCESS);
     }
     return bad();  // another opcode (the others are read-only), or data of the wrong size
@@ -224,7 +227,11 @@ DWORD WINAPI WlanHostedNetworkStartUsing(HANDLE hClientHandle,
     if (auto e = orv::sim::CheckCall(call, hClientHandle, pvReserved, pFailReason))
         return call.Return(*e);
     orv::sim::Hosted& h = orv::sim::TheHosted(call.machine());
-    return call.Return(orv::sim::Start(h, h.startUsing, pFailReason));
+    const bool wasActive = h.state == orv::sim::kActive;
+    DWORD result = orv::sim::Start(h, h.startUsing, pFailReason);
+    if (result == ERROR_SUCCESS && !wasActive && h.state == orv::sim::kActive)
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::ThisProcess);
+    return call.Return(result);
 }
 
 DWORD WINAPI WlanHostedNetworkForceStart(HANDLE hClientHandle,
@@ -234,7 +241,9 @@ DWORD WINAPI WlanHostedNetworkForceStart(HANDLE hClientHandle,
     if (auto e = orv::sim::CheckCall(call, hClientHandle, pvReserved, pFailReason))
         return call.Return(*e);
     orv::sim::Hosted& h = orv::sim::TheHosted(call.machine());
-    return call.Return(orv::sim::Start(h, h.forceStart, pFailReason));
+    DWORD result = orv::sim::Start(h, h.forceStart, pFailReason);
+    if (result == ERROR_SUCCESS) orv::sim::SaveHosted(h, orv::sim::HostedHolder::Nobody);
+    return call.Return(result);
 }
 
 DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle,
@@ -245,6 +254,7 @@ DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle,
         return call.Return(*e);
     orv::sim::Hosted& h = orv::sim::TheHosted(call.machine());
     if (h.state != orv::sim::kUnavailable) h.state = orv::sim::kIdle;
+    orv::sim::SaveHosted(h, orv::sim::HostedHolder::Nobody);
     return call.Return(ERROR_SUCCESS);
 }
 

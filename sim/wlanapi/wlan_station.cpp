@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/state_file.h"
 #include "sim/wlanapi/wlan.h"
 #include "sim/scenario/xml_reader.h"
 
@@ -254,6 +255,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     i->profiles[name] = xml;
     if (user) i->userProfiles.insert(name);
     else i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -272,6 +274,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     const std::string name = orv::sim::WideToUtf8(strProfileName);
     if (!i->profiles.erase(name)) return call.Return(ERROR_NOT_FOUND);
     i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     return call.Return(ERROR_SUCCESS);
 }
 
