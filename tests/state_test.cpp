@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "orv_wireless.h"
 #include "sim_test.h"
 
 namespace orv::test {
@@ -88,37 +89,35 @@ TEST_F(State, OneCommandSeesWhatThePreviousOneDid) {
 // "the hosted network is stopped when the calling process ends"): another process sees the
 // network active while that one lives, and idle after it ended.
 TEST_F(State, HostedNetworkStartedByALivingProcess) {
-    const std::string go = TempPath("go");
-    std::remove(go.c_str());
     // orv hosted start makes a start of its own process, which ends with it.
     int status = 0;
     Orv("hosted start", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(Orv("hosted info").find("state idle"), std::string::npos);
 
-    // A process that stays: the Python package's start, from an interpreter that waits.
-    const std::string script = TempPath("hold.py");
-    std::ofstream(script) << "import os, sys, time\nimport orv\norv.hosted_start()\nprint('started', flush=True)\n"
-                             "while not os.path.exists(sys.argv[1]):\n    time.sleep(0.01)\n";
-    const std::string started = TempPath("started");
-    const std::string python = "ORV_SIM_STATE=" + state_ + " ORV_LIBRARY_DIR=" + ORV_LIBRARY_FOLDER +
-                               " PYTHONPATH=" + ORV_PYTHON_PACKAGE + " /usr/bin/python3 " + script + " " + go +
-                               " >" + started + " 2>&1 &";
-    ASSERT_EQ(std::system(python.c_str()), 0);
-    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
-    while (ReadAll(started).find("started") == std::string::npos && std::chrono::steady_clock::now() < guard)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_NE(ReadAll(started).find("started"), std::string::npos) << ReadAll(started);
-    EXPECT_NE(Orv("hosted info").find("state active"), std::string::npos);
-    std::ofstream(go) << "";
-    // Once it has ended (its pid gone), the start is undone.
-    bool idle = false;
-    while (!idle && std::chrono::steady_clock::now() < guard) {
-        idle = Orv("hosted info").find("state idle") != std::string::npos;
-        if (!idle) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A process that stays: a child of this test that starts the network and waits.
+    ASSERT_EQ(::setenv("ORV_SIM_STATE", state_.c_str(), 1), 0);
+    int started[2], go[2];
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = OrvHostedNetworkStart() == ORV_STATUS_SUCCESS ? 'y' : 'n';
+        (void)!::write(started[1], &byte, 1);
+        (void)!::read(go[0], &byte, 1);
+        ::_exit(0);
     }
-    EXPECT_TRUE(idle);
-    for (const std::string& f : {go, script, started}) std::remove(f.c_str());
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    EXPECT_NE(Orv("hosted info").find("state active"), std::string::npos);
+    (void)!::write(go[1], "g", 1);
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    // It has ended: the start is undone.
+    EXPECT_NE(Orv("hosted info").find("state idle"), std::string::npos);
+    for (int fd : {started[0], started[1], go[0], go[1]}) ::close(fd);
 }
 
 // A running watch prints a change that orv sim gpio makes in another process.

@@ -37,8 +37,9 @@ namespace orv::sim {
 
 namespace {
 
-// The file of this process's machine; empty: the state is not shared.
-std::string g_path;
+// The file of this process's machine; empty: the state is not shared. Never destroyed: the
+// thread that follows the file may outlive the process's static objects.
+std::string& g_path = *new std::string;
 // True on the thread that applies the file's changes: they are not written back.
 thread_local bool t_applying = false;
 
