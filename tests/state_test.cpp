@@ -86,38 +86,27 @@ TEST_F(State, OneCommandSeesWhatThePreviousOneDid) {
 }
 
 // A start by StartUsing lasts as long as the process that made it (WlanHostedNetworkStartUsing:
-// "the hosted network is stopped when the calling process ends"): another process sees the
-// network active while that one lives, and idle after it ended.
-TEST_F(State, HostedNetworkStartedByALivingProcess) {
-    // orv hosted start makes a start of its own process, which ends with it.
-    int status = 0;
-    Orv("hosted start", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(Orv("hosted info").find("state idle"), std::string::npos);
-
-    // A process that stays: a child of this test that starts the network and waits.
-    ASSERT_EQ(::setenv("ORV_SIM_STATE", state_.c_str(), 1), 0);
-    int started[2], go[2];
-    ASSERT_EQ(::pipe(started), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        char byte = OrvHostedNetworkStart() == ORV_STATUS_SUCCESS ? 'y' : 'n';
-        (void)!::write(started[1], &byte, 1);
-        (void)!::read(go[0], &byte, 1);
-        ::_exit(0);
+// the start is undone when the calling process ends): while orv hosted start holds one, another
+// process sees the network active, and idle once the holder has ended, however it ended.
+TEST_F(State, HostedNetworkActiveWhileItsHolderLives) {
+    const std::string pidFile = TempPath("holder.pid");
+    const std::string holder = "ORV_SIM_STATE=" + state_ + " " + ORV_TOOL +
+                               " hosted start --seconds 300 >/dev/null 2>&1 & echo $! >" + pidFile;
+    ASSERT_EQ(std::system(holder.c_str()), 0);
+    const auto guard = std::chrono::steady_clock::now() + kHangGuard;
+    bool active = false;
+    while (!active && std::chrono::steady_clock::now() < guard) {
+        active = Orv("hosted info").find("state active") != std::string::npos;
+        if (!active) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    char byte = 0;
-    ASSERT_EQ(::read(started[0], &byte, 1), 1);
-    EXPECT_EQ(byte, 'y');
-    EXPECT_NE(Orv("hosted info").find("state active"), std::string::npos);
-    (void)!::write(go[1], "g", 1);
-    int childStatus = 0;
-    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
-    // It has ended: the start is undone.
+    EXPECT_TRUE(active);
+    // Ended without a chance to stop it: the file still says active, but its holder is gone.
+    std::string pid = ReadAll(pidFile);
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    ASSERT_EQ(std::system(("kill -KILL " + pid + " && while kill -0 " + pid + " 2>/dev/null; do sleep 0.01; done").c_str()), 0);
     EXPECT_NE(Orv("hosted info").find("state idle"), std::string::npos);
-    for (int fd : {started[0], started[1], go[0], go[1]}) ::close(fd);
+    EXPECT_NE(ReadAll(state_).find("\"state\":2"), std::string::npos);
+    std::remove(pidFile.c_str());
 }
 
 // A running watch prints a change that orv sim gpio makes in another process.

@@ -74,12 +74,19 @@ void Install(Machine& m, Scenario s, std::string scenarioError = {}) {
     fresh.scenarioError = std::move(scenarioError);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
+    if (fresh.scenario.wlan) {
+        fresh.wlan.elevated = fresh.scenario.wlan->elevated;
+        fresh.wlan.locationAccess = fresh.scenario.wlan->locationAccess;
+    }
 #if defined(_WIN32)
     // The file APIs' code page is the process's own on Windows.
     if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
     else SetFileApisToOEM();
 #endif
     DropGpioDeliveries(m);
+    // Handles go on from the last machine's: one a program still holds from before the load
+    // never names a resource of the new machine.
+    fresh.nextHandle = m.nextHandle;
     m = std::move(fresh);
 }
 

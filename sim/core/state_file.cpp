@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "sim/core/encoding.h"
+#include "sim/core/services.h"
 #include "sim/scenario/json_reader.h"
 
 #if defined(_WIN32)
@@ -19,7 +20,7 @@ void LoadState(Machine&) {
     if (const char* path = std::getenv("ORV_SIM_STATE"); path && *path)
         std::fprintf(stderr, "ORV_SIM_STATE: %s: not supported on Windows; the state is not shared\n", path);
 }
-void SavePin(const Pin&, const char*) {}
+void SavePin(const Pin&, std::initializer_list<const char*>) {}
 void SaveProfile(const Interface&, const std::string&) {}
 void SaveHosted(const Hosted&, HostedHolder) {}
 
@@ -239,8 +240,11 @@ void ApplyPins(Machine& m, const JsonValue& root, bool raise) {
         if (!pin) continue;
         pin->driveMode = static_cast<int32_t>(NumberOf(saved.Find("driveMode"), pin->driveMode));
         pin->debounceTimeout = NumberOf(saved.Find("debounceTimeout"), pin->debounceTimeout);
+        pin->external = NumberOf(saved.Find("external"), pin->external) ? 1 : 0;
+        pin->latched = NumberOf(saved.Find("latched"), pin->latched) ? 1 : 0;
         const int32_t level = NumberOf(saved.Find("level"), pin->level) ? 1 : 0;
-        if (raise) SetGpioPinLevel(number, level);
+        // Another process's change reaches this one's handlers as a change of the level.
+        if (raise) ChangeGpioLevel(m, number, level);
         else pin->level = level;
     }
 }
@@ -255,13 +259,15 @@ void ApplyProfiles(Machine& m, const JsonValue& root) {
         for (Interface& i : m.scenario.wlan->interfaces) {
             if (!(i.guid == guid)) continue;
             i.profiles.clear();
+            i.profileOrder.clear();
             i.userProfiles.clear();
-            for (const JsonValue& p : profiles->items) {
+            for (const JsonValue& p : profiles->items) {  // in the service's preference order
                 const JsonValue* name = p.Find("name");
                 const JsonValue* xml = p.Find("xml");
                 const JsonValue* user = p.Find("user");
-                if (!name || !xml) continue;
+                if (!name || !xml || i.profiles.count(name->text)) continue;
                 i.profiles[name->text] = xml->text;
+                i.profileOrder.push_back(name->text);
                 if (user && user->boolean) i.userProfiles.insert(name->text);
             }
         }
@@ -335,12 +341,16 @@ void LoadState(Machine& m) {
     if (m.scenario.gpio) std::thread(Follow, g_path).detach();
 }
 
-void SavePin(const Pin& pin, const char* member) {
-    const int64_t value = std::string_view(member) == "level" ? pin.level
-                          : std::string_view(member) == "driveMode" ? pin.driveMode
-                                                                    : pin.debounceTimeout;
+void SavePin(const Pin& pin, std::initializer_list<const char*> members) {
     Change([&](JsonValue& root) {
-        Member(Member(Member(root, "pins"), std::to_string(pin.number)), member) = Number(value);
+        JsonValue& saved = Member(Member(root, "pins"), std::to_string(pin.number));
+        for (const char* member : members) {
+            const std::string_view m = member;
+            const int64_t value = m == "level" ? pin.level : m == "external" ? pin.external
+                                : m == "latched" ? pin.latched : m == "driveMode" ? pin.driveMode
+                                                                                  : pin.debounceTimeout;
+            Member(saved, member) = Number(value);
+        }
     });
 }
 
@@ -351,28 +361,30 @@ void SaveProfile(const Interface& i, const std::string& name) {
             // The first change of the interface's profiles: the list as this process has it.
             profiles = JsonValue{};
             profiles.kind = JsonValue::Kind::Array;
-            for (const auto& [n, xml] : i.profiles) {
+            for (const std::string& n : i.profileOrder) {
                 JsonValue p = Object();
                 p.members.push_back({"name", Text(n)});
                 p.members.push_back({"user", Flag(i.userProfiles.count(n) != 0)});
-                p.members.push_back({"xml", Text(xml)});
+                p.members.push_back({"xml", Text(i.profiles.at(n))});
                 profiles.items.push_back(std::move(p));
             }
             return;
         }
         auto& items = profiles.items;
-        for (auto it = items.begin(); it != items.end(); ++it)
-            if (const JsonValue* n = it->Find("name"); n && n->text == name) {
-                items.erase(it);
-                break;
-            }
+        auto at = items.begin();
+        while (at != items.end() && !(at->Find("name") && at->Find("name")->text == name)) ++at;
         auto stored = i.profiles.find(name);
-        if (stored == i.profiles.end()) return;
+        if (stored == i.profiles.end()) {
+            if (at != items.end()) items.erase(at);
+            return;
+        }
         JsonValue p = Object();
         p.members.push_back({"name", Text(name)});
         p.members.push_back({"user", Flag(i.userProfiles.count(name) != 0)});
         p.members.push_back({"xml", Text(stored->second)});
-        items.insert(items.begin(), std::move(p));  // a new profile goes first, as the service's list
+        // As the service's list: a replaced profile keeps its place, a new one goes first.
+        if (at != items.end()) *at = std::move(p);
+        else items.insert(items.begin(), std::move(p));
     });
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "sim/core/machine.h"
@@ -18,7 +19,8 @@ void LoadState(Machine& m);
 
 // What changed, written to the file. Lock() held; nothing while this process applies the file's
 // own changes.
-void SavePin(const Pin& pin, const char* member);  // "level", "driveMode" or "debounceTimeout"
+// The pin's members named: "level", "external", "latched", "driveMode", "debounceTimeout".
+void SavePin(const Pin& pin, std::initializer_list<const char*> members);
 void SaveProfile(const Interface& i, const std::string& name);  // stored, replaced or deleted
 // Who keeps an active hosted network started: a start by StartUsing lasts as long as the
 // process that made it; a forced start, or a stop, is nobody's.

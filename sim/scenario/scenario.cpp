@@ -368,9 +368,14 @@ Interface ReadInterface(const JsonValue& v, const std::string& path, Interface i
         std::string p = o.Path("profiles");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: profile");
         i.profiles.clear();
+        i.profileOrder.clear();
         i.userProfiles.clear();
-        for (const auto& [name, profile] : m->members)
-            i.profiles[ProfileName(profile, MemberPath(p, name), name)] = ReadProfile(profile, MemberPath(p, name), name);
+        for (const auto& [name, profile] : m->members) {
+            std::string xml = ReadProfile(profile, MemberPath(p, name), name);
+            const std::string& stored = ProfileName(profile, MemberPath(p, name), name);
+            if (!i.profiles.count(stored)) i.profileOrder.push_back(stored);
+            i.profiles[stored] = std::move(xml);
+        }
     }
     if (o.Get("userProfiles")) i.userProfiles.clear();
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
@@ -409,6 +414,8 @@ Interface ReadInterface(const JsonValue& v, const std::string& path, Interface i
             i.radio.push_back(phy);
         });
     }
+    o.U32("outcomeDelayMs", i.outcomeDelayMs);
+    o.Bool("outcomeNotified", i.outcomeNotified);
     return i;
 }
 
@@ -537,6 +544,7 @@ Gpio ReadGpio(const JsonValue& v, const std::string& path) {
         pin.number = static_cast<int32_t>(Integer(*number, po.Path("number"), INT32_MIN, INT32_MAX));
         if (!seen.insert(pin.number).second) Fail(*number, po.Path("number"), "pin listed twice");
         if (auto* m = po.Get("level")) pin.level = static_cast<int32_t>(Integer(*m, po.Path("level"), 0, 1));
+        pin.external = pin.latched = pin.level;
         if (auto* m = po.Get("driveMode")) pin.driveMode = static_cast<int32_t>(Integer(*m, po.Path("driveMode"), 0, 7));
         if (auto* m = po.Get("debounceTimeout")) pin.debounceTimeout = Integer(*m, po.Path("debounceTimeout"), 0, INT64_MAX);
         po.Bool("opens", pin.opens);
@@ -563,6 +571,8 @@ void ReadScenario(const JsonValue& root, Scenario& s) {
         Wlan w;
         Object wo(*m, "wlan");
         wo.Bool("service", w.service);
+        wo.Bool("elevated", w.elevated);
+        wo.Bool("locationAccess", w.locationAccess);
         wo.Array("interfaces", [&](const JsonValue& x, const std::string& p) { w.interfaces.push_back(ReadInterface(x, p)); });
         if (auto* h = wo.Get("hosted")) w.hosted = ReadHosted(*h, "wlan.hosted");
         s.wlan = std::move(w);

@@ -96,12 +96,19 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    // The names in `profiles` in the service's preference order: a new profile goes first.
+    std::vector<std::string> profileOrder;
     std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
     Scan scan;
     // Connections by profile that fail, with the reason code the service reports; any other
     // connection by a stored profile succeeds.
     std::map<std::string, uint32_t> connectFailures;
     std::vector<PhyRadio> radio{PhyRadio{}};  // per PHY index; at most 64
+    // How the outcome of a connection by profile is notified (connection_attempt_fail,
+    // connection_complete): `outcomeDelayMs` after the request, or never when `outcomeNotified`
+    // is false. The connection itself is made when the request is accepted.
+    uint32_t outcomeDelayMs = 0;
+    bool outcomeNotified = true;
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };
@@ -131,6 +138,10 @@ struct Hosted {
 
 struct Wlan {
     bool service = true;
+    // The process runs elevated: the privileged hosted network functions are its to call.
+    bool elevated = true;
+    // Location access for desktop apps is on: the calls that reveal nearby networks answer.
+    bool locationAccess = true;
     std::vector<Interface> interfaces;
     Hosted hosted;
 };
@@ -201,9 +212,15 @@ enum class Apartment { None, Sta, Mta, Neutral, MainSta, Fails };
 // each change.
 enum class EventThreads { Pool, New };
 
+// A pin as the controller has it ("GpioPinDriveMode", "GpioPin.Write", "GpioPin.Read"): `level`
+// is its value (what Read gives and ValueChanged reports); `external`, the level driven onto it
+// from outside, which an input takes; `latched`, the output value that Write sets and an output
+// drives. A scenario's `level` is all three at the start.
 struct Pin {
     int32_t number = 0;
     int32_t level = 0;
+    int32_t external = 0;
+    int32_t latched = 0;
     int32_t driveMode = 0;
     int64_t debounceTimeout = 0;  // 100-ns units
     bool opens = true;

@@ -23,7 +23,6 @@ using ABI::Windows::Foundation::TimeSpan;
 
 const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 const HRESULT kSharingViolation = HRESULT_FROM_WIN32(32);  // ERROR_SHARING_VIOLATION
-const HRESULT kNotSupported = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
 
 // Signalled whenever the event queue or a delivery changes. Waited on with Lock().
 std::condition_variable_any& Changed() {
@@ -71,6 +70,10 @@ void StartRuntimeThreads() {
     g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
 }
 
+// The output drive modes (GpioPinDriveMode: Output and the open drain and open source modes);
+// Input, InputPullUp and InputPullDown are inputs.
+bool IsOutput(int32_t driveMode) { return driveMode == 1 || driveMode >= 4; }
+
 // Raises a change on a thread created for it, which holds the handlers registered now from this
 // moment: removing one before the thread runs does not stop it (an event raised before a
 // removal may arrive after it). A thread that cannot be created delivers nothing and the change
@@ -114,7 +117,7 @@ void RaiseOnNewThread(Machine& m, const GpioEvent& e) {
 void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (pin.level == level) return;
     pin.level = level;
-    SavePin(pin, "level");
+    SavePin(pin, {"level"});
     GpioEvent e;
     e.pinNumber = pin.number;
     e.edge = level ? GpioPinEdge_RisingEdge : GpioPinEdge_FallingEdge;
@@ -268,7 +271,7 @@ public:
         if (value.Duration < 0) return call.Return(E_INVALIDARG);
         Pin& pin = *FindPin(call.machine(), number_);
         pin.debounceTimeout = value.Duration;
-        SavePin(pin, "debounceTimeout");
+        SavePin(pin, {"debounceTimeout"});
         return call.Return(S_OK);
     }
 
@@ -314,10 +317,13 @@ public:
         if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
         if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
         Pin& pin = *FindPin(call.machine(), number_);
-        if (value < 0 || value > 7) return call.Return(E_INVALIDARG);
-        if (!Supports(pin, value)) return call.Return(kNotSupported);
+        // A mode the pin does not support is E_INVALIDARG ("GpioPin.SetDriveMode").
+        if (!Supports(pin, value)) return call.Return(E_INVALIDARG);
+        // An output drives its latched value, an input takes the level driven onto it; the change
+        // of mode raises no ValueChanged (neither an external change nor a write).
         pin.driveMode = value;
-        SavePin(pin, "driveMode");
+        pin.level = IsOutput(value) ? pin.latched : pin.external;
+        SavePin(pin, {"driveMode", "level"});
         return call.Return(S_OK);
     }
 
@@ -327,7 +333,12 @@ public:
         if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
         if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
         if (value != GpioPinValue_Low && value != GpioPinValue_High) return call.Return(E_INVALIDARG);
-        ChangeLevel(call.machine(), *FindPin(call.machine(), number_), value);
+        // An input keeps the level driven onto it: only the latched output value changes, which
+        // the pin takes when it becomes an output.
+        Pin& pin = *FindPin(call.machine(), number_);
+        pin.latched = value;
+        SavePin(pin, {"latched"});
+        if (IsOutput(pin.driveMode)) ChangeLevel(call.machine(), pin, value);
         return call.Return(S_OK);
     }
 
@@ -411,9 +422,11 @@ public:
         if (!pin) return call.Return(E_POINTER);
         Machine& m = call.machine();
         if (!Current(m)) return call.Return(kRoClosed);
+        // A number outside 0..PinCount-1 is E_INVALIDARG, a pin reserved by the system (the
+        // scenario's opens: false) HRESULT_FROM_WIN32(ERROR_NOT_FOUND) ("GpioController.OpenPin").
         Pin* state = FindPin(m, pinNumber);
-        if (!state) return call.Return(kNotFound);
-        if (!state->opens) return call.Return(E_ACCESSDENIED);
+        if (!state) return call.Return(E_INVALIDARG);
+        if (!state->opens) return call.Return(kNotFound);  // reserved by the system
         if (m.gpio.openPins.count(pinNumber)) return call.Return(kSharingViolation);
         m.gpio.openPins.insert(pinNumber);
         *pin = new GpioPinObject(pinNumber);
@@ -596,12 +609,19 @@ void DropGpioDeliveries(Machine& m) {
     Changed().notify_all();
 }
 
+void ChangeGpioLevel(Machine& m, int32_t pinNumber, int32_t level) {
+    if (Pin* pin = FindPin(m, pinNumber)) ChangeLevel(m, *pin, level ? 1 : 0);
+}
+
 bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
     std::lock_guard lock(Lock());
     Machine& m = TheMachine();
     Pin* pin = FindPin(m, pinNumber);
     if (!pin) return false;
-    ChangeLevel(m, *pin, level ? 1 : 0);
+    // Driven from outside: an input takes the level, an output keeps driving its own.
+    pin->external = level ? 1 : 0;
+    SavePin(*pin, {"external"});
+    if (!IsOutput(pin->driveMode)) ChangeLevel(m, *pin, pin->external);
     return true;
 }
 

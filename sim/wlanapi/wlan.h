@@ -19,11 +19,19 @@ Interface* FindInterface(Machine& m, const GUID* guid);
 // Zero-filled memory that the caller must release with WlanFreeMemory.
 void* WlanAllocate(Machine& m, size_t size);
 
+// The hosted network stops (wlan_hosted.cpp): an active one goes idle, no start holds it any
+// more, a one-time key is used up. Lock() held.
+void StopHostedNetwork(Machine& m);
+// A session that closes gives up the hosted network start it made with StartUsing; the last one
+// to go stops a network that was not force-started. Lock() held.
+void EndHostedStart(Machine& m, uintptr_t session);
+
 // Raises a notification of `source` (ACM or MSM) for the interface, to be delivered on the
-// service thread to the sessions registered for that source now. Lock() held.
+// service thread to the sessions registered for that source now, not before `delayMs` have
+// passed. Lock() held.
 void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code,
                            std::vector<uint8_t> data = {},
-                           DWORD source = WLAN_NOTIFICATION_SOURCE_ACM);
+                           DWORD source = WLAN_NOTIFICATION_SOURCE_ACM, uint32_t delayMs = 0);
 // The MSM notification of a PHY's radio state (radio_state_change). Lock() held.
 void NotifyRadioState(Machine& m, const Interface& i, DWORD phyIndex);
 // Starts a scan of the interface. Lock() held.
@@ -44,6 +52,9 @@ bool WaitForPendingConnect(const GUID& interfaceGuid, uint32_t timeoutMs);
 void NoteWlanChange();
 // Removes the session's registration and returns its id (0: none). Lock() held.
 uint64_t DropWlanRegistration(Machine& m, uintptr_t session);
+// Ends the process with a message when called on the service thread, inside a notification
+// callback: `call` would never complete there on Windows. Lock() not held.
+void RefuseInsideCallback(const char* call);
 // Waits until the service thread is not running the callback of registration `id` (returns at
 // once on the service thread itself). Lock() not held.
 void WaitForWlanDelivery(uint64_t id);
