@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark of the library's data paths: instructions per export call under callgrind, the
-# library's own apart from the simulator's, at each N (default 10 1000 10000).
+# library's own apart from the simulator's, at each N (default 10 1000 10000); for the two record
+# exports that have one, the ratio to their hand-written floor (bench/floor.cpp).
 #
 #   bash scripts/bench.sh [N ...]
 #
