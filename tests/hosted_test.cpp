@@ -46,6 +46,17 @@ std::string Hex(const std::string& bytes, size_t size) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The same machine with a process that is not elevated (WLAN_SECURABLE_OBJECT: the privileged
+// hosted network functions are for Administrators by default).
+std::string Unelevated(const std::string& scenario) {
+    std::string s = scenario;
+    s.insert(s.find("{\"wlan\":{") + 9, "\"elevated\":false,");
+    return s;
+}
+
+// 64 hexadecimal digits: a 32-byte binary key.
+constexpr const char* kHexKey = "00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF";
+
 class HostedControl : public SimTest {};
 class HostedInspection : public SimTest {};
 
@@ -53,19 +64,28 @@ class HostedInspection : public SimTest {};
 
 TEST_F(HostedControl, CreateRefusesBadArgumentsBeforeAnyCall) {
     Load(Hosted(1));
-    const std::string key65(65, 'k'), ssid33(33, 's');
+    // A 64-byte key that is not 64 hexadecimal digits can be neither a passphrase (8 to 63
+    // characters) nor a binary key (WlanHostedNetworkSetSecondaryKey), and a hosted network's
+    // SSID is 1 to 32 bytes: refused before anything is stopped or changed, on an active network.
+    Load(Hosted(2));
+    const std::string key65(65, 'k'), key64(64, 'k'), ssid33(33, 's');
+    std::string notHex = kHexKey;
+    notHex[63] = 'g';
     const struct {
         const char* ssid;
         const char* key;
     } cases[] = {
         {nullptr, "password"}, {"Shop", nullptr}, {"Shop", "1234567"},
-        {"Shop", key65.c_str()}, {ssid33.c_str(), "password"},
+        {"Shop", key65.c_str()}, {ssid33.c_str(), "password"}, {"", "password"},
+        {"Shop", key64.c_str()}, {"Shop", notHex.c_str()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OrvHostedNetworkCreate(c.ssid, c.key), ORV_STATUS_INVALID_PARAMETER)
             << (c.ssid ? c.ssid : "(null)") << " / " << (c.key ? c.key : "(null)");
     }
     EXPECT_TRUE(sim::Trace().empty());
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    EXPECT_EQ(sim::CurrentHostedNetwork().ssid, "Shop");
 }
 
 TEST_F(HostedControl, CreateAllowsConfiguresAndSetsThePassphrase) {
@@ -91,29 +111,48 @@ TEST_F(HostedControl, CreateAllowsConfiguresAndSetsThePassphrase) {
     EXPECT_EQ(now.state, 1u);  // configured, not started
     EXPECT_EQ(now.key, std::string("password", 9));
     EXPECT_TRUE(now.keyIsPassPhrase);
-    EXPECT_FALSE(now.keyPersistent);
+    EXPECT_TRUE(now.keyPersistent);
 }
 
-// The key is handed over with its terminating zero counted; a 64-byte key keeps its zero too
-// (length 65), and the service refuses that length.
-TEST_F(HostedControl, CreateKeyLengths) {
+// A passphrase is handed over with its terminating zero counted; 64 hexadecimal digits are the
+// 32-byte binary key they spell (WlanHostedNetworkSetSecondaryKey: a passphrase is 8 to 63
+// characters, a binary key 32 bytes).
+TEST_F(HostedControl, CreateKeyForms) {
+    std::string binary;
+    for (size_t i = 0; i < 64; i += 2) binary += static_cast<char>(std::stoi(std::string(kHexKey + i, 2), nullptr, 16));
     const struct {
-        size_t length;
-        OrvStatus status;
-    } cases[] = {{8, ORV_STATUS_SUCCESS}, {63, ORV_STATUS_SUCCESS}, {64, ORV_STATUS_ERROR}};
+        std::string key;
+        std::string handedOver;
+        const char* passphrase;
+    } cases[] = {
+        {"abcdefgh", std::string("abcdefgh", 9), "1"},
+        {std::string(63, 'p'), std::string(63, 'p') + '\0', "1"},
+        {kHexKey, binary, "0"},
+    };
     for (const auto& c : cases) {
         Load(Hosted(1));
-        std::string key(c.length, 'x');
-        for (size_t i = 0; i < c.length; ++i) key[i] = static_cast<char>('a' + i % 26);
-        EXPECT_EQ(OrvHostedNetworkCreate("Shop", key.c_str()), c.status) << c.length;
+        EXPECT_EQ(OrvHostedNetworkCreate("Shop", c.key.c_str()), ORV_STATUS_SUCCESS) << c.key;
         auto sets = sim::Trace("WlanHostedNetworkSetSecondaryKey");
         ASSERT_EQ(sets.size(), 1u);
-        EXPECT_EQ(sets[0].Member("dwKeyLength"), std::to_string(c.length + 1));
-        EXPECT_EQ(sets[0].Member("pucKeyData"), Quoted(Hex(key, c.length + 1)));
-        EXPECT_EQ(sets[0].Member("bIsPassPhrase"), "1");
-        EXPECT_EQ(sets[0].Member("bPersistent"), "0");
+        EXPECT_EQ(sets[0].Member("dwKeyLength"), std::to_string(c.handedOver.size()));
+        EXPECT_EQ(sets[0].Member("pucKeyData"), Quoted(Hex(c.handedOver, c.handedOver.size())));
+        EXPECT_EQ(sets[0].Member("bIsPassPhrase"), c.passphrase);
+        EXPECT_EQ(sets[0].Member("bPersistent"), "1");
+        EXPECT_EQ(sim::CurrentHostedNetwork().key, c.handedOver);
         ExpectNothingHeld();
     }
+}
+
+// The key Create sets is persistent: it stays with the service when the network stops. A key
+// set for one session only is removed at the next stop (WlanHostedNetworkSetSecondaryKey).
+TEST_F(HostedControl, CreatedKeyOutlivesAStop) {
+    Load(Hosted(1));
+    ASSERT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    ASSERT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+    EXPECT_EQ(sim::CurrentHostedNetwork().key, std::string("password", 9));
 }
 
 TEST_F(HostedControl, CreateSsidLengths) {
@@ -125,19 +164,6 @@ TEST_F(HostedControl, CreateSsidLengths) {
     EXPECT_EQ(set[1].Member("uSSIDLength"), "32");
     EXPECT_EQ(set[1].Member("ucSSID"), Quoted(Hex(ssid32, 32)));
     EXPECT_EQ(sim::CurrentHostedNetwork().ssid, ssid32);
-
-    // An empty SSID is passed with length 0; the service refuses it, and the network stays
-    // allowed with its old settings.
-    Load(Hosted(1, "", false));
-    EXPECT_EQ(OrvHostedNetworkCreate("", "password"), ORV_STATUS_ERROR);
-    set = sim::Trace("WlanHostedNetworkSetProperty");
-    ASSERT_EQ(set.size(), 2u);
-    EXPECT_EQ(set[1].Member("uSSIDLength"), "0");
-    EXPECT_EQ(set[1].Member("ucSSID"), Quoted(Hex("", 32)));
-    EXPECT_EQ(set[1].result, 87);
-    EXPECT_TRUE(sim::Trace("WlanHostedNetworkSetSecondaryKey").empty());
-    EXPECT_TRUE(sim::CurrentHostedNetwork().enabled);
-    EXPECT_EQ(sim::CurrentHostedNetwork().ssid, "Shop");
 }
 
 TEST_F(HostedControl, CreateOnAnActiveNetworkStopsItFirst) {
@@ -151,11 +177,13 @@ TEST_F(HostedControl, CreateOnAnActiveNetworkStopsItFirst) {
     EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);  // not running afterwards
     EXPECT_EQ(sim::CurrentHostedNetwork().ssid, "Cafe");
 
-    // A refused stop does not stop the creation.
+    // A refused stop does not stop the creation, and the network stops all the same: the
+    // service moves an active network to idle to persist new settings
+    // (WlanHostedNetworkSetProperty).
     Load(Hosted(2));
     sim::AddFault("WlanHostedNetworkForceStop", 5);
     EXPECT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_SUCCESS);
-    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
 }
 
 // The one diagnostic: a refused allow names the file and line of the call and its result. The
@@ -212,15 +240,19 @@ TEST_F(HostedControl, EveryFailingCallOfCreateStartStopLeavesNothingHeld) {
                                          EXPECT_EQ(status, ORV_STATUS_SUCCESS);
                                  });
     EXPECT_GE(runs, 12);
-    runs = SweepCallFailures(Hosted(1, R"(,"startUsing":"accepts")"),
-                             [&] { status = OrvHostedNetworkStart(); },
-                             [&](const std::string& call) {
-                                 if (call == "WlanOpenHandle" || call == "WlanHostedNetworkStartUsing" ||
-                                     call == "WlanHostedNetworkForceStart") {
-                                     EXPECT_EQ(status, ORV_STATUS_ERROR);
-                                 }
-                             });
-    EXPECT_GE(runs, 8);
+    // A start the library holds is given back by Stop.
+    for (const char* answer : {R"(,"startUsing":"accepts")", R"(,"startUsing":"activates")"}) {
+        runs = SweepCallFailures(Hosted(1, answer), [&] { status = OrvHostedNetworkStart(); },
+                                 [&](const std::string& call) {
+                                     if (call == "WlanOpenHandle" || call == "WlanHostedNetworkStartUsing" ||
+                                         call == "WlanHostedNetworkForceStart") {
+                                         EXPECT_EQ(status, ORV_STATUS_ERROR);
+                                     }
+                                     sim::ClearFaults();
+                                     EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+                                 });
+        EXPECT_GE(runs, 6);
+    }
     // Stop fails only when the network may still be running.
     SweepCallFailures(Hosted(2), [&] { status = OrvHostedNetworkStop(); },
                       [&](const std::string& call) {
@@ -231,36 +263,130 @@ TEST_F(HostedControl, EveryFailingCallOfCreateStartStopLeavesNothingHeld) {
 
 // ---- Start and Stop
 
+// Start: the calls in their order, and whether the library holds the session afterwards. A start
+// by WlanHostedNetworkStartUsing lasts while the session that made it is open, so the library
+// keeps it open; a forced start is tied to no session (WlanHostedNetworkForceStart), so the
+// session is closed. The forced start needs an elevated process.
 TEST_F(HostedControl, StartPaths) {
     const struct {
         int state;
         const char* answers;
+        bool elevated;
         OrvStatus status;
         size_t startUsing, forceStart;
         uint32_t after;
+        bool held;
     } cases[] = {
-        {2, "", ORV_STATUS_SUCCESS, 0, 0, 2},
-        {1, R"(,"startUsing":"activates")", ORV_STATUS_SUCCESS, 1, 0, 2},
-        {1, R"(,"startUsing":"accepts","forceStart":"activates")", ORV_STATUS_SUCCESS, 1, 1, 2},
-        {1, R"(,"startUsing":"accepts","forceStart":"fails")", ORV_STATUS_ERROR, 1, 1, 1},
-        {1, R"(,"startUsing":"fails")", ORV_STATUS_ERROR, 1, 0, 1},
-        {0, "", ORV_STATUS_ERROR, 1, 0, 0},
+        {2, "", true, ORV_STATUS_SUCCESS, 0, 0, 2, false},
+        {1, R"(,"startUsing":"activates")", true, ORV_STATUS_SUCCESS, 1, 0, 2, true},
+        {1, R"(,"startUsing":"activates")", false, ORV_STATUS_SUCCESS, 1, 0, 2, true},
+        {1, R"(,"startUsing":"accepts","forceStart":"activates")", true, ORV_STATUS_SUCCESS, 1, 1, 2, false},
+        {1, R"(,"startUsing":"accepts","forceStart":"activates")", false, ORV_STATUS_ERROR, 1, 1, 1, false},
+        {1, R"(,"startUsing":"accepts","forceStart":"fails")", true, ORV_STATUS_ERROR, 1, 1, 1, false},
+        {1, R"(,"startUsing":"fails")", true, ORV_STATUS_ERROR, 1, 0, 1, false},
+        {0, "", true, ORV_STATUS_ERROR, 1, 0, 0, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.state) + c.answers);
-        Load(Hosted(c.state, c.answers));
+        SCOPED_TRACE(std::to_string(c.state) + c.answers + (c.elevated ? " elevated" : " not elevated"));
+        Load(c.elevated ? Hosted(c.state, c.answers) : Unelevated(Hosted(c.state, c.answers)));
         EXPECT_EQ(OrvHostedNetworkStart(), c.status);
         EXPECT_EQ(sim::Trace("WlanHostedNetworkStartUsing").size(), c.startUsing);
         EXPECT_EQ(sim::Trace("WlanHostedNetworkForceStart").size(), c.forceStart);
         EXPECT_EQ(sim::CurrentHostedNetwork().state, c.after);
         EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
+        EXPECT_EQ(sim::Trace("WlanCloseHandle").size(), c.held ? 0u : 1u);
+        EXPECT_EQ(sim::HeldResources().wlanSessions, c.held ? 1 : 0);
+        EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
         ExpectNothingHeld();
     }
-    // The state cannot be read after an accepted start: the start counts as made.
+    // The state cannot be read after an accepted start: the start counts as made, and the
+    // session that may carry it is kept.
     Load(Hosted(1, R"(,"startUsing":"accepts")"));
     sim::AddFault("WlanHostedNetworkQueryStatus", 5, 2, 1);
     EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
     EXPECT_TRUE(sim::Trace("WlanHostedNetworkForceStart").empty());
+    EXPECT_EQ(sim::HeldResources().wlanSessions, 1);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+}
+
+// A started network stays started after Start returns, for as long as the library holds the
+// session, and Stop ends both. On Windows the start of WlanHostedNetworkStartUsing is undone
+// when its session closes (WlanHostedNetworkStartUsing), which this machine models.
+TEST_F(HostedControl, StartLastsUntilStop) {
+    Load(Hosted(1));
+    ASSERT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                                                 "WlanHostedNetworkStartUsing",
+                                                 "WlanHostedNetworkQueryStatus"}));
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    // Other calls open and close their own sessions; the network keeps running.
+    HostedNetworkInfo* info = nullptr;
+    ASSERT_EQ(OrvHostedNetworkGetInfo(&info), ORV_STATUS_SUCCESS);
+    EXPECT_STREQ(info->state, "active");
+    OrvHostedNetworkDestroyInfoObject(info);
+    EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);  // active already: nothing more
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    EXPECT_EQ(sim::HeldResources().wlanSessions, 1);
+
+    sim::ClearTrace();
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"WlanOpenHandle", "WlanHostedNetworkQueryStatus",
+                                                 "WlanHostedNetworkForceStop", "WlanCloseHandle",
+                                                 "WlanCloseHandle"}));
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+    ExpectNothingHeld();
+
+    // Stopped by someone else, then started again: the new start is held, the old session
+    // given back.
+    ASSERT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_SUCCESS);  // stops it
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+    ASSERT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    EXPECT_EQ(sim::HeldResources().wlanSessions, 1);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+}
+
+// A refused stop keeps the start held: the network is still running.
+TEST_F(HostedControl, RefusedStopKeepsTheStart) {
+    Load(Hosted(1));
+    ASSERT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    sim::AddFault("WlanHostedNetworkForceStop", 5, 1, 1);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    EXPECT_EQ(sim::HeldResources().wlanSessions, 1);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+}
+
+// Without elevation the administrator-only steps are refused with ERROR_ACCESS_DENIED
+// (WlanHostedNetworkSetProperty for the enable flag, WlanHostedNetworkForceStart), and the last
+// error says what is missing.
+TEST_F(HostedControl, UnelevatedProcess) {
+    Load(ScenarioFile("hosted-unelevated.json"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OrvHostedNetworkCreate("Cafe", "password"), ORV_STATUS_ERROR);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("allow fail =5\n\n"), std::string::npos);
+    EXPECT_EQ(sim::Trace("WlanHostedNetworkSetProperty").at(0).result, 5);
+    std::string e = orv::LastErrorJson();
+    EXPECT_NE(e.find("WlanHostedNetworkSetProperty"), std::string::npos) << e;
+    EXPECT_NE(e.find("elevated"), std::string::npos) << e;
+    EXPECT_EQ(e.find("Location"), std::string::npos) << e;
+
+    // Any user may start it for as long as the session lasts (WlanHostedNetworkStartUsing).
+    ASSERT_EQ(OrvHostedNetworkStart(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
+    EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+
+    // A start accepted but not made active would need the forced start.
+    Load(Unelevated(Hosted(1, R"(,"startUsing":"accepts")")));
+    EXPECT_EQ(OrvHostedNetworkStart(), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::Trace("WlanHostedNetworkForceStart").at(0).result, 5);
+    e = orv::LastErrorJson();
+    EXPECT_NE(e.find("WlanHostedNetworkForceStart"), std::string::npos) << e;
+    EXPECT_NE(e.find("elevated"), std::string::npos) << e;
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
 }
 
 TEST_F(HostedControl, StopActsOnlyOnAnActiveNetwork) {

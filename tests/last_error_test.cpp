@@ -78,6 +78,26 @@ TEST_F(LastErrorTest, SetOnFailureClearedOnSuccess) {
 }
 
 // Windows 11 answers "access denied" when location access for desktop apps is off.
+// A machine without services because its scenario could not be read: the export keeps its status
+// (the service is not reachable), and the message says why the service is missing.
+TEST_F(LastErrorTest, UnreadableScenarioIsTheCause) {
+    std::string error;
+    ASSERT_FALSE(sim::LoadScenario("{\"wlan\": 3}", &error, "machine.json"));
+    WifiInterfaceInfo* interfaces = nullptr;
+    EXPECT_EQ(OrvGetWifiInterfaceInfo(&interfaces), ORV_STATUS_NOT_FOUND);
+    LastError e = ReadLastError();
+    EXPECT_EQ(e.call, "WlanOpenHandle");
+    EXPECT_EQ(e.result, 1062u);
+    // (The system's text first: Wine's own under Wine.)
+    const std::string cause = " (The simulated machine has no services: its scenario could not be read: "
+                              "machine.json:1: wlan: expected an object)";
+    ASSERT_GT(e.message.size(), cause.size()) << e.message;
+    EXPECT_EQ(e.message.substr(e.message.size() - cause.size()), cause);
+    EXPECT_EQ(sim::ScenarioError(), "machine.json:1: wlan: expected an object");
+    Load("{}");
+    EXPECT_EQ(sim::ScenarioError(), "");
+}
+
 TEST_F(LastErrorTest, AccessDeniedPointsAtLocationAccess) {
     std::string scenario = ScenarioFile("station-stored.json");
     scenario.insert(scenario.rfind('}'), R"(, "faults": [ { "call": "WlanGetAvailableNetworkList", "result": 5 } ])");

@@ -117,7 +117,7 @@ TEST(Scenario, MessagesQuoteTheFirst80BytesOfANameOrText) {
     EXPECT_EQ(ParseError("{\"" + std::string(80, 'k') + "\": 1}"),
               "machine.json:1: " + std::string(80, 'k') + ": unknown member");
     EXPECT_EQ(ParseError("{\"wlan\":{\"interfaces\":[{\"profiles\":{\"" + std::string(300, 'p') + "\": 1}}]}}"),
-              "machine.json:1: wlan.interfaces[0].profiles." + std::string(80, 'p') + "...: expected a string");
+              "machine.json:1: wlan.interfaces[0].profiles." + std::string(80, 'p') + "...: expected the profile's XML text or an object of its members");
     EXPECT_EQ(ParseError("{\"ipHelper\":{\"adapters\":[{\"gateways\":[\"" + std::string(5000, '1') + "\"]}]}}"),
               "machine.json:1: ipHelper.adapters[0].gateways[0]: expected an IPv4 or IPv6 address, not \"" +
                   std::string(80, '1') + "...\"");
@@ -301,9 +301,8 @@ TEST(Scenario, EnvironmentScenarioAndTraceFile) {
     std::ofstream(scenario) << "{\n  \"wlan\": { \"interfaces\": 3 }\n}";
     command = "ORV_SIM_SCENARIO=" + scenario + " " + ORV_TOOL + " interfaces 2>" + trace;
     EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadAll(trace), "ORV_SIM_SCENARIO: " + scenario + ":2: wlan.interfaces: expected an array\n"
-                              "orv: Wi-Fi interfaces: NOT_FOUND\n"
-                              "orv: WlanOpenHandle: The service has not been started.\n");
+    const std::string why = "ORV_SIM_SCENARIO: " + scenario + ":2: wlan.interfaces: expected an array";
+    EXPECT_EQ(ReadAll(trace), why + "\norv: " + why + "\n");
     std::remove(trace.c_str());
     std::remove(scenario.c_str());
 }
@@ -406,7 +405,8 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
 }
 
 // A scenario path that is not a readable file of sensible size says what it is; the machine then
-// has no services.
+// has no services, and every command stops with that cause (exit status 2) rather than reporting
+// the missing service.
 TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     std::string dir = TempPath("dir");
     ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
@@ -417,10 +417,23 @@ TEST(Scenario, ScenarioPathsThatAreNotScenarioFiles) {
     };
     for (const auto& [path, what] : cases) {
         std::string err;
-        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 3);  // NOT_FOUND
-        EXPECT_EQ(err, "ORV_SIM_SCENARIO: " + path + ": " + what +
-                           "\norv: Wi-Fi interfaces: NOT_FOUND\norv: WlanOpenHandle: The service has not been started.\n");
+        EXPECT_EQ(RunTool("ORV_SIM_SCENARIO=" + path, "interfaces", err), 2);
+        const std::string why = "ORV_SIM_SCENARIO: " + path + ": " + what;
+        EXPECT_EQ(err, why + "\norv: " + why + "\n");
     }
+    const std::string env = "ORV_SIM_SCENARIO=" + dir + "/missing.json";
+    const std::string why = "ORV_SIM_SCENARIO: " + dir + "/missing.json: cannot be read: No such file or directory";
+    for (const char* command : {"", "networks {6B29FC40-CA47-1067-B31D-00DD010662DA}", "connections",
+                                "hosted info", "bluetooth", "gpio get 4", "sim gpio 4 1"}) {
+        std::string err;
+        EXPECT_EQ(RunTool(env, command, err), 2) << command;
+        EXPECT_EQ(err, why + "\norv: " + why + "\n") << command;
+    }
+    std::string out, err;
+    EXPECT_EQ(RunTool(env, "doctor", out, err), 2);
+    EXPECT_EQ(out, "FAIL        simulated machine: its scenario could not be read (" + why +
+                       ")\n            what to do: correct the scenario file that ORV_SIM_SCENARIO names (orv sim "
+                       "check FILE shows what is wrong)\n");
     ::rmdir(dir.c_str());
 }
 

@@ -11,6 +11,7 @@ set(ORV_SUITE_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/last_error_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/layout_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/scenario_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/sim_api_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/sim_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_bss_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_connect_test.cpp

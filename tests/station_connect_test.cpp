@@ -182,13 +182,18 @@ TEST_F(Connect, Disconnect) {
     EXPECT_EQ(requests[0].Member("InterfaceGuid"), std::string("\"") + kGuid + "\"");
 }
 
-// A profile installed for a visible network can be connected to by its SSID; the request is only
-// accepted, so the list still shows the network unconnected.
+// A profile installed for a visible network can be connected to by its SSID. The simulated
+// service connects as it accepts the request; the list then shows the network connected, and a
+// disconnect undoes it.
 TEST_F(Connect, InstallThenConnect) {
     Load(kScenario);
     ASSERT_EQ(OrvWifiSetProfile(kGuid, "Shop", nullptr, "shop-passphrase", 0), ORV_STATUS_SUCCESS);
     EXPECT_EQ(OrvWifiConnect(kGuid, "Shop"), ORV_STATUS_SUCCESS);
     WifiNetworkInfo* list = nullptr;
+    ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(list->isConnected, 1);
+    OrvWifiDestroyNetworkInfoListObject(list);
+    EXPECT_EQ(OrvWifiDisConnect(kGuid), ORV_STATUS_SUCCESS);
     ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
     EXPECT_EQ(list->isConnected, 0);
     OrvWifiDestroyNetworkInfoListObject(list);

@@ -136,7 +136,16 @@ std::vector<ExportCase> Cases() {
         {"OrvWifiGetAllConnJSONInfo", machine, found, Out(&OrvWifiGetAllConnJSONInfo), ReleaseJson},
         {"OrvHostedNetworkCreate", machine, successOrError, create, nullptr},
         {"OrvHostedNetworkCreate_active", hostedActive, successOrError, create, nullptr},
-        {"OrvHostedNetworkStart", machine, successOrError, action(&OrvHostedNetworkStart), nullptr},
+        // A start that is made lasts until Stop (WlanHostedNetworkStartUsing ties it to the
+        // session the library keeps): Stop gives it back, with no failure injected.
+        {"OrvHostedNetworkStart", machine, successOrError,
+         [](void**) {
+             OrvStatus status = OrvHostedNetworkStart();
+             sim::ClearFaults();
+             OrvHostedNetworkStop();
+             return status;
+         },
+         nullptr},
         {"OrvHostedNetworkStop_active", hostedActive, successOrError, action(&OrvHostedNetworkStop), nullptr},
         {"OrvHostedNetworkShareNet", machine, success, action(&OrvHostedNetworkShareNet), nullptr},
         {"OrvHostedNetworkGetInfo", machine, found, Out(&OrvHostedNetworkGetInfo),

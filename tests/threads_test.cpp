@@ -21,13 +21,21 @@ namespace orv::test {
 namespace {
 
 constexpr const char* kWifi = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+// A second interface, disconnected, whose one profile never connects: connecting and
+// disconnecting it changes no document.
+constexpr const char* kSpare = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
 
-// The built-in machine, with a hosted network that does not start, so that the actions below
-// leave every document as it was.
+// The built-in machine, with a hosted network that does not start and the spare interface, so
+// that the actions below leave every document as it was.
 std::string Machine() {
     std::string text(sim::DefaultScenarioText());
     std::string from = "\"startUsing\": \"activates\"";
     text.replace(text.find(from), from.size(), "\"startUsing\": \"fails\"");
+    std::string interfaces = "\"interfaces\": [";
+    text.insert(text.find(interfaces) + interfaces.size(),
+                std::string(R"({"guid":")") + kSpare + R"(","description":"Spare","state":4,)"
+                R"("profiles":{"Spare":"<WLANProfile><name>Spare</name></WLANProfile>"},)"
+                R"("connectFailures":{"Spare":"0x48014"}},)");
     return text;
 }
 
@@ -66,8 +74,8 @@ std::vector<std::function<bool()>> Actions() {
         // A network without a stored profile: installing one deletes nothing, so concurrent
         // installs cannot find their old profile already deleted by another.
         [] { return OrvWifiSetProfile(kWifi, "FastLane", nullptr, "correct horse", 1) == ORV_STATUS_SUCCESS; },
-        [] { return OrvWifiConnect(kWifi, "Home") == ORV_STATUS_SUCCESS; },
-        [] { return OrvWifiDisConnect(kWifi) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnect(kSpare, "Spare") == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiDisConnect(kSpare) == ORV_STATUS_SUCCESS; },
         [] { return OrvHostedNetworkCreate("OrvHotspot", "correct horse") == ORV_STATUS_SUCCESS; },
         [] { return OrvHostedNetworkStart() == ORV_STATUS_ERROR; },
         [] { return OrvHostedNetworkStop() == ORV_STATUS_SUCCESS; },
@@ -85,7 +93,7 @@ std::vector<std::function<bool()>> Actions() {
         },
         [] { return OrvWifiSetRadioState(kWifi, 1) == ORV_STATUS_SUCCESS; },  // on already
         [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
-        [] { return OrvWifiConnectAndWait(kWifi, "Home", 60000) == ORV_STATUS_SUCCESS; },
+        [] { return OrvWifiConnectAndWait(kSpare, "Spare", 60000) == ORV_STATUS_ERROR; },
         [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },
         // Never stored, so never deleted: the outcome and the last error are this thread's own.
         [] {

@@ -83,6 +83,67 @@ std::string HostedKey(const std::string& trace) {
     return key;
 }
 
+// `hosted start`: the WLAN service ends a start with the session that made it
+// (WlanHostedNetworkStartUsing), so orv holds it while it runs and stops the network when it
+// ends: after --seconds, or on SIGTERM. A network running already is left to whoever started it.
+TEST(Tool, HostedStartLastsWhileOrvRuns) {
+    ToolRun r = Tool("hosted start --seconds 0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hosted network started; it runs while orv does\nhosted network stopped\n");
+    r = Tool("hosted start --json --seconds 0");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"stopped\": true"), std::string::npos) << r.out;
+    const std::string active = std::string(ORV_TEST_SCENARIOS) + "/hosted-active.json";
+    r = Tool("hosted start", "/dev/null", "ORV_SIM_SCENARIO=" + active);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Tool("hosted start --seconds x").status, 2);
+
+    const std::string trace = TempPath("hosted-trace.jsonl");
+    std::remove(trace.c_str());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        ::close(out[0]);
+        ::setenv("ORV_SIM_TRACE", trace.c_str(), 1);
+        ::execl(ORV_TOOL, ORV_TOOL, "hosted", "start", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    const std::string started = "hosted network started; it runs while orv does\n";
+    std::string text;
+    auto readSome = [&] {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kHangGuard).count())) != 1) return false;
+        char buffer[256];
+        ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) return false;
+        text.append(buffer, static_cast<size_t>(n));
+        return true;
+    };
+    while (text.size() < started.size() && readSome()) {
+    }
+    EXPECT_EQ(text, started);
+    ::kill(pid, SIGTERM);
+    while (readSome()) {
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(text, started + "hosted network stopped\n");
+    std::string calls = ReadAll(trace);
+    EXPECT_NE(calls.find("\"call\":\"WlanHostedNetworkForceStop\""), std::string::npos);
+    EXPECT_NE(calls.find("\"wlanSessions\":0"), std::string::npos) << calls;
+    std::remove(trace.c_str());
+}
+
 // A piped secret: one line, the line break and a carriage return before it not part of it; a NUL
 // byte in it is refused, never cut at, and nothing is called.
 TEST(Tool, PipedSecrets) {
@@ -253,9 +314,9 @@ TEST(Tool, EveryCommandPrintsJson) {
         "", "interfaces", "networks " + guid, "scan " + guid, "profiles " + guid, "profile " + guid + " FastLane",
         "profile delete " + guid + " Home", "connect " + guid + " Home", "connect " + guid + " Home --wait 5000",
         "disconnect " + guid, "connections", "connections " + guid, "connections --wifi", "bluetooth",
-        "hosted create Spot", "hosted start", "hosted stop", "hosted info", "gpio count", "gpio get 4",
+        "hosted create Spot", "hosted start --seconds 0", "hosted stop", "hosted info", "gpio count", "gpio get 4",
         "gpio set 4 1", "gpio mode 4", "gpio mode 4 Output", "gpio debounce 4", "gpio debounce 4 25",
-        "doctor",
+        "doctor", "sim gpio 4 1", "sim check " + std::string(ORV_TEST_SCENARIOS) + "/station-stored.json",
     };
     std::set<std::string> covered;
     for (const std::string& form : forms) {

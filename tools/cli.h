@@ -114,6 +114,11 @@ std::optional<std::string> ReadSecret(const char* prompt, const char* what);
 void WipeSecret(std::string& secret);
 // Exit status 2 with the usage of `name` on stderr.
 int Usage(const char* name);
+// The machine overview (what `orv` alone prints; with json, its document); an ExitStatus.
+int Overview(bool json);
+// Where the tool runs on the simulated machine (sim.cpp) and its scenario could not be read:
+// the reader's message. None on a machine whose scenario was read, and on a real machine.
+std::optional<std::string> SimulatedScenarioError();
 // A line on standard error when it is a terminal (what the tool is waiting for, say); nothing
 // otherwise, so that a script's standard error holds only failures.
 void Notice(const std::string& line);

@@ -89,6 +89,14 @@ void CheckNetworkList(Report& report, const WifiInterfaceInfo& i) {
 int Doctor(const Args& args, bool json) {
     if (!args.empty()) return Usage("doctor");
     Report report(json);
+    // On the simulated machine: a scenario that could not be read leaves no service, so that
+    // is the one cause to name (and exit status 2, as for every command).
+    if (auto error = SimulatedScenarioError()) {
+        report.Fail("simulated machine", "its scenario could not be read", *error,
+                    "correct the scenario file that ORV_SIM_SCENARIO names (orv sim check FILE shows what is wrong)");
+        report.Finish();
+        return kUsage;
+    }
     // The WLAN service and its Wi-Fi interfaces.
     WifiInterfaceInfo* interfaces = nullptr;
     OrvStatus status = OrvGetWifiInterfaceInfo(&interfaces);

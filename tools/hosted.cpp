@@ -1,7 +1,17 @@
-// orv hosted create SSID | start | stop | info [--json]
+// orv hosted create SSID | start [--seconds N] | stop | info [--json]
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
+
+#include <cerrno>
+#include <ctime>
+#endif
 
 #include "cli.h"
 #include "orv_wireless.h"
@@ -36,6 +46,89 @@ int Info(bool json) {
     return Exit(status, "hosted network");
 }
 
+#if defined(_WIN32)
+HANDLE g_interrupted = nullptr;
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    SetEvent(g_interrupted);
+    return TRUE;  // the wait below ends, and the start is given back
+}
+#endif
+
+// Ctrl-C and SIGTERM (on Windows Ctrl-C, Ctrl-Break and the console closing) held back from
+// when it is made, so that one that comes before the wait ends the wait at once.
+class StopRequests {
+public:
+    StopRequests() {
+#if defined(_WIN32)
+        g_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+#else
+        sigemptyset(&stops_);
+        sigaddset(&stops_, SIGINT);
+        sigaddset(&stops_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stops_, &previous_);
+#endif
+    }
+    ~StopRequests() {
+#if defined(_WIN32)
+        SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+#else
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+#endif
+    }
+    StopRequests(const StopRequests&) = delete;
+    StopRequests& operator=(const StopRequests&) = delete;
+
+    // Waits `seconds` (negative: without limit) or until a stop is requested.
+    void Wait(long long seconds) {
+#if defined(_WIN32)
+        WaitForSingleObject(g_interrupted, seconds < 0 ? INFINITE : static_cast<DWORD>(seconds * 1000));
+#else
+        timespec limit{static_cast<time_t>(seconds < 0 ? 0 : seconds), 0};
+        while ((seconds < 0 ? sigwaitinfo(&stops_, nullptr) : sigtimedwait(&stops_, nullptr, &limit)) < 0 &&
+               errno == EINTR) {
+        }
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    sigset_t stops_, previous_;
+#endif
+};
+
+// A start the library holds lasts while orv runs: it waits, then gives the start back. A network
+// that was running already is left as it is.
+int Start(const Args& args, bool json) {
+    long long seconds = -1;  // until stopped
+    if (args.size() == 3 && args[1] == "--seconds") {
+        char* end = nullptr;
+        seconds = std::strtoll(args[2].c_str(), &end, 10);
+        if (args[2].empty() || *end || seconds < 0 || seconds > 100000000) return Usage("hosted");
+    } else if (args.size() != 1) {
+        return Usage("hosted");
+    }
+    HostedNetworkInfo* before = nullptr;
+    bool running = OrvHostedNetworkGetInfo(&before) == ORV_STATUS_SUCCESS && before->state &&
+                   std::string(before->state) == "active";
+    OrvHostedNetworkDestroyInfoObject(before);
+    OrvStatus status = OrvHostedNetworkStart();
+    if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network start");
+    if (running) return Done(json, Json().Set("hosted", "started"));
+    StopRequests stops;
+    if (!json) std::printf("hosted network started; it runs while orv does\n");
+    std::fflush(stdout);
+    Notice(std::string("orv: the hosted network runs ") +
+           (seconds < 0 ? std::string("until stopped") : "for " + std::to_string(seconds) + " s") +
+           " (Ctrl-C stops it)");
+    stops.Wait(seconds);
+    status = OrvHostedNetworkStop();
+    if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network stop");
+    if (!json) std::printf("hosted network stopped\n");
+    return Done(json, Json().Set("hosted", "started").Set("stopped", true));
+}
+
 int Hosted(const Args& args, bool json) {
     if (args.empty()) return Usage("hosted");
     const std::string& verb = args[0];
@@ -50,11 +143,11 @@ int Hosted(const Args& args, bool json) {
         if (!json) std::printf("hosted network %s allowed and configured\n", Printable(args[1].c_str()).c_str());
         return Done(json, Json().Set("ssid", args[1]).Set("allowed", true).Set("configured", true));
     }
-    if ((verb == "start" || verb == "stop") && args.size() == 1) {
-        bool start = verb == "start";
-        OrvStatus status = start ? OrvHostedNetworkStart() : OrvHostedNetworkStop();
-        if (status != ORV_STATUS_SUCCESS) return Exit(status, start ? "hosted network start" : "hosted network stop");
-        return Done(json, Json().Set("hosted", start ? "started" : "stopped"));
+    if (verb == "start") return Start(args, json);
+    if (verb == "stop" && args.size() == 1) {
+        OrvStatus status = OrvHostedNetworkStop();
+        if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network stop");
+        return Done(json, Json().Set("hosted", "stopped"));
     }
     if (verb == "info" && args.size() == 1) return Info(json);
     return Usage("hosted");
@@ -78,12 +171,15 @@ void HostedOverview(Json* json) {
 
 const bool registered = Register({
     .name = "hosted",
-    .usage = "create SSID | start | stop | info",
+    .usage = "create SSID | start [--seconds N] | stop | info",
     .summary = "configure, start, stop or show the hosted network",
     .help = "  create SSID  allow the hosted network and configure it with SSID and a passphrase of\n"
             "               8 to 64 bytes, read from standard input (one line) or a prompt without\n"
             "               echo, never from the command line; it is not started\n"
-            "  start, stop  start or stop it\n"
+            "  start        start it; a start that the WLAN service ties to orv's session (any\n"
+            "               user's start is) lasts while orv runs: orv waits, N seconds or until\n"
+            "               Ctrl-C or SIGTERM, then stops it. A network running already is left so\n"
+            "  stop         stop it\n"
             "  info         its state, settings, peers and carrying adapter\n"
             "--json: info prints the library's hosted network document; create, start and stop an\n"
             "object that says what was done.\n",

@@ -106,6 +106,8 @@ void Version() {
     std::printf("Vorsk %s\n", LibraryVersion(reinterpret_cast<const void*>(&VorskInitialize)).c_str());
 }
 
+}  // namespace
+
 int Overview(bool json) {
     Json document;
     for (const Command& c : Commands())
@@ -113,8 +115,6 @@ int Overview(bool json) {
     if (json) document.Print();
     return kSuccess;
 }
-
-}  // namespace
 
 bool Register(const Command& command) {
     auto& commands = Commands();
@@ -140,6 +140,20 @@ namespace {
 int RunCommand(int argc, char** argv) {
     using namespace orv::cli;
     Args args(argv + 1, argv + argc);
+    // A simulated machine whose scenario could not be read has no services: every command would
+    // report only that symptom, so each one stops with the cause instead. doctor names it in its
+    // report, sim check reads a scenario of its own, and the help and version need no machine.
+    const std::string first = args.empty() ? "" : args[0];
+    const bool ownScenario = first == "sim" && args.size() > 1 && args[1] == "check";
+    const bool noMachine = first == "--help" || first == "-h" || first == "help" || first == "--version" ||
+                           std::find(args.begin(), args.end(), "--help") != args.end() ||
+                           std::find(args.begin(), args.end(), "-h") != args.end();
+    if (first != "doctor" && !ownScenario && !noMachine) {
+        if (auto error = SimulatedScenarioError()) {
+            std::fprintf(stderr, "orv: %s\n", Printable(error->c_str()).c_str());
+            return kUsage;
+        }
+    }
     if (args.empty() || (args.size() == 1 && args[0] == "--json")) return Overview(!args.empty());
     const std::string name = args[0];
     args.erase(args.begin());

@@ -27,6 +27,10 @@ namespace orv::sim {
 ORV_SIM_API bool LoadScenario(std::string_view json, std::string* error = nullptr,
                   std::string_view source = "<scenario>");
 ORV_SIM_API void LoadDefaultScenario();
+// The same with the scenario file at `path` (a file that cannot be read fails too).
+ORV_SIM_API bool LoadScenarioFile(const char* path, std::string* error = nullptr);
+// The reader's message for the scenario the machine was loaded from, empty when it was read.
+ORV_SIM_API std::string ScenarioError();
 
 // What callers still hold.
 struct Held {
@@ -86,6 +90,16 @@ ORV_SIM_API uint64_t CallCount(std::string_view call);
 // too.)
 ORV_SIM_API uint64_t MallocCallOf(const void* block);
 
+// ---- The process's standing with the WLAN service
+
+// Whether the process runs elevated (the scenario's wlan.elevated): the hosted network's enable
+// flag and forced start are refused with ERROR_ACCESS_DENIED otherwise. And whether location
+// access for desktop apps is on (wlan.locationAccess): WlanScan, WlanGetAvailableNetworkList and
+// the current-connection query are refused with ERROR_ACCESS_DENIED otherwise. Both hold until
+// the next load.
+ORV_SIM_API void SetWlanElevated(bool elevated);
+ORV_SIM_API void SetWlanLocationAccess(bool on);
+
 // ---- Hosted network
 
 // The hosted network as the WLAN service holds it now.
@@ -115,8 +129,13 @@ ORV_SIM_API bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t ti
 // was in progress.
 ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
 // Waits until the service thread has delivered every notification raised so far and has
-// returned from every callback. Returns at once on the service thread itself.
+// returned from every callback (one delivered late, outcomeDelayMs, is waited for too). Returns
+// at once on the service thread itself.
 ORV_SIM_API void WaitForWlanNotifications();
+// Removes the interface with the GUID text `interfaceGuidText` (either case), as when its adapter
+// is unplugged: the service notifies wlan_notification_acm_interface_removal. False when there
+// is no such interface.
+ORV_SIM_API bool RemoveWlanInterface(std::string_view interfaceGuidText);
 
 // Turns a PHY's hardware radio switch on or off (`phyIndex` counts the interface's `radio`
 // entries from 0); a change is notified as the MSM's radio_state_change. False for an unknown

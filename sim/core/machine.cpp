@@ -65,17 +65,27 @@ TraceFile& TheTraceFile() {
 
 ExitLine::~ExitLine() { TheTraceFile().WriteExitLine(); }
 
-void Install(Machine& m, Scenario s) {
+// A scenario that could not be read gives a machine without services, with `scenarioError`
+// saying why.
+void Install(Machine& m, Scenario s, std::string scenarioError = {}) {
     Machine fresh;
     fresh.scenario = std::move(s);
+    fresh.scenarioError = std::move(scenarioError);
     fresh.loaded = true;
     fresh.faults = fresh.scenario.faults;
+    if (fresh.scenario.wlan) {
+        fresh.wlan.elevated = fresh.scenario.wlan->elevated;
+        fresh.wlan.locationAccess = fresh.scenario.wlan->locationAccess;
+    }
 #if defined(_WIN32)
     // The file APIs' code page is the process's own on Windows.
     if (fresh.scenario.text.fileApisAnsi) SetFileApisToANSI();
     else SetFileApisToOEM();
 #endif
     DropGpioDeliveries(m);
+    // Handles go on from the last machine's: one a program still holds from before the load
+    // never names a resource of the new machine.
+    fresh.nextHandle = m.nextHandle;
     m = std::move(fresh);
 }
 
@@ -86,8 +96,10 @@ void LoadFromEnvironment(Machine& m) {
     if (!path || !*path) {
         ParseScenario(DefaultScenarioText(), "<built-in scenario>", s, error);
     } else if (!ParseScenarioFile(path, s, error)) {
-        std::fprintf(stderr, "ORV_SIM_SCENARIO: %s\n", error.c_str());
-        s = Scenario{};
+        error = "ORV_SIM_SCENARIO: " + error;
+        std::fprintf(stderr, "%s\n", error.c_str());
+        Install(m, Scenario{}, std::move(error));
+        return;
     }
     Install(m, std::move(s));
 }
@@ -237,9 +249,26 @@ bool LoadScenario(std::string_view json, std::string* error, std::string_view so
     std::string message;
     bool ok = ParseScenario(json, source, s, message);
     if (!ok) s = Scenario{};
-    Install(*g_machine, std::move(s));
+    Install(*g_machine, std::move(s), message);
     if (error) *error = message;
     return ok;
+}
+
+bool LoadScenarioFile(const char* path, std::string* error) {
+    std::lock_guard lock(Lock());
+    TheMachine();
+    Scenario s;
+    std::string message;
+    bool ok = ParseScenarioFile(path, s, message);
+    if (!ok) s = Scenario{};
+    Install(*g_machine, std::move(s), message);
+    if (error) *error = message;
+    return ok;
+}
+
+std::string ScenarioError() {
+    std::lock_guard lock(Lock());
+    return TheMachine().scenarioError;
 }
 
 void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<built-in scenario>"); }

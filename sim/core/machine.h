@@ -47,6 +47,9 @@ uint64_t NextMachineGeneration();
 struct Machine {
     Scenario scenario;  // services change it where the platform would (profiles, hosted state)
     bool loaded = false;
+    // Why the machine has no services: the reader's message for its scenario; empty when the
+    // scenario was read.
+    std::string scenarioError;
     // Objects that outlive a load (runtime objects, the services' threads) remember the
     // generation of the machine they belong to, so that a reloaded machine is not theirs.
     uint64_t generation = NextMachineGeneration();

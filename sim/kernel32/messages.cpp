@@ -31,6 +31,7 @@ const Message kErrorTexts[] = {
     {1168, "Element not found."},
     {1206, "The network connection profile is corrupted."},
     {1460, "This operation returned because the timeout period expired."},
+    {1610, "The configuration data for this product is corrupt.  Contact your support personnel."},
     {5023, "The group or resource is not in the correct state to perform the requested operation."},
 };
 
@@ -61,7 +62,17 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
     }
     for (const auto& m : orv::sim::kErrorTexts)
         if (m.code == dwMessageId) {
-            int n = orv::sim::CopyToWide(std::string(m.text) + "\r\n", lpBuffer, nSize);
+            // A machine without services because its scenario could not be read says so in every
+            // text, so that a library's last error names the cause rather than only the symptom.
+            // (Only when the buffer holds it: the text alone otherwise.)
+            const std::string& why = call.machine().scenarioError;
+            int n = -1;
+            if (!why.empty())
+                n = orv::sim::CopyToWide(std::string(m.text) +
+                                             " (The simulated machine has no services: its scenario could not be read: " +
+                                             why + ")\r\n",
+                                         lpBuffer, nSize);
+            if (n < 0) n = orv::sim::CopyToWide(std::string(m.text) + "\r\n", lpBuffer, nSize);
             if (n < 0) {
                 SetLastError(ERROR_INSUFFICIENT_BUFFER);
                 call.Return(ERROR_INSUFFICIENT_BUFFER);

@@ -10,6 +10,7 @@
 #include "sim/core/files.h"
 #include "sim/iphlpapi/ip_text.h"
 #include "sim/scenario/json_reader.h"
+#include "sim/scenario/names.h"
 
 namespace orv::sim {
 
@@ -49,6 +50,18 @@ int64_t Integer(const JsonValue& v, const std::string& path, int64_t lo, int64_t
         Fail(v, path, "value " + QuotedName(t) + " is out of range " + std::to_string(lo) + ".." +
                           std::to_string(hi));
     return value;
+}
+
+// A value the platform numbers: a number as Integer reads it, or one of the kind's names
+// ("WPA2PSK", "connected").
+uint32_t Named(const JsonValue& v, const std::string& path, ValueKind kind) {
+    if (v.kind == JsonValue::Kind::String && !(v.text.size() > 1 && v.text[0] == '0' &&
+                                                (v.text[1] == 'x' || v.text[1] == 'X'))) {
+        if (auto value = ValueOfName(kind, v.text)) return *value;
+        Fail(v, path, "unknown name \"" + QuotedName(v.text) + "\" (expected a number or one of " +
+                          NamesOf(kind) + ")");
+    }
+    return static_cast<uint32_t>(Integer(v, path, 0, 0xFFFFFFFFll));
 }
 
 bool Flag(const JsonValue& v, const std::string& path) {
@@ -187,6 +200,10 @@ public:
     void U32(const char* key, T& out) {
         if (auto* m = Get(key)) out = static_cast<T>(Integer(*m, Path(key), 0, 0xFFFFFFFFll));
     }
+    template <typename T>
+    void Named(const char* key, T& out, ValueKind kind) {
+        if (auto* m = Get(key)) out = static_cast<T>(orv::sim::Named(*m, Path(key), kind));
+    }
     void Bool(const char* key, bool& out) {
         if (auto* m = Get(key)) out = Flag(*m, Path(key));
     }
@@ -281,18 +298,19 @@ void ProfileNameMember(Object& o, const char* key, std::string& out) {
     if (const JsonValue* m = o.Get(key)) ProfileName(*m, o.Path(key), out);
 }
 
-Network ReadNetwork(const JsonValue& v, const std::string& path) {
-    Network n;
+// Each reader starts from `base` (the defaults, or an item a control call changes): the members
+// given replace what it holds, an array member whole.
+Network ReadNetwork(const JsonValue& v, const std::string& path, Network n = {}) {
     Object o(v, path);
     ProfileNameMember(o, "profileName", n.profileName);
     o.Ssid(n.ssid, n.ssidLength);
-    o.U32("bssType", n.bssType);
+    o.Named("bssType", n.bssType, ValueKind::BssType);
     o.U32("numBssids", n.numBssids);
     o.Bool("connectable", n.connectable);
     o.U32("signalQuality", n.signalQuality);
     o.Bool("securityEnabled", n.securityEnabled);
-    o.U32("auth", n.auth);
-    o.U32("cipher", n.cipher);
+    o.Named("auth", n.auth, ValueKind::Auth);
+    o.Named("cipher", n.cipher, ValueKind::Cipher);
     o.U32("flags", n.flags);
     o.Array("bss", [&](const JsonValue& b, const std::string& p) { n.bss.push_back(ReadBss(b, p)); });
     return n;
@@ -301,37 +319,65 @@ Network ReadNetwork(const JsonValue& v, const std::string& path) {
 Connection ReadConnection(const JsonValue& v, const std::string& path) {
     Connection c;
     Object o(v, path);
-    if (auto* m = o.Get("state")) c.state = static_cast<uint32_t>(Integer(*m, o.Path("state"), 0, 0xFFFFFFFFll));
+    if (auto* m = o.Get("state")) c.state = Named(*m, o.Path("state"), ValueKind::InterfaceState);
     ProfileNameMember(o, "profileName", c.profileName);
     o.Ssid(c.ssid, c.ssidLength);
-    o.U32("bssType", c.bssType);
+    o.Named("bssType", c.bssType, ValueKind::BssType);
     if (auto* m = o.Get("bssid")) c.bssid = Mac6(*m, o.Path("bssid"));
-    o.U32("phyType", c.phyType);
+    o.Named("phyType", c.phyType, ValueKind::PhyType);
     o.U32("signalQuality", c.signalQuality);
     o.U32("rxRate", c.rxRate);
     o.U32("txRate", c.txRate);
     o.Bool("securityEnabled", c.securityEnabled);
     o.Bool("oneXEnabled", c.oneXEnabled);
-    o.U32("auth", c.auth);
-    o.U32("cipher", c.cipher);
+    o.Named("auth", c.auth, ValueKind::Auth);
+    o.Named("cipher", c.cipher, ValueKind::Cipher);
     return c;
 }
 
-Interface ReadInterface(const JsonValue& v, const std::string& path) {
-    Interface i;
+// A stored profile: its XML text, or its members, of which the XML is made.
+std::string ReadProfile(const JsonValue& v, const std::string& path, const std::string& name) {
+    if (v.kind == JsonValue::Kind::String) return v.text;
+    if (v.kind != JsonValue::Kind::Object)
+        Fail(v, path, "expected the profile's XML text or an object of its members");
+    ProfileMembers p;
+    p.name = name;
+    Object o(v, path);
+    o.Str("ssid", p.ssid);
+    if (p.ssid.size() > 32) Fail(*o.Get("ssid"), o.Path("ssid"), "an SSID has at most 32 bytes");
+    const JsonValue* auth = o.Get("authentication");
+    const JsonValue* encryption = o.Get("encryption");
+    p.authentication = auth ? Text(*auth, o.Path("authentication")) : "open";
+    p.encryption = encryption ? Text(*encryption, o.Path("encryption")) : "none";
+    if (auto* m = o.Get("key")) p.key = Text(*m, o.Path("key"));
+    o.Str("mode", p.mode);
+    if (p.mode != "auto" && p.mode != "manual") Fail(*o.Get("mode"), o.Path("mode"), "expected auto or manual");
+    return ProfileXml(p);
+}
+
+Interface ReadInterface(const JsonValue& v, const std::string& path, Interface i = {}) {
     Object o(v, path);
     if (auto* m = o.Get("guid")) i.guid = GuidMember(*m, o.Path("guid"));
     o.Str("description", i.description);
-    o.U32("state", i.state);
+    o.Named("state", i.state, ValueKind::InterfaceState);
+    if (o.Get("networks")) i.networks.clear();
     o.Array("networks", [&](const JsonValue& n, const std::string& p) { i.networks.push_back(ReadNetwork(n, p)); });
     if (auto* m = o.Get("connection")) i.connection = ReadConnection(*m, o.Path("connection"));
     if (auto* m = o.Get("channel")) i.channel = static_cast<uint32_t>(Integer(*m, o.Path("channel"), 0, 0xFFFFFFFFll));
     if (auto* m = o.Get("profiles")) {
         std::string p = o.Path("profiles");
-        if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: XML text");
-        for (const auto& [name, xml] : m->members)
-            i.profiles[ProfileName(xml, MemberPath(p, name), name)] = Text(xml, MemberPath(p, name));
+        if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of name: profile");
+        i.profiles.clear();
+        i.profileOrder.clear();
+        i.userProfiles.clear();
+        for (const auto& [name, profile] : m->members) {
+            std::string xml = ReadProfile(profile, MemberPath(p, name), name);
+            const std::string& stored = ProfileName(profile, MemberPath(p, name), name);
+            if (!i.profiles.count(stored)) i.profileOrder.push_back(stored);
+            i.profiles[stored] = std::move(xml);
+        }
     }
+    if (o.Get("userProfiles")) i.userProfiles.clear();
     o.Array("userProfiles", [&](const JsonValue& x, const std::string& p) {
         const std::string& name = Text(x, p);
         if (!i.profiles.count(name)) Fail(x, p, "not the name of one of the interface's profiles");
@@ -350,6 +396,7 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("connectFailures")) {
         std::string p = o.Path("connectFailures");
         if (m->kind != JsonValue::Kind::Object) Fail(*m, p, "expected an object of profile name: reason code");
+        i.connectFailures.clear();
         for (const auto& [name, reason] : m->members) {
             uint32_t code = static_cast<uint32_t>(Integer(reason, MemberPath(p, name), 1, 0xFFFFFFFFll));
             i.connectFailures[ProfileName(reason, MemberPath(p, name), name)] = code;
@@ -367,6 +414,8 @@ Interface ReadInterface(const JsonValue& v, const std::string& path) {
             i.radio.push_back(phy);
         });
     }
+    o.U32("outcomeDelayMs", i.outcomeDelayMs);
+    o.Bool("outcomeNotified", i.outcomeNotified);
     return i;
 }
 
@@ -374,7 +423,7 @@ Hosted ReadHosted(const JsonValue& v, const std::string& path) {
     Hosted h;
     Object o(v, path);
     o.Bool("functions", h.functions);
-    o.U32("state", h.state);
+    o.Named("state", h.state, ValueKind::HostedState);
     o.Bool("enabled", h.enabled);
     if (auto* m = o.Get("settings")) {
         Object s(*m, o.Path("settings"));
@@ -387,18 +436,18 @@ Hosted ReadHosted(const JsonValue& v, const std::string& path) {
     }
     if (auto* m = o.Get("security")) {
         Object s(*m, o.Path("security"));
-        s.U32("auth", h.auth);
-        s.U32("cipher", h.cipher);
+        s.Named("auth", h.auth, ValueKind::Auth);
+        s.Named("cipher", h.cipher, ValueKind::Cipher);
     }
     if (auto* m = o.Get("deviceGuid")) h.deviceGuid = GuidMember(*m, o.Path("deviceGuid"));
     if (auto* m = o.Get("bssid")) h.bssid = Mac6(*m, o.Path("bssid"));
-    o.U32("phyType", h.phyType);
+    o.Named("phyType", h.phyType, ValueKind::PhyType);
     o.U32("channelFrequency", h.channelFrequency);
     o.Array("peers", [&](const JsonValue& p, const std::string& pp) {
         HostedPeer peer;
         Object po(p, pp);
         if (auto* m = po.Get("mac")) peer.mac = Mac6(*m, po.Path("mac"));
-        po.U32("authState", peer.authState);
+        po.Named("authState", peer.authState, ValueKind::PeerAuthState);
         h.peers.push_back(peer);
     });
     if (auto* m = o.Get("numPeers")) {
@@ -411,8 +460,7 @@ Hosted ReadHosted(const JsonValue& v, const std::string& path) {
     return h;
 }
 
-Adapter ReadAdapter(const JsonValue& v, const std::string& path) {
-    Adapter a;
+Adapter ReadAdapter(const JsonValue& v, const std::string& path, Adapter a = {}) {
     Object o(v, path);
     o.Str("adapterName", a.adapterName);
     o.U32("ifIndex", a.ifIndex);
@@ -422,8 +470,11 @@ Adapter ReadAdapter(const JsonValue& v, const std::string& path) {
     if (auto* m = o.Get("physicalAddress")) a.physicalAddress = MacBytes(*m, o.Path("physicalAddress"), 0, 8);
     o.U32("flags", a.flags);
     o.U32("mtu", a.mtu);
-    o.U32("ifType", a.ifType);
-    o.U32("operStatus", a.operStatus);
+    o.Named("ifType", a.ifType, ValueKind::IfType);
+    o.Named("operStatus", a.operStatus, ValueKind::OperStatus);
+    if (o.Get("unicast")) a.unicast.clear();
+    if (o.Get("gateways")) a.gateways.clear();
+    if (o.Get("dnsServers")) a.dnsServers.clear();
     o.Array("unicast", [&](const JsonValue& x, const std::string& p) { a.unicast.push_back(Address(x, p, true)); });
     o.Array("gateways", [&](const JsonValue& x, const std::string& p) { a.gateways.push_back(Address(x, p, false)); });
     o.Array("dnsServers", [&](const JsonValue& x, const std::string& p) { a.dnsServers.push_back(Address(x, p, false)); });
@@ -440,8 +491,7 @@ Route ReadRoute(const JsonValue& v, const std::string& path) {
     return r;
 }
 
-BtDevice ReadDevice(const JsonValue& v, const std::string& path) {
-    BtDevice d;
+BtDevice ReadDevice(const JsonValue& v, const std::string& path, BtDevice d = {}) {
     Object o(v, path);
     o.Str("name", d.name);
     if (auto* m = o.Get("address")) d.address = Address48(*m, o.Path("address"));
@@ -520,6 +570,8 @@ void ReadScenario(const JsonValue& root, Scenario& s) {
         Wlan w;
         Object wo(*m, "wlan");
         wo.Bool("service", w.service);
+        wo.Bool("elevated", w.elevated);
+        wo.Bool("locationAccess", w.locationAccess);
         wo.Array("interfaces", [&](const JsonValue& x, const std::string& p) { w.interfaces.push_back(ReadInterface(x, p)); });
         if (auto* h = wo.Get("hosted")) w.hosted = ReadHosted(*h, "wlan.hosted");
         s.wlan = std::move(w);
@@ -565,16 +617,31 @@ bool Parse(std::string_view json, std::string_view source, JsonValue& root, std:
     return false;
 }
 
-bool Read(const JsonValue& root, std::string_view source, Scenario& out, std::string& error) {
-    Scenario s;
+// Reads `root` with `read`, which throws ScenarioError; on failure sets `error` to
+// "source:line: member: what is wrong".
+template <typename F>
+bool ReadWith(const JsonValue& root, std::string_view source, std::string& error, F read) {
     try {
-        ReadScenario(root, s);
+        read(root);
     } catch (const ScenarioError& e) {
         error = Message(e.file ? std::string_view(*e.file) : source, e.line, e.path, e.message);
         return false;
     }
+    return true;
+}
+
+bool Read(const JsonValue& root, std::string_view source, Scenario& out, std::string& error) {
+    Scenario s;
+    if (!ReadWith(root, source, error, [&](const JsonValue& v) { ReadScenario(v, s); })) return false;
     out = std::move(s);
     return true;
+}
+
+// One item of a scenario (a control call's text).
+template <typename F>
+bool ParseWith(std::string_view json, std::string_view source, std::string& error, F read) {
+    JsonValue root;
+    return Parse(json, source, root, error) && ReadWith(root, source, error, read);
 }
 
 // ---- Base scenarios: a scenario file's `base` names another whose members it changes.
@@ -724,6 +791,35 @@ bool ParseScenarioFile(const std::string& path, Scenario& out, std::string& erro
     JsonValue root;
     if (!ReadMerged(path, root, files, error)) return false;
     return Read(root, path, out, error);
+}
+
+bool ParseNetwork(std::string_view json, std::string_view source, Network& item, std::string& error) {
+    return ParseWith(json, source, error, [&](const JsonValue& v) { item = ReadNetwork(v, "", item); });
+}
+
+bool ParseNetworks(std::string_view json, std::string_view source, std::vector<Network>& out,
+                   std::string& error) {
+    std::vector<Network> networks;
+    if (!ParseWith(json, source, error, [&](const JsonValue& v) {
+            if (v.kind != JsonValue::Kind::Array) Fail(v, "", "expected an array of networks");
+            for (size_t i = 0; i < v.items.size(); ++i)
+                networks.push_back(ReadNetwork(v.items[i], "[" + std::to_string(i) + "]"));
+        }))
+        return false;
+    out = std::move(networks);
+    return true;
+}
+
+bool ParseInterface(std::string_view json, std::string_view source, Interface& item, std::string& error) {
+    return ParseWith(json, source, error, [&](const JsonValue& v) { item = ReadInterface(v, "", item); });
+}
+
+bool ParseAdapter(std::string_view json, std::string_view source, Adapter& item, std::string& error) {
+    return ParseWith(json, source, error, [&](const JsonValue& v) { item = ReadAdapter(v, "", item); });
+}
+
+bool ParseBtDevice(std::string_view json, std::string_view source, BtDevice& item, std::string& error) {
+    return ParseWith(json, source, error, [&](const JsonValue& v) { item = ReadDevice(v, "", item); });
 }
 
 }  // namespace orv::sim

@@ -96,12 +96,19 @@ struct Interface {
     std::optional<Connection> connection;
     std::optional<uint32_t> channel;
     std::map<std::string, std::string> profiles;  // name -> XML, both UTF-8
+    // The names in `profiles` in the service's preference order: a new profile goes first.
+    std::vector<std::string> profileOrder;
     std::set<std::string> userProfiles;  // the names in `profiles` stored per-user; others all-user
     Scan scan;
     // Connections by profile that fail, with the reason code the service reports; any other
     // connection by a stored profile succeeds.
     std::map<std::string, uint32_t> connectFailures;
     std::vector<PhyRadio> radio{PhyRadio{}};  // per PHY index; at most 64
+    // How the outcome of a connection by profile is notified (connection_attempt_fail,
+    // connection_complete): `outcomeDelayMs` after the request, or never when `outcomeNotified`
+    // is false. The connection itself is made when the request is accepted.
+    uint32_t outcomeDelayMs = 0;
+    bool outcomeNotified = true;
 };
 
 enum class HostedAnswer { Activates, Accepts, Fails };
@@ -131,6 +138,10 @@ struct Hosted {
 
 struct Wlan {
     bool service = true;
+    // The process runs elevated: the privileged hosted network functions are its to call.
+    bool elevated = true;
+    // Location access for desktop apps is on: the calls that reveal nearby networks answer.
+    bool locationAccess = true;
     std::vector<Interface> interfaces;
     Hosted hosted;
 };
@@ -244,6 +255,17 @@ ORV_SIM_API bool ParseScenario(std::string_view json, std::string_view source, S
 // when the file cannot be read, or "file:line: member: what is wrong", naming the file (the
 // scenario's own or a base) where it is wrong.
 ORV_SIM_API bool ParseScenarioFile(const std::string& path, Scenario& out, std::string& error);
+
+// One item as a scenario writes it, read over `item`: the members given replace what it holds
+// (an array member whole), the others stay. On failure returns false, sets `error` as above and
+// leaves `item` as it was.
+bool ParseNetwork(std::string_view json, std::string_view source, Network& item, std::string& error);
+bool ParseInterface(std::string_view json, std::string_view source, Interface& item, std::string& error);
+bool ParseAdapter(std::string_view json, std::string_view source, Adapter& item, std::string& error);
+bool ParseBtDevice(std::string_view json, std::string_view source, BtDevice& item, std::string& error);
+// A JSON array of networks.
+bool ParseNetworks(std::string_view json, std::string_view source, std::vector<Network>& out,
+                   std::string& error);
 
 // The built-in machine: a laptop with one Wi-Fi interface seeing a dozen networks, a wired
 // adapter, loopback, one Bluetooth radio with a few devices and a GPIO controller.

@@ -151,6 +151,29 @@ int WINAPI HookMultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multi, int 
     return call.Return(n);
 }
 
+// The system's message text, and, on a machine without services because its scenario could not
+// be read, the cause after it (as the machine's own FormatMessageW gives it on Linux), when the
+// caller's buffer holds it. Not traced or failed here: the system's function, as before.
+DWORD WINAPI HookFormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPWSTR buffer,
+                                DWORD size, va_list* arguments) {
+    DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
+    if (n == 0 || !(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) || !buffer)
+        return n;
+    std::string why;
+    {
+        std::lock_guard lock(Lock());
+        why = TheMachine().scenarioError;
+    }
+    if (why.empty()) return n;
+    std::wstring text(buffer, n);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    std::u16string note = Utf8ToUtf16(" (The simulated machine has no services: its scenario could not be read: " + why + ")\r\n");
+    text.append(note.begin(), note.end());
+    if (text.size() + 1 > size) return n;
+    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    return static_cast<DWORD>(text.size());
+}
+
 UINT WINAPI HookGetACP() {
     Call call("GetACP");
     return call.Return(call.machine().scenario.text.ansiCodePage);
@@ -239,6 +262,7 @@ const Hook kHooks[] = {
     {"_strdup", Address(HookStrdup)},
     {"WideCharToMultiByte", Address(HookWideCharToMultiByte)},
     {"MultiByteToWideChar", Address(HookMultiByteToWideChar)},
+    {"FormatMessageW", Address(HookFormatMessageW)},
     {"GetACP", Address(HookGetACP)},
     {"GetOEMCP", Address(HookGetOEMCP)},
     {"AreFileApisANSI", Address(HookAreFileApisANSI)},

@@ -54,12 +54,15 @@ DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiate
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     uint64_t registration = 0;
     {
+        orv::sim::RefuseInsideCallback("WlanCloseHandle");
         Call call("WlanCloseHandle");
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         if (pReserved || !hClientHandle) return call.Return(ERROR_INVALID_PARAMETER);
         uintptr_t session = reinterpret_cast<uintptr_t>(hClientHandle);
         if (!call.machine().wlan.sessions.erase(session)) return call.Return(ERROR_INVALID_HANDLE);
         registration = orv::sim::DropWlanRegistration(call.machine(), session);
+        // The hosted network start the session made ends with it (WlanHostedNetworkStartUsing).
+        orv::sim::EndHostedStart(call.machine(), session);
         call.Return(ERROR_SUCCESS);
     }
     // Closing a session ends its notifications: none of its callbacks is running afterwards.

@@ -35,8 +35,10 @@ std::optional<DWORD> CheckCall(Call& call, HANDLE session, PVOID reserved,
     return std::nullopt;
 }
 
-// A start, by StartUsing or ForceStart: an unavailable or disallowed network cannot start.
-DWORD Start(Hosted& h, HostedAnswer answer, PWLAN_HOSTED_NETWORK_REASON reason) {
+// A start, by StartUsing or ForceStart: an unavailable or disallowed network cannot start. True
+// in `made` when the network is active afterwards.
+DWORD Start(Hosted& h, HostedAnswer answer, PWLAN_HOSTED_NETWORK_REASON reason, bool& made) {
+    made = false;
     if (h.state == kUnavailable) {
         SetReason(reason, wlan_hosted_network_reason_interface_unavailable);
         return ERROR_INVALID_STATE;
@@ -45,9 +47,12 @@ DWORD Start(Hosted& h, HostedAnswer answer, PWLAN_HOSTED_NETWORK_REASON reason) 
         SetReason(reason, wlan_hosted_network_reason_gp_denied);
         return ERROR_INVALID_STATE;
     }
-    if (h.state == kActive) return ERROR_SUCCESS;
+    if (h.state == kActive) {
+        made = true;
+        return ERROR_SUCCESS;
+    }
     switch (answer) {
-    case HostedAnswer::Activates: h.state = kActive; return ERROR_SUCCESS;
+    case HostedAnswer::Activates: h.state = kActive; made = true; return ERROR_SUCCESS;
     case HostedAnswer::Accepts: return ERROR_SUCCESS;
     case HostedAnswer::Fails: break;
     }
@@ -55,7 +60,38 @@ DWORD Start(Hosted& h, HostedAnswer answer, PWLAN_HOSTED_NETWORK_REASON reason) 
     return ERROR_INVALID_STATE;
 }
 
+// The privileged functions (WLAN_SECURABLE_OBJECT: wlan_secure_hosted_network_elevated_access,
+// granted to Administrators by default) refuse a process that is not elevated.
+std::optional<DWORD> RequireElevation(Machine& m, PWLAN_HOSTED_NETWORK_REASON reason) {
+    if (m.wlan.elevated) return std::nullopt;
+    SetReason(reason, wlan_hosted_network_reason_elevation_required);
+    return ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
+
+void StopHostedNetwork(Machine& m) {
+    if (!m.scenario.wlan) return;
+    Hosted& h = TheHosted(m);
+    WlanState& w = m.wlan;
+    w.hostedStartedBy.clear();
+    w.hostedForced = false;
+    if (h.state != kActive) return;
+    h.state = kIdle;
+    // A key set for one session only is used up when the network stops
+    // (WlanHostedNetworkSetSecondaryKey, bPersistent FALSE).
+    if (!w.hostedKey.empty() && !w.hostedKeyPersistent) {
+        w.hostedKey.clear();
+        w.hostedKeyIsPassPhrase = false;
+    }
+}
+
+void EndHostedStart(Machine& m, uintptr_t session) {
+    WlanState& w = m.wlan;
+    if (!w.hostedStartedBy.erase(session) || !w.hostedStartedBy.empty() || w.hostedForced) return;
+    StopHostedNetwork(m);  // the last start tied to a session is undone with it
+}
+
 }  // namespace orv::sim
 
 ORV_SIM_PLATFORM_BEGIN
@@ -124,9 +160,11 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
         orv::sim::SetReason(pFailReason, wlan_hosted_network_reason_bad_parameters);
         return call.Return(ERROR_INVALID_PARAMETER);
     };
+    // New settings are persisted with the network idle: an active one stops.
     if (enableData && dwDataSize == sizeof(BOOL)) {
+        if (auto e = orv::sim::RequireElevation(call.machine(), pFailReason)) return call.Return(*e);
         h.enabled = enabled != FALSE;
-        if (!h.enabled && h.state == orv::sim::kActive) h.state = orv::sim::kIdle;
+        orv::sim::StopHostedNetwork(call.machine());
         return call.Return(ERROR_SUCCESS);
     }
     if (settingsData && dwDataSize == sizeof settings) {
@@ -135,6 +173,7 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
         if (length == 0 || length > DOT11_SSID_MAX_LENGTH) return bad();
         h.ssid.assign(settings.hostedNetworkSSID.ucSSID, settings.hostedNetworkSSID.ucSSID + length);
         h.maxPeers = settings.dwMaxNumberOfPeers;
+        orv::sim::StopHostedNetwork(call.machine());
         return call.Return(ERROR_SUCCESS);
     }
     return bad();  // another opcode (the others are read-only), or data of the wrong size
@@ -163,6 +202,9 @@ DWORD WINAPI WlanHostedNetworkQueryProperty(HANDLE hClientHandle,
     case wlan_hosted_network_opcode_enable: size = sizeof(BOOL); break;
     default: return call.Return(ERROR_NOT_SUPPORTED);  // the station profile is not simulated
     }
+    // The connection settings exist once an SSID has been set.
+    if (OpCode == wlan_hosted_network_opcode_connection_settings && h.ssid.empty())
+        return call.Return(ERROR_BAD_CONFIGURATION);
     void* data = orv::sim::WlanAllocate(m, size);
     if (!data) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
     if (OpCode == wlan_hosted_network_opcode_connection_settings) {
@@ -223,8 +265,14 @@ DWORD WINAPI WlanHostedNetworkStartUsing(HANDLE hClientHandle,
     Call call("WlanHostedNetworkStartUsing");
     if (auto e = orv::sim::CheckCall(call, hClientHandle, pvReserved, pFailReason))
         return call.Return(*e);
-    orv::sim::Hosted& h = orv::sim::TheHosted(call.machine());
-    return call.Return(orv::sim::Start(h, h.startUsing, pFailReason));
+    // Any user may; the start lasts while the session does (closing it, or the process's end,
+    // undoes it).
+    auto& m = call.machine();
+    orv::sim::Hosted& h = orv::sim::TheHosted(m);
+    bool made = false;
+    DWORD result = orv::sim::Start(h, h.startUsing, pFailReason, made);
+    if (made) m.wlan.hostedStartedBy.insert(reinterpret_cast<uintptr_t>(hClientHandle));
+    return call.Return(result);
 }
 
 DWORD WINAPI WlanHostedNetworkForceStart(HANDLE hClientHandle,
@@ -233,8 +281,14 @@ DWORD WINAPI WlanHostedNetworkForceStart(HANDLE hClientHandle,
     Call call("WlanHostedNetworkForceStart");
     if (auto e = orv::sim::CheckCall(call, hClientHandle, pvReserved, pFailReason))
         return call.Return(*e);
-    orv::sim::Hosted& h = orv::sim::TheHosted(call.machine());
-    return call.Return(orv::sim::Start(h, h.forceStart, pFailReason));
+    // Elevated callers only; the start is tied to no session.
+    auto& m = call.machine();
+    if (auto e = orv::sim::RequireElevation(m, pFailReason)) return call.Return(*e);
+    orv::sim::Hosted& h = orv::sim::TheHosted(m);
+    bool made = false;
+    DWORD result = orv::sim::Start(h, h.forceStart, pFailReason, made);
+    if (made) m.wlan.hostedForced = true;
+    return call.Return(result);
 }
 
 DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle,
@@ -243,8 +297,8 @@ DWORD WINAPI WlanHostedNetworkForceStop(HANDLE hClientHandle,
     Call call("WlanHostedNetworkForceStop");
     if (auto e = orv::sim::CheckCall(call, hClientHandle, pvReserved, pFailReason))
         return call.Return(*e);
-    orv::sim::Hosted& h = orv::sim::TheHosted(call.machine());
-    if (h.state != orv::sim::kUnavailable) h.state = orv::sim::kIdle;
+    // Any user may, whoever started the network.
+    orv::sim::StopHostedNetwork(call.machine());
     return call.Return(ERROR_SUCCESS);
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -35,18 +37,22 @@ void StartServiceThread() {
     std::call_once(started, [] { std::thread(ServiceThread).detach(); });
 }
 
-// Completes a scan: the interface sees the scan's networks, then the outcome is notified.
-void CompleteScan(Machine& m, const GUID& guid) {
+// Completes a scan: the interface sees the networks found (null: the scan's), then the outcome
+// is notified (failReason 0: the scan's own).
+void CompleteScan(Machine& m, const GUID& guid, const std::vector<Network>* networks = nullptr,
+                  uint32_t failReason = 0) {
     Interface* i = FindInterface(m, &guid);
     if (!i) return;
-    if (i->scan.failReason) {
+    if (!networks && !failReason) failReason = i->scan.failReason;
+    if (failReason) {
         std::vector<uint8_t> data(sizeof(WLAN_REASON_CODE));
-        WLAN_REASON_CODE reason = i->scan.failReason;
+        WLAN_REASON_CODE reason = failReason;
         std::memcpy(data.data(), &reason, sizeof reason);
         RaiseWlanNotification(m, guid, wlan_notification_acm_scan_fail, std::move(data));
         return;
     }
-    if (i->scan.networks) i->networks = *i->scan.networks;
+    if (networks) i->networks = *networks;
+    else if (i->scan.networks) i->networks = *i->scan.networks;
     RaiseWlanNotification(m, guid, wlan_notification_acm_scan_complete);
 }
 
@@ -73,11 +79,15 @@ void ServiceThread() {
     std::unique_lock lock(Lock());
     for (;;) {
         Machine& m = TheMachine();
-        uint64_t nextScan = CompleteDueScans(m);
-        if (m.wlan.notices.empty()) {
-            if (nextScan)
+        uint64_t next = CompleteDueScans(m);
+        // A notification delivered late holds back the ones raised after it.
+        const bool due = !m.wlan.notices.empty() && m.wlan.notices.front().dueMs <= NowMs();
+        if (!due) {
+            if (!m.wlan.notices.empty() && (next == 0 || m.wlan.notices.front().dueMs < next))
+                next = m.wlan.notices.front().dueMs;
+            if (next)
                 Changed().wait_until(lock, std::chrono::steady_clock::time_point(
-                                               std::chrono::milliseconds(nextScan)));
+                                               std::chrono::milliseconds(next)));
             else
                 Changed().wait(lock);
             continue;
@@ -114,12 +124,13 @@ void ServiceThread() {
 }  // namespace
 
 void RaiseWlanNotification(Machine& m, const GUID& interfaceGuid, DWORD code, std::vector<uint8_t> data,
-                           DWORD source) {
+                           DWORD source, uint32_t delayMs) {
     WlanNotice notice;
     notice.interfaceGuid = interfaceGuid;
     notice.source = source;
     notice.code = code;
     notice.data = std::move(data);
+    notice.dueMs = delayMs ? NowMs() + delayMs : 0;
     for (const auto& [session, r] : m.wlan.registrations)
         if (r.source & source) notice.registrations.push_back(r.id);
     if (notice.registrations.empty()) return;
@@ -155,6 +166,19 @@ uint64_t DropWlanRegistration(Machine& m, uintptr_t session) {
     return id;
 }
 
+void RefuseInsideCallback(const char* call) {
+    if (!t_onServiceThread) return;
+    // WlanRegisterNotification, WlanCloseHandle: "Do not call ... from a callback function ...
+    // Calling this function inside a callback function will result in the call never
+    // completing." A test that gets here would hang on Windows; it ends here, loudly.
+    std::fprintf(stderr,
+                 "simulated WLAN service: %s called inside a WLAN notification callback; on Windows "
+                 "that call never completes (it waits for the callback to return)\n",
+                 call);
+    std::fflush(stderr);
+    std::abort();
+}
+
 void WaitForWlanDelivery(uint64_t id) {
     if (id == 0 || t_onServiceThread) return;
     std::unique_lock lock(Lock());
@@ -172,11 +196,7 @@ bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs) {
     });
 }
 
-bool CompleteWlanScan(std::string_view interfaceGuidText) {
-    GUID guid{};
-    if (!ParseGuidText(interfaceGuidText, guid)) return false;
-    std::lock_guard lock(Lock());
-    Machine& m = TheMachine();
+bool EndWlanScans(Machine& m, const GUID& guid, const std::vector<Network>* networks, uint32_t failReason) {
     bool any = false;
     for (auto it = m.wlan.scans.begin(); it != m.wlan.scans.end();) {
         if (it->interfaceGuid == guid) {
@@ -186,9 +206,61 @@ bool CompleteWlanScan(std::string_view interfaceGuidText) {
             ++it;
         }
     }
-    if (any) CompleteScan(m, guid);
+    if (any) CompleteScan(m, guid, networks, failReason);
+    Changed().notify_all();
     return any;
 }
+
+void SetWlanElevated(bool elevated) {
+    std::lock_guard lock(Lock());
+    TheMachine().wlan.elevated = elevated;
+}
+
+void SetWlanLocationAccess(bool on) {
+    std::lock_guard lock(Lock());
+    TheMachine().wlan.locationAccess = on;
+}
+
+bool RemoveWlanInterface(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    if (!m.scenario.wlan) return false;
+    auto& interfaces = m.scenario.wlan->interfaces;
+    auto it = std::find_if(interfaces.begin(), interfaces.end(), [&](const Interface& i) { return i.guid == guid; });
+    if (it == interfaces.end()) return false;
+    interfaces.erase(it);
+    m.wlan.scans.erase(std::remove_if(m.wlan.scans.begin(), m.wlan.scans.end(),
+                                      [&](const WlanPendingScan& s) { return s.interfaceGuid == guid; }),
+                       m.wlan.scans.end());
+    RaiseWlanNotification(m, guid, wlan_notification_acm_interface_removal);
+    return true;
+}
+
+bool CompleteWlanScan(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    return EndWlanScans(TheMachine(), guid, nullptr, 0);
+}
+
+WlanConnectDecisions& ConnectDecisions(Machine& m, const GUID& guid) {
+    for (auto& d : m.wlan.connects)
+        if (d.interfaceGuid == guid) return d;
+    m.wlan.connects.push_back({});
+    m.wlan.connects.back().interfaceGuid = guid;
+    return m.wlan.connects.back();
+}
+
+bool WaitForPendingConnect(const GUID& guid, uint32_t timeoutMs) {
+    std::unique_lock lock(Lock());
+    return Changed().wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return !ConnectDecisions(TheMachine(), guid).pending.empty();
+    });
+}
+
+void NoteWlanChange() { Changed().notify_all(); }
 
 void WaitForWlanNotifications() {
     if (t_onServiceThread) return;
@@ -211,6 +283,7 @@ DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL b
     uint64_t dropped = 0;
     DWORD result;
     {
+        orv::sim::RefuseInsideCallback("WlanRegisterNotification");
         Call call("WlanRegisterNotification");
         call.Num("dwNotifSource", dwNotifSource)
             .Num("bIgnoreDuplicate", bIgnoreDuplicate)
@@ -251,6 +324,7 @@ DWORD WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid, const PDOT11_SS
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
     if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
+    if (!m.wlan.locationAccess) return call.Return(ERROR_ACCESS_DENIED);  // reveals networks nearby
     orv::sim::StartWlanScan(m, *pInterfaceGuid);
     return call.Return(ERROR_SUCCESS);  // the outcome is notified when the scan ends
 }

@@ -42,6 +42,8 @@ DWORD WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid, WLAN_
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
 
     if (OpCode == wlan_intf_opcode_current_connection) {
+        // The connected network's SSID and BSSID tell where the machine is.
+        if (!m.wlan.locationAccess) return call.Return(ERROR_ACCESS_DENIED);
         if (!i->connection) return call.Return(ERROR_INVALID_STATE);
         const orv::sim::Connection& c = *i->connection;
         auto* a = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(

@@ -28,6 +28,7 @@ struct WlanNotice {
     DWORD code = 0;
     std::vector<uint8_t> data;
     std::vector<uint64_t> registrations;
+    uint64_t dueMs = 0;  // not delivered before this time on the machine's steady clock
 };
 struct WlanPendingScan {
     GUID interfaceGuid{};
@@ -35,14 +36,33 @@ struct WlanPendingScan {
     bool manual = false;
 };
 
+// How an interface's connections end, as the control API decides them: outcomes queued for the
+// next connections (0 connects, else the reason code), whether connections are held pending,
+// and the pending ones (by profile name).
+struct WlanConnectDecisions {
+    GUID interfaceGuid{};
+    std::deque<uint32_t> queued;
+    bool hold = false;
+    std::deque<std::string> pending;
+};
+
 struct WlanState {
     std::set<uintptr_t> sessions;
     std::set<const void*> memory;
+    // The process's standing with the service, from the scenario's wlan members and changed by
+    // the control API: elevated (the privileged hosted network functions answer), location
+    // access for desktop apps on (the calls that reveal networks answer).
+    bool elevated = true;
+    bool locationAccess = true;
     // Hosted network (wlan_hosted.cpp): its state and settings live in the scenario's
-    // wlan->hosted; the secondary key as last set.
+    // wlan->hosted; the secondary key as last set (none once a one-time key is used up); the
+    // sessions whose WlanHostedNetworkStartUsing keeps it running, and whether it was
+    // force-started (tied to no session).
     std::string hostedKey;
     bool hostedKeyIsPassPhrase = false;
     bool hostedKeyPersistent = false;
+    std::set<uintptr_t> hostedStartedBy;
+    bool hostedForced = false;
     // Notifications (wlan_notify.cpp): registrations by session, raised notifications not yet
     // delivered, the registration whose callback the service thread is running (0: none), and
     // the scans in progress.
@@ -51,6 +71,7 @@ struct WlanState {
     std::deque<WlanNotice> notices;
     uint64_t delivering = 0;
     std::vector<WlanPendingScan> scans;
+    std::vector<WlanConnectDecisions> connects;
 };
 
 }  // namespace orv::sim

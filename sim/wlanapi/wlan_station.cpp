@@ -91,23 +91,128 @@ std::optional<std::string> CheckProfile(std::string_view xml, DWORD& reason) {
     return *name;
 }
 
-// The connection notifications of an accepted request by profile: start, then for a failure the
-// failed attempt, then completion with the outcome's reason code (0: connected).
-void NotifyConnection(Machine& m, const Interface& i, const std::string& profile, DWORD reason) {
-    auto data = [&](DWORD code) {
-        std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
-        auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
-        d->wlanConnectionMode = wlan_connection_mode_profile;
-        std::u16string name = Utf8ToUtf16(profile);
-        std::memcpy(d->strProfileName, name.data(),
-                    std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
-        d->dot11BssType = dot11_BSS_type_infrastructure;
-        d->wlanReasonCode = code;
-        return bytes;
-    };
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, data(0));
-    if (reason) RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail, data(reason));
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete, data(reason));
+constexpr uint32_t kConnected = 1;     // wlan_interface_state_connected
+constexpr uint32_t kDisconnected = 4;  // wlan_interface_state_disconnected
+constexpr uint32_t kConnectedFlag = 1; // WLAN_AVAILABLE_NETWORK_CONNECTED
+
+// The data of a connection notification: a WLAN_CONNECTION_NOTIFICATION_DATA naming the profile,
+// without the profile's XML.
+std::vector<uint8_t> ConnectionData(const std::string& profile, DWORD reason) {
+    std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
+    auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
+    d->wlanConnectionMode = wlan_connection_mode_profile;
+    std::u16string name = Utf8ToUtf16(profile);
+    std::memcpy(d->strProfileName, name.data(),
+                std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+    d->dot11BssType = dot11_BSS_type_infrastructure;
+    d->wlanReasonCode = reason;
+    return bytes;
+}
+
+bool IsConnected(const Interface& i) {
+    return i.connection && i.connection->state.value_or(i.state) == kConnected;
+}
+
+// A connected interface disconnects: `disconnecting`, then it is disconnected (no current
+// connection, no network marked connected), then `disconnected`.
+void Disconnect(Machine& m, Interface& i) {
+    if (!IsConnected(i)) return;
+    const std::string profile = i.connection->profileName;
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnecting, ConnectionData(profile, 0));
+    i.connection.reset();
+    i.state = kDisconnected;
+    for (Network& n : i.networks) n.flags &= ~kConnectedFlag;
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnected, ConnectionData(profile, 0));
+}
+
+// The SSID a stored profile names (its `hex`, else its `name`), empty when it names none.
+Bytes ProfileSsid(const std::string& xml) {
+    XmlTexts texts;
+    if (!ReadXml(xml, texts)) return {};
+    Bytes ssid;
+    if (auto hex = texts.find("SSIDConfig/SSID/hex"); hex != texts.end()) {
+        for (size_t k = 0; k + 1 < hex->second.size(); k += 2)
+            ssid.push_back(static_cast<uint8_t>(std::stoi(hex->second.substr(k, 2), nullptr, 16)));
+        return ssid;
+    }
+    if (auto name = texts.find("SSIDConfig/SSID/name"); name != texts.end())
+        ssid.assign(name->second.begin(), name->second.end());
+    return ssid;
+}
+
+// The interface connects by the profile: the network it names becomes the current connection
+// (the scenario's own attributes when its connection was by this profile).
+void MakeConnection(Interface& i, const std::string& profile, std::optional<Connection> before) {
+    Connection c;
+    if (before && before->profileName == profile) {
+        c = *before;
+    } else {
+        const Bytes ssid = ProfileSsid(i.profiles[profile]);
+        const Network* found = nullptr;
+        for (const Network& n : i.networks)
+            if (!found && (n.profileName == profile || (!ssid.empty() && n.ssid == ssid))) found = &n;
+        c.profileName = profile;
+        c.ssid = found ? found->ssid : ssid;
+        if (found) {
+            c.bssType = found->bssType;
+            c.signalQuality = found->signalQuality;
+            c.securityEnabled = found->securityEnabled;
+            c.auth = found->auth;
+            c.cipher = found->cipher;
+        }
+    }
+    c.state.reset();  // the interface's
+    i.state = kConnected;
+    // The list's entry of the network with this profile (else the first of its SSID) is marked.
+    Network* marked = nullptr;
+    for (Network& n : i.networks) {
+        n.flags &= ~kConnectedFlag;
+        if (n.ssid == c.ssid && (!marked || (n.profileName == profile && marked->profileName != profile)))
+            marked = &n;
+    }
+    if (marked) marked->flags |= kConnectedFlag;
+    i.connection = std::move(c);
+}
+
+// How a connection by profile ends: the connection is made (or the attempt fails, leaving the
+// interface disconnected); then, unless the scenario withholds the outcome,
+// `connection_attempt_fail` for a failure and `connection_complete` with the outcome's reason
+// code (0: connected), `outcomeDelayMs` late.
+void EndConnection(Machine& m, Interface& i, const std::string& profile, DWORD reason,
+                   const std::optional<Connection>& before) {
+    if (reason) i.state = kDisconnected;
+    else MakeConnection(i, profile, before);
+    if (!i.outcomeNotified) return;
+    if (reason)
+        RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail,
+                              ConnectionData(profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
+                              i.outcomeDelayMs);
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete,
+                          ConnectionData(profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
+                          i.outcomeDelayMs);
+}
+
+// Starts an accepted connection by profile: a connected interface disconnects first; then
+// `connection_start`; the connection is decided at once by the outcome queued first, else by
+// the scenario's connectFailures, or held pending while the interface's connections are held.
+void StartConnection(Machine& m, Interface& i, const std::string& profile) {
+    std::optional<Connection> before = i.connection;
+    Disconnect(m, i);
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(profile, 0));
+    WlanConnectDecisions& decisions = ConnectDecisions(m, i.guid);
+    if (decisions.hold) {
+        decisions.pending.push_back(profile);
+        NoteWlanChange();
+        return;
+    }
+    DWORD reason = 0;
+    if (!decisions.queued.empty()) {
+        reason = decisions.queued.front();
+        decisions.queued.pop_front();
+    } else if (auto failure = i.connectFailures.find(profile); failure != i.connectFailures.end()) {
+        reason = failure->second;
+    }
+    EndConnection(m, i, profile, reason, before);
 }
 
 // The profile as WlanGetProfile hands it out without WLAN_PROFILE_GET_PLAINTEXT_KEY: every key
@@ -130,6 +235,16 @@ std::string ProtectKeys(std::string xml) {
 }
 
 }  // namespace
+
+bool CompletePendingConnect(Machine& m, const GUID& interfaceGuid, uint32_t reason) {
+    WlanConnectDecisions& decisions = ConnectDecisions(m, interfaceGuid);
+    if (decisions.pending.empty()) return false;
+    std::string profile = std::move(decisions.pending.front());
+    decisions.pending.pop_front();
+    if (Interface* i = FindInterface(m, &interfaceGuid)) EndConnection(m, *i, profile, reason, std::nullopt);
+    NoteWlanChange();
+    return true;
+}
 
 std::optional<std::string> StoredProfile(std::string_view interfaceGuidText, std::string_view name) {
     std::lock_guard lock(Lock());
@@ -160,6 +275,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGu
     if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
     orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
+    if (!m.wlan.locationAccess) return call.Return(ERROR_ACCESS_DENIED);  // reveals networks nearby
     size_t items = i->networks.size();
     size_t size = offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) +
                   (items ? items : 1) * sizeof(WLAN_AVAILABLE_NETWORK);
@@ -220,6 +336,9 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     const bool user = (dwFlags & orv::sim::kProfileUser) != 0;
     if (i->profiles.count(name) && (!bOverwrite || i->userProfiles.count(name) != user))
         return call.Return(ERROR_ALREADY_EXISTS);
+    // A new profile goes to the top of the preference list; a replaced one keeps its place
+    // (WlanSetProfile).
+    if (!i->profiles.count(name)) i->profileOrder.insert(i->profileOrder.begin(), name);
     i->profiles[name] = xml;
     if (user) i->userProfiles.insert(name);
     else i->userProfiles.erase(name);
@@ -240,6 +359,8 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     if (!i) return call.Return(ERROR_INVALID_PARAMETER);
     const std::string name = orv::sim::WideToUtf8(strProfileName);
     if (!i->profiles.erase(name)) return call.Return(ERROR_NOT_FOUND);
+    i->profileOrder.erase(std::remove(i->profileOrder.begin(), i->profileOrder.end(), name),
+                          i->profileOrder.end());
     i->userProfiles.erase(name);
     return call.Return(ERROR_SUCCESS);
 }
@@ -267,8 +388,7 @@ DWORD WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
         if (!pConnectionParameters->strProfile) return call.Return(ERROR_INVALID_PARAMETER);
         std::string profile = orv::sim::WideToUtf8(pConnectionParameters->strProfile);
         if (!i->profiles.count(profile)) return call.Return(ERROR_NOT_FOUND);
-        auto failure = i->connectFailures.find(profile);
-        orv::sim::NotifyConnection(m, *i, profile, failure == i->connectFailures.end() ? 0 : failure->second);
+        orv::sim::StartConnection(m, *i, profile);
     }
     return call.Return(ERROR_SUCCESS);  // accepted; the outcome is notified
 }
@@ -280,7 +400,9 @@ DWORD WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pRe
     auto& m = call.machine();
     if (pReserved || !pInterfaceGuid) return call.Return(ERROR_INVALID_PARAMETER);
     if (DWORD e = orv::sim::SessionError(m, hClientHandle)) return call.Return(e);
-    if (!orv::sim::FindInterface(m, pInterfaceGuid)) return call.Return(ERROR_INVALID_PARAMETER);
+    orv::sim::Interface* i = orv::sim::FindInterface(m, pInterfaceGuid);
+    if (!i) return call.Return(ERROR_INVALID_PARAMETER);
+    orv::sim::Disconnect(m, *i);
     return call.Return(ERROR_SUCCESS);
 }
 
@@ -300,7 +422,7 @@ DWORD WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID
     if (!list) return call.Return(ERROR_NOT_ENOUGH_MEMORY);
     list->dwNumberOfItems = static_cast<DWORD>(items);
     size_t k = 0;
-    for (const auto& [name, xml] : i->profiles) {  // the service's order here: by name
+    for (const std::string& name : i->profileOrder) {  // in preference order
         WLAN_PROFILE_INFO& info = list->ProfileInfo[k++];
         std::u16string wide = orv::sim::Utf8ToUtf16(name);
         std::memcpy(info.strProfileName, wide.data(),

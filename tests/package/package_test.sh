@@ -23,7 +23,7 @@ root=$work/unpacked/orv-$version-$kind-x64
 [ -d "$root" ] && [ "$(ls "$work/unpacked")" = "$(basename "$root")" ] || {
     echo "the archive's one folder should be $(basename "$root"): $(ls "$work/unpacked")"; exit 1; }
 
-expected=(LICENSE README.md include/orv.hpp include/orv_status.h include/orv_wireless.h
+expected=(LICENSE README.md include/orv.hpp include/orv_sim.h include/orv_status.h include/orv_wireless.h
           include/vorsk.h lib/cmake/Orv/OrvConfig.cmake lib/cmake/Orv/OrvConfigVersion.cmake
           lib/cmake/Orv/OrvTargets.cmake lib/pkgconfig/orv-gpio.pc lib/pkgconfig/orv-wireless.pc)
 # The documents and the example scenarios, all of them.
@@ -38,7 +38,7 @@ if [ "$kind" = windows ]; then
     fi
 else
     expected+=(bin/orv lib/libOrvSim.so.$version lib/libOrv_wireless.so.$version lib/libVorsk.so.$version
-               lib/cmake/Orv/OrvTargets-CONFIG.cmake share/man/man1/orv.1
+               lib/cmake/Orv/OrvTargets-CONFIG.cmake lib/pkgconfig/orv-sim.pc share/man/man1/orv.1
                share/bash-completion/completions/orv python/orv-$version-py3-none-linux_x86_64.whl)
 fi
 found=$(cd "$root" && find . -type f | sed 's|^\./||; s|OrvTargets-[a-z]*\.cmake$|OrvTargets-CONFIG.cmake|' | LC_ALL=C sort)

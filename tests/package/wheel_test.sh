@@ -25,7 +25,7 @@ fi
 [ "$(basename "$wheel")" = "orv-$version-py3-none-$platform.whl" ] || { echo "wheel: $wheel"; exit 1; }
 python=/usr/bin/python3
 found=$("$python" -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$wheel")
-want=$(printf '%s\n' orv/__init__.py orv/_native.py orv/_records.py orv/py.typed "${libraries[@]}" \
+want=$(printf '%s\n' orv/__init__.py orv/_native.py orv/_records.py orv/py.typed orv/sim.py "${libraries[@]}" \
        "orv-$version.dist-info/"{LICENSE,METADATA,RECORD,WHEEL,top_level.txt} | LC_ALL=C sort)
 if [ "$found" != "$want" ]; then
     echo "the wheel holds:"; echo "$found"; echo "expected:"; echo "$want"; exit 1
@@ -52,5 +52,8 @@ with orv.Gpio() as gpio:
     gpio.on_change(17, lambda pin, edge, level: changed.set())
     gpio.set_level(17, 0)
     assert changed.wait(60), "no callback"
+from orv import sim  # the simulated machine's control API, from inside the wheel too
+assert pathlib.Path(orv._native.library_path("OrvSim")).parent == package
+assert sim.pin_status(17)["level"] == 0
 print("wheel ok:", wifi.description)
 PY

@@ -20,7 +20,7 @@ forms() {
         "networks $guid" "networks $guid --json" "networks {00000000-0000-0000-0000-000000000000}" \
         "networks" "profile $guid Home" "profile $guid Home --user alice --auto" \
         "profile $guid Home --user" "connect $guid Home" "connect $guid" "disconnect $guid" \
-        "disconnect nosuch" "hosted create Shop" "hosted start" "hosted stop" "hosted info" \
+        "disconnect nosuch" "hosted create Shop" "hosted start --seconds 0" "hosted stop" "hosted info" \
         "hosted info --json" "hosted" "bluetooth" "bluetooth --json" "connections" \
         "connections --json" "connections --wifi" "connections $uuid" "connections $uuid --json" \
         "connections {00000000-0000-0000-0000-000000000000}" "gpio count" "gpio get 4" \

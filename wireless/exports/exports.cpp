@@ -266,9 +266,15 @@ OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key) {
             NoteCheck("The key must be 8 to 64 bytes long.");
             return ORV_STATUS_INVALID_PARAMETER;
         }
-        // The SSID field of the service's settings holds 32 bytes.
-        if (std::strlen(ssid) > 32) {
-            NoteCheck("The SSID is longer than 32 bytes.");
+        // A passphrase has at most 63 characters; 64 bytes are a binary key in hexadecimal.
+        if (keyLength == 64 && !IsHostedNetworkBinaryKey(key)) {
+            NoteCheck("A 64-byte key must be 64 hexadecimal digits.");
+            return ORV_STATUS_INVALID_PARAMETER;
+        }
+        // A hosted network's SSID has 1 to 32 bytes (the settings' field holds 32).
+        size_t ssidLength = std::strlen(ssid);
+        if (ssidLength == 0 || ssidLength > 32) {
+            NoteCheck("The SSID must be 1 to 32 bytes long.");
             return ORV_STATUS_INVALID_PARAMETER;
         }
         return Guarded(ORV_STATUS_ERROR, [=] { return SuccessOrError(CreateHostedNetwork(ssid, key)); });

@@ -1,6 +1,7 @@
 #include "last_error.h"
 
 #include <cstring>
+#include <string_view>
 #include <string>
 
 #include "common/failure.h"
@@ -43,10 +44,19 @@ std::string MessageOf(const Failure& f) {
     if (text.empty() && (f.call || f.result)) text = ErrorText(f.result);
     if (text.empty() && f.result) text = FormatShort<32>("Error %u.", f.result).c_str();
     // Nothing failed that has a text: the export found nothing to report.
-    // Windows 11 answers a desktop application "access denied" when its location access is off.
-    if (f.result == ERROR_ACCESS_DENIED && f.call && std::strncmp(f.call, "Wlan", 4) == 0)
+    if (f.result != ERROR_ACCESS_DENIED || !f.call) return text;
+    const std::string_view call = f.call;
+    // Windows answers "access denied" to the calls that reveal networks nearby, or the one
+    // connected to, when location access for desktop apps is off ("Changes to API behavior for
+    // Wi-Fi access and location").
+    if (call == "WlanScan" || call == "WlanGetAvailableNetworkList" || call == "WlanGetNetworkBssList" ||
+        call == "WlanQueryInterface")
         text += " Location access for desktop apps may be turned off (Settings > Privacy & security"
                 " > Location > Let desktop apps access your location).";
+    // The hosted network's enable flag and its forced start are for elevated processes
+    // (WLAN_SECURABLE_OBJECT: Administrators by default).
+    else if (call == "WlanHostedNetworkSetProperty" || call == "WlanHostedNetworkForceStart")
+        text += " This needs an elevated process (Run as administrator).";
     return text;
 }
 

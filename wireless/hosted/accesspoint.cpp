@@ -1,7 +1,11 @@
 #include "accesspoint.h"
 
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "common/failure.h"
 #include "common/secret.h"
@@ -35,27 +39,78 @@ HostedNetworkApi ResolveHostedNetworkApi() {
     return api;
 }
 
-// The passphrase as handed to the service: room for a 64-byte key and its terminating zero,
-// wiped when it goes out of scope, on every path.
+// The key as handed to the service, wiped when it goes out of scope, on every path: a
+// passphrase of 8 to 63 characters with its terminating zero counted, or, for 64 hexadecimal
+// digits, the 32-byte binary key they spell (WlanHostedNetworkSetSecondaryKey).
 class KeyBuffer {
 public:
-    static constexpr size_t kKeyMax = 64;
     explicit KeyBuffer(const char* key) {
-        length_ = std::strlen(key);
-        if (length_ > kKeyMax) length_ = kKeyMax;  // the export refuses longer keys
-        std::memcpy(bytes_, key, length_);
+        size_t length = std::strlen(key);
+        if (IsHostedNetworkBinaryKey(key)) {
+            passphrase_ = false;
+            for (size_t i = 0; i < 32; ++i)
+                bytes_[i] = static_cast<UCHAR>(HexValue(key[2 * i]) << 4 | HexValue(key[2 * i + 1]));
+            length_ = 32;
+            return;
+        }
+        if (length > kPassphraseMax) length = kPassphraseMax;  // the export refuses longer ones
+        std::memcpy(bytes_, key, length);
+        length_ = length + 1;
     }
     KeyBuffer(const KeyBuffer&) = delete;
     KeyBuffer& operator=(const KeyBuffer&) = delete;
     ~KeyBuffer() { WipeBytes(bytes_, sizeof bytes_); }
     PUCHAR data() { return bytes_; }
-    // The key's bytes and its terminating zero.
-    DWORD length() const { return static_cast<DWORD>(length_ + 1); }
+    DWORD length() const { return static_cast<DWORD>(length_); }
+    BOOL passphrase() const { return passphrase_ ? TRUE : FALSE; }
 
 private:
-    UCHAR bytes_[kKeyMax + 1] = {};
+    static constexpr size_t kPassphraseMax = 63;
+    static int HexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return c - 'A' + 10;
+    }
+    UCHAR bytes_[kPassphraseMax + 1] = {};
     size_t length_ = 0;
+    bool passphrase_ = true;
 };
+
+// The session whose WlanHostedNetworkStartUsing keeps the hosted network running: the service
+// undoes that start when the session closes (WlanHostedNetworkStartUsing), so it is kept open
+// until Stop gives it back, or until the library is unloaded. Made at the first start, after the
+// WLAN functions it closes into, so that at exit it goes before them.
+class HeldStart {
+public:
+    ~HeldStart() {
+        if (leftToProcess_) session_.release();  // the process's end undoes the start
+    }
+    // Keeps `session`; the one kept before, which holds no running network any more, is closed.
+    void Hold(WlanSession session) {
+        std::lock_guard lock(mutex_);
+        std::swap(session_, session);
+    }
+    void Release() {
+        WlanSession old;
+        std::lock_guard lock(mutex_);
+        std::swap(session_, old);
+    }
+    void LeaveToProcess() {
+        std::lock_guard lock(mutex_);
+        leftToProcess_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    WlanSession session_;
+    bool leftToProcess_ = false;
+};
+
+HeldStart& TheHeldStart() {
+    static HeldStart held;
+    return held;
+}
+std::atomic<bool> g_startHeld{false};  // TheHeldStart was made
 
 }  // namespace
 
@@ -64,6 +119,13 @@ const HostedNetworkApi* HostedNetworkFunctions() {
     bool complete = api.QueryStatus && api.SetProperty && api.QueryProperty &&
                     api.SetSecondaryKey && api.StartUsing && api.ForceStart && api.ForceStop;
     return complete ? &api : nullptr;
+}
+
+bool IsHostedNetworkBinaryKey(const char* key) {
+    size_t n = 0;
+    for (; key[n] && n <= 64; ++n)
+        if (!std::isxdigit(static_cast<unsigned char>(key[n]))) return false;
+    return n == 64;
 }
 
 std::string HostedNetworkStateName(uint32_t state) {
@@ -116,7 +178,7 @@ bool CreateHostedNetwork(const char* ssid, const char* key) {
     const HostedNetworkApi* api = RequireHostedNetworkFunctions();
     if (!api || !ssid || !key) return false;
     size_t ssidLength = std::strlen(ssid);
-    if (ssidLength > DOT11_SSID_MAX_LENGTH) return false;  // the export refuses it first
+    if (ssidLength == 0 || ssidLength > DOT11_SSID_MAX_LENGTH) return false;  // the export refuses it first
     WlanSession session = WlanSession::Open();
     if (!session) return false;
     if (IsHostedNetworkActive(session)) ForceStopHostedNetwork(session);  // outcome ignored
@@ -141,9 +203,11 @@ bool CreateHostedNetwork(const char* ssid, const char* key) {
                                 sizeof settings, &settings, &reason, nullptr);
     if (RecordWin32("WlanHostedNetworkSetProperty", rc) != ERROR_SUCCESS) return false;
 
+    // Persistent: the key stays with the service when the network stops (a key set for one
+    // session only would be gone after the first).
     KeyBuffer keyData(key);
-    rc = api->SetSecondaryKey(session.get(), keyData.length(), keyData.data(), TRUE, FALSE, &reason,
-                              nullptr);
+    rc = api->SetSecondaryKey(session.get(), keyData.length(), keyData.data(), keyData.passphrase(),
+                              TRUE, &reason, nullptr);
     return RecordWin32("WlanHostedNetworkSetSecondaryKey", rc) == ERROR_SUCCESS;
 }
 
@@ -157,7 +221,13 @@ bool StartHostedNetwork() {
     DWORD rc = api->StartUsing(session.get(), &reason, nullptr);
     if (RecordWin32("WlanHostedNetworkStartUsing", rc) != ERROR_SUCCESS) return false;
     std::string state;
-    if (!QueryHostedNetworkState(session, state) || state == "active") return true;
+    if (!QueryHostedNetworkState(session, state) || state == "active") {
+        // The start is this session's: it lasts while the session is open.
+        TheHeldStart().Hold(std::move(session));
+        g_startHeld = true;
+        return true;
+    }
+    // A forced start is tied to no session: this one closes.
     rc = api->ForceStart(session.get(), &reason, nullptr);
     return RecordWin32("WlanHostedNetworkForceStart", rc) == ERROR_SUCCESS;
 }
@@ -170,7 +240,14 @@ bool StopHostedNetwork() {
     // A state that cannot be read may be an active network left running.
     std::string state;
     if (!QueryHostedNetworkState(session, state)) return false;
-    return state != "active" || ForceStop(*api, session);
+    if (state == "active" && !ForceStop(*api, session)) return false;
+    // Nothing runs any more: a start held is given back.
+    if (g_startHeld) TheHeldStart().Release();
+    return true;
+}
+
+void LeaveHostedStartToProcessEnd() {
+    if (g_startHeld) TheHeldStart().LeaveToProcess();
 }
 
 }  // namespace orv

@@ -38,12 +38,23 @@ bool IsHostedNetworkActive(const WlanSession& session);
 // Force-stops an active hosted network; failure when it is not active or the stop fails.
 bool ForceStopHostedNetwork(const WlanSession& session);
 
+// 64 hexadecimal digits: a hosted network key given as the 32 bytes they spell, not as a
+// passphrase (which has 8 to 63 characters).
+bool IsHostedNetworkBinaryKey(const char* key);
+
 // True on success. The arguments have passed the export's checks.
 bool CreateHostedNetwork(const char* ssid, const char* key);
+// A start made by WlanHostedNetworkStartUsing lasts while the session that made it is open: that
+// session is kept (the library's one piece of hosted network state) until StopHostedNetwork, the
+// library's unload or the process's end. A forced start is tied to no session.
 bool StartHostedNetwork();
 // True when no hosted network is running any more: none was, the service has none, or the
 // active one stopped. False when the service cannot be reached, its state cannot be read, or it
 // refuses to stop the active network.
 bool StopHostedNetwork();
+// At the process's end (Windows: DLL_PROCESS_DETACH while the process exits) the session kept
+// for a start is not closed: the system ends it with the process, and a WLAN call is not made
+// from inside the loader then.
+void LeaveHostedStartToProcessEnd();
 
 }  // namespace orv

@@ -57,9 +57,19 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
         return snapshot;
     }
 
-    WlanPtr<void> settingsData = QueryProperty(*api, session, wlan_hosted_network_opcode_connection_settings,
-                                               sizeof(WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS));
-    if (!settingsData) return std::nullopt;
+    // Until an SSID is set the service has no connection settings: it answers
+    // ERROR_BAD_CONFIGURATION (WlanHostedNetworkQueryProperty), and the network is reported
+    // with an empty SSID.
+    DWORD settingsResult = ERROR_SUCCESS;
+    WlanPtr<void> settingsData = QueryBlock(
+        nullptr, sizeof(WLAN_HOSTED_NETWORK_CONNECTION_SETTINGS),
+        [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+            return settingsResult = api->QueryProperty(session.get(), wlan_hosted_network_opcode_connection_settings,
+                                                       size, data, type, nullptr);
+        });
+    const bool configured = settingsResult != ERROR_BAD_CONFIGURATION;
+    if (configured) RecordWin32("WlanHostedNetworkQueryProperty", settingsResult);
+    if (configured && !settingsData) return std::nullopt;
     WlanPtr<void> securityData = QueryProperty(*api, session, wlan_hosted_network_opcode_security_settings,
                                                sizeof(WLAN_HOSTED_NETWORK_SECURITY_SETTINGS));
     if (!securityData) return std::nullopt;
@@ -78,7 +88,7 @@ std::optional<HostedNetworkSnapshot> TakeHostedNetworkSnapshot() {
 
     snapshot.strGuid = ToNarrow(GuidText(status->IPDeviceID).c_str(), FileApiCodePage());
     snapshot.isAllowed = enabled != FALSE;
-    snapshot.ssid = SsidText(settings->hostedNetworkSSID, SsidBound::Field);
+    if (settings) snapshot.ssid = SsidText(settings->hostedNetworkSSID, SsidBound::Field);
     uint32_t rawState = static_cast<uint32_t>(status->HostedNetworkState);
     snapshot.state = HostedNetworkStateName(rawState);
     snapshot.numPeers = static_cast<int32_t>(status->dwNumberOfPeers);
