@@ -33,7 +33,7 @@ public:
             failed_ = true;
             return;
         }
-        node->name = CopyText(r.name);
+        node->name = CopyText(r.name.c_str());
         node->address = CopyText(r.address.c_str());
         radios_.Append(node);
         radio_ = node;
@@ -48,7 +48,7 @@ public:
             devices_ = nullptr;
             return;
         }
-        node->name = CopyText(e.name);
+        node->name = CopyText(e.name.c_str());
         node->address = CopyText(e.address.c_str());
         node->classOfDevice = CopyText(e.classOfDevice.c_str());
         node->lastSeen = CopyText(e.lastSeen.c_str());

@@ -2,21 +2,21 @@
 // them. No inquiry is issued: the devices are those the system knows.
 #pragma once
 
-#include <string>
-
 #include "wireless/frame/convert.h"
 
 namespace orv {
 
 using DeviceTimeText = ShortText<40>;
+// A name field as UTF-8: at most three bytes for each of its units, and the NUL.
+using BluetoothNameText = ShortText<3 * BLUETOOTH_MAX_NAME_SIZE + 1>;
 
 struct BluetoothRadioEntry {
-    std::string name;  // UTF-8, empty when the radio has none
+    BluetoothNameText name;  // empty when the radio has none
     MacAddressText address;
 };
 
 struct BluetoothDeviceEntry {
-    std::string name;              // UTF-8
+    BluetoothNameText name;
     MacAddressText address;        // 00-1B-66-00-00-01, most significant byte first
     ShortText<16> classOfDevice;   // "0x%06X" of the raw class-of-device value
     DeviceTimeText lastSeen;       // "YYYY/MM/DD hh:mm:ss" as the API gives it, zeros for never
@@ -27,8 +27,8 @@ struct BluetoothDeviceEntry {
 };
 
 // What a walk of the radios gives, as it reads it: each radio, then each of that radio's
-// devices. An entry is valid during the call only (the walk reuses it), so that nothing is
-// stored that the consumer does not keep.
+// devices. An entry is valid during the call only (the walk reuses it, on its stack), so that
+// nothing is stored that the consumer does not keep.
 class BluetoothVisitor {
 public:
     virtual void Radio(const BluetoothRadioEntry& radio) = 0;

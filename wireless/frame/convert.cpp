@@ -28,6 +28,18 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out) {
     return length;
 }
 
+size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size) {
+    out[0] = '\0';
+    if (!wide) return 0;
+    int needed = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (needed < 1 || static_cast<size_t>(needed) > size) return 0;
+    if (WideCharToMultiByte(codePage, 0, wide, -1, out, needed, nullptr, nullptr) < 1) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<size_t>(needed) - 1;
+}
+
 Utf8AsWide::Utf8AsWide(const char* narrow) {
     if (!narrow) return;
     int size = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0);

@@ -22,6 +22,9 @@ UINT FileApiCodePage();
 std::string ToNarrow(const WCHAR* wide, UINT codePage);
 // The same conversion appended to `out` (nothing appended when it fails); returns its length.
 size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
+// The same conversion into a buffer of `size` bytes, with its NUL: a text that fails or does not
+// fit is empty. Returns its length.
+size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size);
 // Narrow text read as UTF-8 to UTF-16; empty when the conversion fails. Kept in a buffer of its
 // own when the text is short (GUID texts are), so that no heap block is needed for it.
 class Utf8AsWide {
