@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/c_heap.h"
 #include "common/failure.h"
@@ -98,22 +99,25 @@ struct RankBefore {
     }
 };
 
-// The keys of every item in the service's order, and every profile name as UTF-8 one after the
-// other in `names`.
+// The keys of every item in the service's order, and every profile name as UTF-8 in `names`, one
+// after the other, each with its NUL.
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
-    std::vector<RankKey> keys(networks.size());
+    std::vector<RankKey> keys;
+    keys.reserve(networks.size());
     names.reserve(networks.size() * 16);  // most profile names are short
     for (DWORD k = 0; k < networks.size(); ++k) {
         const WLAN_AVAILABLE_NETWORK& item = networks[k];
-        RankKey& key = keys[k];
+        RankKey& key = keys.emplace_back();
         key.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
         key.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
         key.index = k;
         key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
         WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
+        char name[3 * WLAN_MAX_NAME_LENGTH + 1];  // three bytes at most for each unit
+        size_t length = NarrowInto(TerminatedProfileName(item, copy), CP_UTF8, name, sizeof name);
         key.nameStart = static_cast<uint32_t>(names.size());
-        key.nameLength =
-            static_cast<uint16_t>(AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names));
+        key.nameLength = static_cast<uint16_t>(length);
+        names.append(name, length + 1);
     }
     return keys;
 }
@@ -144,29 +148,34 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
 
 // An item the ranking kept, read from the item.
 struct RankedEntry : NetworkValues {
-    explicit RankedEntry(std::string_view profileName) : profileName(profileName) {}
-    std::string profileName;  // UTF-8; empty when the item has no profile
+    const char* profileName = "";  // UTF-8; empty when the item has no profile
     ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the bytes of RankKey::ssid with a NUL
 };
 
-// The entries the ranking keeps of the interface's list, in rank order; none for an empty GUID
-// text, which asks the service nothing.
-std::vector<RankedEntry> RankedEntries(const char* interfaceGuid) {
-    std::vector<RankedEntry> entries;
-    if (!interfaceGuid || !*interfaceGuid) return entries;
-    AvailableNetworks networks(interfaceGuid);
-    std::string names;
-    std::vector<RankKey> keys = CollectKeys(networks, names);
-    KeepRanked(keys, kMaxNetworks);
-    entries.reserve(keys.size());
-    for (const RankKey& k : keys) {
-        RankedEntry& e =
-            entries.emplace_back(std::string_view(names).substr(k.nameStart, k.nameLength));
-        ReadValues(networks[k.index], e);
-        e.ssid = k.ssid;
+// The items the ranking keeps of the interface's list, in rank order, read from the list while it
+// is held; none for an empty GUID text, which asks the service nothing.
+class RankedNetworks {
+public:
+    explicit RankedNetworks(const char* interfaceGuid) {
+        if (!interfaceGuid || !*interfaceGuid) return;
+        networks_.emplace(interfaceGuid);
+        keys_ = CollectKeys(*networks_, names_);
+        KeepRanked(keys_, kMaxNetworks);
     }
-    return entries;
-}
+    size_t size() const { return keys_.size(); }
+    // Item k of the rank order into `e`; its texts stay valid while the list is held.
+    void Read(size_t k, RankedEntry& e) const {
+        const RankKey& key = keys_[k];
+        ReadValues((*networks_)[key.index], e);
+        e.profileName = names_.data() + key.nameStart;
+        e.ssid = key.ssid;
+    }
+
+private:
+    std::optional<AvailableNetworks> networks_;
+    std::string names_;
+    std::vector<RankKey> keys_;
+};
 
 }  // namespace
 
@@ -196,9 +205,11 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 }
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
-    std::vector<RankedEntry> entries = RankedEntries(interfaceGuid);
+    RankedNetworks ranked(interfaceGuid);
     ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
-    for (const RankedEntry& e : entries) {
+    RankedEntry e;
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        ranked.Read(k, e);
         auto* node = NewRecord<WifiNetworkInfo>();
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
@@ -221,12 +232,14 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 }
 
 char* GetNetworkJson(const char* interfaceGuid) {
-    std::vector<RankedEntry> entries = RankedEntries(interfaceGuid);
-    if (entries.empty()) return nullptr;
-    JsonDocument doc(entries.size() * 512);  // about 480 bytes a network
+    RankedNetworks ranked(interfaceGuid);
+    if (ranked.size() == 0) return nullptr;
+    JsonDocument doc(ranked.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
-    for (const RankedEntry& e : entries) {
+    RankedEntry e;
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        ranked.Read(k, e);
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);
