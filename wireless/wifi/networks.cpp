@@ -100,7 +100,7 @@ struct RankBefore {
 };
 
 // The keys of every item in the service's order, and every profile name as UTF-8 in `names`, one
-// after the other, each with its NUL.
+// after the other, each with its NUL (an empty name is not stored).
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys;
     keys.reserve(networks.size());
@@ -117,7 +117,7 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         size_t length = NarrowInto(TerminatedProfileName(item, copy), CP_UTF8, name, sizeof name);
         key.nameStart = static_cast<uint32_t>(names.size());
         key.nameLength = static_cast<uint16_t>(length);
-        names.append(name, length + 1);
+        if (length > 0) names.append(name, length + 1);  // most items have no profile
     }
     return keys;
 }
@@ -167,7 +167,7 @@ public:
     void Read(size_t k, RankedEntry& e) const {
         const RankKey& key = keys_[k];
         ReadValues((*networks_)[key.index], e);
-        e.profileName = names_.data() + key.nameStart;
+        e.profileName = key.nameLength > 0 ? names_.data() + key.nameStart : "";
         e.ssid = key.ssid;
     }
 
