@@ -12,17 +12,8 @@ namespace orv {
 
 namespace {
 
-// A fixed-size name field as UTF-8 in `out`, read no further than the field even without its
-// zero.
 void ReadName(const WCHAR (&field)[BLUETOOTH_MAX_NAME_SIZE], BluetoothNameText& out) {
-    const WCHAR* text = field;
-    WCHAR copy[BLUETOOTH_MAX_NAME_SIZE + 1];
-    if (std::find(field, field + BLUETOOTH_MAX_NAME_SIZE, WCHAR{0}) == field + BLUETOOTH_MAX_NAME_SIZE) {
-        std::memcpy(copy, field, sizeof field);
-        copy[BLUETOOTH_MAX_NAME_SIZE] = 0;
-        text = copy;
-    }
-    NarrowInto(text, CP_UTF8, out.data(), sizeof(BluetoothNameText));
+    NarrowField(field, CP_UTF8, out.data(), sizeof(BluetoothNameText));
 }
 
 DeviceTimeText TimeText(const SYSTEMTIME& t) {

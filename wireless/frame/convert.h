@@ -2,7 +2,9 @@
 // callers' narrow texts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,18 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
 // The same conversion into a buffer of `size` bytes, with its NUL: a text that fails or does not
 // fit is empty. Returns its length.
 size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size);
+// A name field of the platform's structures the same way: its text ends at its first zero, or
+// fills the field without one, and is read no further. Room for any: 3 * Units + 1 bytes (three
+// at most for each unit, and the NUL). Inline: lists read one for every item.
+template <size_t Units>
+size_t NarrowField(const WCHAR (&field)[Units], UINT codePage, char* out, size_t size) {
+    if (std::find(field, field + Units, WCHAR{0}) != field + Units)
+        return NarrowInto(field, codePage, out, size);
+    WCHAR copy[Units + 1];
+    std::memcpy(copy, field, sizeof field);
+    copy[Units] = 0;
+    return NarrowInto(copy, codePage, out, size);
+}
 // Narrow text read as UTF-8 to UTF-16; empty when the conversion fails. Kept in a buffer of its
 // own when the text is short (GUID texts are), so that no heap block is needed for it.
 class Utf8AsWide {

@@ -24,17 +24,8 @@ namespace {
 
 constexpr size_t kMaxNetworks = 10;
 
-// The profile name of an item; its field holds WLAN_MAX_NAME_LENGTH units, and a name that
-// fills it has no terminator.
-const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
-                                   WCHAR (&copy)[WLAN_MAX_NAME_LENGTH + 1]) {
-    const WCHAR* name = item.strProfileName;
-    if (std::find(name, name + WLAN_MAX_NAME_LENGTH, WCHAR{0}) != name + WLAN_MAX_NAME_LENGTH)
-        return name;
-    std::copy(name, name + WLAN_MAX_NAME_LENGTH, copy);
-    copy[WLAN_MAX_NAME_LENGTH] = 0;
-    return copy;
-}
+// A profile name as UTF-8: three bytes at most for each unit of its field, and the NUL.
+using ProfileNameBuffer = char[3 * WLAN_MAX_NAME_LENGTH + 1];
 
 void ReadValues(const WLAN_AVAILABLE_NETWORK& item, NetworkValues& v) {
     v.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
@@ -112,9 +103,8 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         key.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
         key.index = k;
         key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
-        WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
-        char name[3 * WLAN_MAX_NAME_LENGTH + 1];  // three bytes at most for each unit
-        size_t length = NarrowInto(TerminatedProfileName(item, copy), CP_UTF8, name, sizeof name);
+        ProfileNameBuffer name;
+        size_t length = NarrowField(item.strProfileName, CP_UTF8, name, sizeof name);
         key.nameStart = static_cast<uint32_t>(names.size());
         key.nameLength = static_cast<uint16_t>(length);
         if (length > 0) names.append(name, length + 1);  // most items have no profile
@@ -185,8 +175,8 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     entries.reserve(networks.size());
     for (DWORD k = 0; k < networks.size(); ++k) {
         NetworkEntry& e = entries.emplace_back();
-        WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
-        e.profileName = ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8);
+        ProfileNameBuffer name;
+        e.profileName.assign(name, NarrowField(networks[k].strProfileName, CP_UTF8, name, sizeof name));
         e.ssid = SsidText(networks[k].dot11Ssid, SsidBound::Length);
         ReadValues(networks[k], e);
     }
