@@ -40,6 +40,13 @@ size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size) {
     return static_cast<size_t>(needed) - 1;
 }
 
+size_t NarrowFullField(const WCHAR* field, size_t units, UINT codePage, char* out, size_t size) {
+    WCHAR copy[kMaxNameField + 1];
+    std::memcpy(copy, field, units * sizeof(WCHAR));
+    copy[units] = 0;
+    return NarrowInto(copy, codePage, out, size);
+}
+
 Utf8AsWide::Utf8AsWide(const char* narrow) {
     if (!narrow) return;
     int size = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0);

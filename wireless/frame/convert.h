@@ -29,15 +29,16 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
 size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size);
 // A name field of the platform's structures the same way: its text ends at its first zero, or
 // fills the field without one, and is read no further. Room for any: 3 * Units + 1 bytes (three
-// at most for each unit, and the NUL). Inline: lists read one for every item.
+// at most for each unit, and the NUL). Inline, with the rare full field out of line: lists read
+// one for every item.
+size_t NarrowFullField(const WCHAR* field, size_t units, UINT codePage, char* out, size_t size);
+inline constexpr size_t kMaxNameField = 256;  // WLAN_MAX_NAME_LENGTH, the longest of them
 template <size_t Units>
 size_t NarrowField(const WCHAR (&field)[Units], UINT codePage, char* out, size_t size) {
+    static_assert(Units <= kMaxNameField);
     if (std::find(field, field + Units, WCHAR{0}) != field + Units)
         return NarrowInto(field, codePage, out, size);
-    WCHAR copy[Units + 1];
-    std::memcpy(copy, field, sizeof field);
-    copy[Units] = 0;
-    return NarrowInto(copy, codePage, out, size);
+    return NarrowFullField(field, Units, codePage, out, size);
 }
 // Narrow text read as UTF-8 to UTF-16; empty when the conversion fails. Kept in a buffer of its
 // own when the text is short (GUID texts are), so that no heap block is needed for it.

@@ -68,14 +68,18 @@ struct AvailableNetworks {
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
 };
 
-// What the ranking looks at in one item, and where the item is; 32 bytes, as the sort moves keys.
+// What the ranking looks at in one item, and where the item is; 24 bytes, as the sort moves keys.
 struct RankKey {
     int32_t signalQuality = 0;
-    uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
-    std::string_view ssid;  // in the service's list
+    uint32_t index = 0;  // in the service's list, so that equal items keep the service's order
+    // The item's SSID in the service's list, read as text only when the quality ties (SsidText),
+    // which few comparisons do.
+    const DOT11_SSID* ssid = nullptr;
     uint32_t nameStart = 0;  // of the profile name in the collected names
     uint16_t nameLength = 0;  // in bytes: at most three for each of the 256 units of its field
     bool hasProfile = false;
+
+    std::string_view SsidBytes() const { return SsidText(*ssid, SsidBound::Length); }
 };
 
 // Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
@@ -84,7 +88,7 @@ struct RankKey {
 struct RankBefore {
     bool operator()(const RankKey& a, const RankKey& b) const {
         if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
-        if (int c = a.ssid.compare(b.ssid)) return c < 0;
+        if (int c = a.SsidBytes().compare(b.SsidBytes())) return c < 0;
         if (a.hasProfile != b.hasProfile) return a.hasProfile;
         return a.index < b.index;
     }
@@ -93,16 +97,15 @@ struct RankBefore {
 // The keys of every item in the service's order, and every profile name as UTF-8 in `names`, one
 // after the other, each with its NUL (an empty name is not stored).
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
-    std::vector<RankKey> keys;
-    keys.reserve(networks.size());
+    std::vector<RankKey> keys(networks.size());
     names.reserve(networks.size() * 16);  // most profile names are short
     for (DWORD k = 0; k < networks.size(); ++k) {
         const WLAN_AVAILABLE_NETWORK& item = networks[k];
-        RankKey& key = keys.emplace_back();
+        RankKey& key = keys[k];
         key.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
         key.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
         key.index = k;
-        key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
+        key.ssid = &item.dot11Ssid;
         ProfileNameBuffer name;
         size_t length = NarrowField(item.strProfileName, CP_UTF8, name, sizeof name);
         key.nameStart = static_cast<uint32_t>(names.size());
@@ -127,7 +130,8 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
             const RankKey& e = keys[sorted];
             if (kept > 0) {
                 const RankKey& last = keys[kept - 1];
-                if (last.ssid == e.ssid && (last.hasProfile || last.signalQuality > e.signalQuality))
+                if ((last.hasProfile || last.signalQuality > e.signalQuality) &&
+                    last.SsidBytes() == e.SsidBytes())
                     continue;
             }
             keys[kept++] = e;
@@ -139,7 +143,7 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
 // An item the ranking kept, read from the item.
 struct RankedEntry : NetworkValues {
     const char* profileName = "";  // UTF-8; empty when the item has no profile
-    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the bytes of RankKey::ssid with a NUL
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the SSID bytes with a NUL
 };
 
 // The items the ranking keeps of the interface's list, in rank order, read from the list while it
@@ -158,7 +162,7 @@ public:
         const RankKey& key = keys_[k];
         ReadValues((*networks_)[key.index], e);
         e.profileName = key.nameLength > 0 ? names_.data() + key.nameStart : "";
-        e.ssid = key.ssid;
+        e.ssid = key.SsidBytes();
     }
 
 private:
