@@ -72,14 +72,18 @@ struct AvailableNetworks {
 struct RankKey {
     int32_t signalQuality = 0;
     uint32_t index = 0;  // in the service's list, so that equal items keep the service's order
-    // The item's SSID in the service's list, read as text only when the quality ties (SsidText),
-    // which few comparisons do.
-    const DOT11_SSID* ssid = nullptr;
+    const DOT11_SSID* ssid = nullptr;  // in the service's list
     uint32_t nameStart = 0;  // of the profile name in the collected names
     uint16_t nameLength = 0;  // in bytes: at most three for each of the 256 units of its field
     bool hasProfile = false;
+    // The length of the SSID's text (SsidText), found when first asked: only comparisons of
+    // equal qualities ask, which few make on a long list.
+    mutable int8_t ssidLength = -1;
 
-    std::string_view SsidBytes() const { return SsidText(*ssid, SsidBound::Length); }
+    std::string_view SsidBytes() const {
+        if (ssidLength < 0) ssidLength = static_cast<int8_t>(SsidText(*ssid, SsidBound::Length).size());
+        return {reinterpret_cast<const char*>(ssid->ucSSID), static_cast<size_t>(ssidLength)};
+    }
 };
 
 // Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
