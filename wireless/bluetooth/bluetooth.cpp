@@ -111,7 +111,9 @@ private:
         w_.EndObject();
     }
 
-    JsonDocument doc_{4096};  // about 375 bytes a device
+    // About 375 bytes a device; the count is known only at the end of the walk, so the text
+    // grows as it goes.
+    JsonDocument doc_{4096};
     JsonWriter& w_ = doc_.writer();
     size_t radios_ = 0;
 };

@@ -12,6 +12,7 @@ namespace orv {
 
 namespace {
 
+// A name field as UTF-8, read no further than the field even without its zero.
 void ReadName(const WCHAR (&field)[BLUETOOTH_MAX_NAME_SIZE], BluetoothNameText& out) {
     NarrowField(field, CP_UTF8, out.data(), sizeof(BluetoothNameText));
 }

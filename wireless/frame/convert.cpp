@@ -41,7 +41,7 @@ size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size) {
 }
 
 size_t NarrowFullField(const WCHAR* field, size_t units, UINT codePage, char* out, size_t size) {
-    WCHAR copy[kMaxNameField + 1];
+    WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];  // the longest name field and its NUL
     std::memcpy(copy, field, units * sizeof(WCHAR));
     copy[units] = 0;
     return NarrowInto(copy, codePage, out, size);

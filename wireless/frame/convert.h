@@ -32,10 +32,9 @@ size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size);
 // at most for each unit, and the NUL). Inline, with the rare full field out of line: lists read
 // one for every item.
 size_t NarrowFullField(const WCHAR* field, size_t units, UINT codePage, char* out, size_t size);
-inline constexpr size_t kMaxNameField = 256;  // WLAN_MAX_NAME_LENGTH, the longest of them
 template <size_t Units>
 size_t NarrowField(const WCHAR (&field)[Units], UINT codePage, char* out, size_t size) {
-    static_assert(Units <= kMaxNameField);
+    static_assert(Units <= WLAN_MAX_NAME_LENGTH, "the longest name field");
     if (std::find(field, field + Units, WCHAR{0}) != field + Units)
         return NarrowInto(field, codePage, out, size);
     return NarrowFullField(field, Units, codePage, out, size);

@@ -58,7 +58,7 @@ enum class SsidBound {
     Field,   // the whole 32-byte field, uSSIDLength only telling an empty SSID: the hosted
              // network's settings
 };
-// The bytes stay in `ssid`. Inline: the network list reads one for every item.
+// The bytes stay in `ssid`. Inline: the ranking of the network list reads them in comparisons.
 inline std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound) {
     ULONG length = bound == SsidBound::Length
                        ? (ssid.uSSIDLength < DOT11_SSID_MAX_LENGTH ? ssid.uSSIDLength : DOT11_SSID_MAX_LENGTH)
