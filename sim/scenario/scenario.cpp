@@ -544,6 +544,7 @@ Gpio ReadGpio(const JsonValue& v, const std::string& path) {
         pin.number = static_cast<int32_t>(Integer(*number, po.Path("number"), INT32_MIN, INT32_MAX));
         if (!seen.insert(pin.number).second) Fail(*number, po.Path("number"), "pin listed twice");
         if (auto* m = po.Get("level")) pin.level = static_cast<int32_t>(Integer(*m, po.Path("level"), 0, 1));
+        pin.external = pin.latched = pin.level;
         if (auto* m = po.Get("driveMode")) pin.driveMode = static_cast<int32_t>(Integer(*m, po.Path("driveMode"), 0, 7));
         if (auto* m = po.Get("debounceTimeout")) pin.debounceTimeout = Integer(*m, po.Path("debounceTimeout"), 0, INT64_MAX);
         po.Bool("opens", pin.opens);
@@ -705,16 +706,16 @@ void MergePatch(JsonValue& target, JsonValue&& patch) {
         target.line = patch.line;
         target.file = patch.file;
     }
-    for (auto& [key, value] : patch.members) {
+    for (JsonMember& member : patch.members) {
         auto at = std::find_if(target.members.begin(), target.members.end(),
-                               [&](const JsonMember& m) { return m.first == key; });
-        if (value.kind == JsonValue::Kind::Null) {
+                               [&](const JsonMember& m) { return m.first == member.first; });
+        if (member.second.kind == JsonValue::Kind::Null) {
             if (at != target.members.end()) target.members.erase(at);
         } else if (at != target.members.end()) {
-            MergePatch(at->second, std::move(value));
+            MergePatch(at->second, std::move(member.second));
         } else {
-            target.members.push_back({key, JsonValue{}});
-            MergePatch(target.members.back().second, std::move(value));
+            target.members.push_back({member.first, JsonValue{}});
+            MergePatch(target.members.back().second, std::move(member.second));
         }
     }
 }
