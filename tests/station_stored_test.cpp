@@ -240,6 +240,49 @@ TEST_F(ConnectAndWait, RefusedRequests) {
     EXPECT_TRUE(sim::Trace("WlanOpenHandle").empty());
 }
 
+// An interface whose connections' outcomes are notified as `outcome` says (never, or late).
+std::string Silent(const std::string& outcome) {
+    return std::string(R"({"wlan":{"interfaces":[{"guid":")") + kGuid + R"(","state":4,)" + outcome + R"(,
+        "networks":[{"profileName":"Home","ssid":"Home","securityEnabled":true,"auth":7,"cipher":4,"flags":2}],
+        "profiles":{"Home":"<WLANProfile><name>Home</name><SSIDConfig><SSID><name>Home</name></SSID></SSIDConfig></WLANProfile>",
+                    "Wrong key":"<WLANProfile><name>Wrong key</name></WLANProfile>"},
+        "connectFailures":{"Wrong key":"0x48014"}}]}})";
+}
+
+// Nothing ties a notification to the request, and "an application can time out and query the
+// current interface state instead of waiting for a notification" (WlanRegisterNotification): a
+// connection made whose outcome is notified late, or not at all, is reported as made.
+TEST_F(ConnectAndWait, TimedOutButConnected) {
+    for (const char* outcome : {R"("outcomeNotified":false)", R"("outcomeDelayMs":600000)"}) {
+        SCOPED_TRACE(outcome);
+        Load(Silent(outcome));
+        EXPECT_EQ(OrvWifiConnectAndWait(kGuid, "Home", 20), ORV_STATUS_SUCCESS);
+        auto queries = sim::Trace("WlanQueryInterface");
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].Member("OpCode"), "7");  // wlan_intf_opcode_current_connection
+        // A connection that failed is not: the timeout is the reason.
+        EXPECT_EQ(OrvWifiConnectAndWait(kGuid, "Wrong key", 20), ORV_STATUS_ERROR);
+        EXPECT_EQ(LastErrorMember("result"), "1460");
+        ExpectNothingHeld();
+    }
+}
+
+// A wait of any length ends when the interface goes (wlan_notification_acm_interface_removal).
+TEST_F(ConnectAndWait, EndsWhenTheInterfaceIsRemoved) {
+    Load(Silent(R"("outcomeNotified":false)"));
+    OrvStatus status = 0xDEAD;
+    std::string error;
+    std::thread connector([&] {
+        status = OrvWifiConnectAndWait(kGuid, "Home", 0xFFFFFFFF);
+        error = orv::LastErrorJson();
+    });
+    ASSERT_TRUE(WaitUntil([] { return !sim::Trace("WlanConnect").empty(); }));
+    ASSERT_TRUE(sim::RemoveWlanInterface(kGuid));
+    connector.join();
+    EXPECT_EQ(status, ORV_STATUS_ERROR);
+    EXPECT_NE(error.find("removed"), std::string::npos) << error;
+}
+
 // Other notifications, and other interfaces' and profiles' outcomes, do not end the wait.
 TEST_F(ConnectAndWait, OnlyItsOwnOutcome) {
     Load(ScenarioFile("station-stored.json"));
