@@ -3,10 +3,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <rapidjson/document.h>
 
 #include "orv_wireless.h"
+#include "platform/win32.h"
 #include "sim_test.h"
 
 namespace orv::test {
@@ -86,6 +88,30 @@ TEST_F(StoredProfiles, ListedInTheServicesOrderWithoutKeys) {
     for (const auto& r : reads) EXPECT_EQ(r.Member("dwFlags"), "0");
     EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
     EXPECT_EQ(text.find("correct horse"), std::string::npos);
+}
+
+// The service's list is its preference order: a new profile goes to the top, one replaced
+// keeps its place (WlanSetProfile).
+TEST_F(StoredProfiles, ANewProfileGoesFirst) {
+    std::string scenario = ScenarioFile("station-stored.json");
+    const std::string networks = "\"networks\": [";
+    scenario.insert(scenario.find(networks) + networks.size(),
+                    R"({ "ssid": "Cafe", "securityEnabled": true, "auth": 7, "cipher": 4 },)");
+    Load(scenario);
+    auto names = [] {
+        char* json = nullptr;
+        EXPECT_EQ(OrvWifiGetProfileListJSONInfo(kGuid, &json), ORV_STATUS_SUCCESS);
+        rapidjson::Document d;
+        d.Parse(Take(json).c_str());
+        std::vector<std::string> list;
+        for (const auto& p : d.GetArray()) list.push_back(p["name"].GetString());
+        return list;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Home", "Office", "Wrong key"}));
+    ASSERT_EQ(OrvWifiSetProfile(kGuid, "Cafe", nullptr, "cafe-passphrase", 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cafe", "Home", "Office", "Wrong key"}));
+    ASSERT_EQ(OrvWifiSetProfile(kGuid, "Home", nullptr, "home-passphrase", 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cafe", "Home", "Office", "Wrong key"}));
 }
 
 TEST_F(StoredProfiles, EmptyUnreadableAndMalformed) {
@@ -206,6 +232,35 @@ TEST_F(Scan, RefusedScans) {
     Load(R"({"wlan":{"service":false}})");
     EXPECT_EQ(OrvWifiScan(kGuid, 10), ORV_STATUS_ERROR);
 }
+
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// "Do not call WlanRegisterNotification from a callback function ... Calling this function inside
+// a callback function will result in the call never completing" (WlanRegisterNotification; the
+// same for WlanCloseHandle): the simulated service ends the process there, loudly, rather than
+// let a test pass that would hang on Windows.
+HANDLE g_session = nullptr;
+VOID WINAPI UnregisterInside(PWLAN_NOTIFICATION_DATA, PVOID) {
+    WlanRegisterNotification(g_session, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr, nullptr);
+}
+VOID WINAPI CloseInside(PWLAN_NOTIFICATION_DATA, PVOID) { WlanCloseHandle(g_session, nullptr); }
+
+void NotifiedInto(WLAN_NOTIFICATION_CALLBACK callback) {
+    Load(ScenarioFile("station-stored.json"));
+    DWORD version = 0;
+    WlanOpenHandle(2, nullptr, &version, &g_session);
+    WlanRegisterNotification(g_session, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, callback, nullptr, nullptr, nullptr);
+    GUID guid{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
+    WlanScan(g_session, &guid, nullptr, nullptr, nullptr);
+    sim::CompleteWlanScan(kGuid);
+    sim::WaitForWlanNotifications();
+}
+
+TEST(NotificationCallbacks, UnregisteringOrClosingInsideOneEndsTheTestLoudly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(NotifiedInto(UnregisterInside), "WlanRegisterNotification called inside a WLAN notification callback");
+    EXPECT_DEATH(NotifiedInto(CloseInside), "WlanCloseHandle called inside a WLAN notification callback");
+}
+#endif
 
 class ConnectAndWait : public SimTest {};
 
