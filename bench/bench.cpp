@@ -38,7 +38,13 @@ constexpr const char* kConnectedAdapter = "{C0000000-0000-4000-8000-000000000003
 
 // ---- The texts of every result, for comparing builds
 
-std::string Text(const char* s) { return s ? "\"" + std::string(s) + "\"" : "null"; }
+std::string Text(const char* s) {
+    if (!s) return "null";
+    // Appended rather than "\"" + std::string(s): GCC 12 inlines that into a copy it takes for
+    // an overlapping one (a false -Wrestrict warning in Release builds).
+    std::string quoted = "\"";
+    return quoted.append(s).append("\"");
+}
 
 void PrintJson(const char* name, OrvStatus status, char* json) {
     std::printf("== %s status %d\n%s\n", name, static_cast<int>(status), json ? json : "(null)");

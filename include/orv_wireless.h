@@ -396,8 +396,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInf
  * Any text may be null (free(NULL) does nothing). The free() must be that of the C runtime
  * whose malloc the library uses: on Windows the Universal C Runtime (ucrtbase.dll), which is the
  * free() of an application built with current MSVC and its default /MD runtime; not that of a
- * statically linked (/MT) or an msvcrt.dll-based runtime (see the README). The JSON text is
- * released with OrvFreeWirelessJsonBuffer instead. */
+ * statically linked (/MT), a Debug (/MDd: ucrtbased.dll) or an msvcrt.dll-based runtime (see
+ * docs/windows.md). The JSON text is released with OrvFreeWirelessJsonBuffer instead. */
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
 

@@ -59,9 +59,13 @@ ORV_EXPORT OrvStatus ORV_CALL VorskUnInitialize(void);
 /* count null: INVALID_PARAMETER. Stores 0 first; NOT_INITIALIZED when no controller has been
  * fetched yet; ERROR when the count cannot be read. */
 ORV_EXPORT OrvStatus ORV_CALL VorskGetPinCount(int32_t* count);
-/* level null: INVALID_PARAMETER. ERROR when the pin cannot be opened or read. */
+/* level null: INVALID_PARAMETER. ERROR when the pin cannot be opened or read. An input pin
+ * (directions 0, 2, 3) reads the level driven onto it from outside, an output pin the value last
+ * written to it. */
 ORV_EXPORT OrvStatus ORV_CALL VorskGetLevel(int32_t pinNumber, int32_t* level);
-/* Drives the pin Low for 0 and High for any other value. ERROR when the pin cannot be opened or
+/* Writes Low for 0 and High for any other value: an output pin drives it at once (a change raises
+ * its value-change callback); on an input pin the runtime only latches the value, which the pin
+ * drives once its direction makes it an output. ERROR when the pin cannot be opened or
  * written. */
 ORV_EXPORT OrvStatus ORV_CALL VorskSetLevel(int32_t pinNumber, int32_t level);
 /* direction: the drive mode: 0 Input, 1 Output, 2 InputPullUp, 3 InputPullDown,

@@ -49,7 +49,7 @@ std::vector<std::string> BluetoothCalls() {
     std::vector<std::string> calls;
     for (const auto& e : sim::Trace())
         if (e.call.rfind("Bluetooth", 0) == 0 || e.call == "CloseHandle")
-            calls.push_back(e.call + (e.result ? "=" + std::to_string(e.result) : ""));
+            calls.push_back(e.result ? e.call + "=" + std::to_string(e.result) : e.call);
     return calls;
 }
 
@@ -392,7 +392,8 @@ std::string Search(BLUETOOTH_DEVICE_SEARCH_PARAMS p) {
     std::string names;
     do {
         std::u16string wide(reinterpret_cast<const char16_t*>(info.szName));
-        names += (names.empty() ? "" : ",") + std::string(wide.begin(), wide.end());
+        if (!names.empty()) names += ',';
+        names.append(wide.begin(), wide.end());
     } while (BluetoothFindNextDevice(find, &info));
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
     EXPECT_TRUE(BluetoothFindDeviceClose(find));

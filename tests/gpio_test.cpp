@@ -128,17 +128,58 @@ TEST_F(Gpio, NullOutArgumentsAreRejectedBeforeAnyRuntimeCall) {
 }
 
 TEST_F(Gpio, AnyNonzeroLevelDrivesHigh) {
-    ASSERT_EQ(VorskSetLevel(0, 5), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskSetLevel(6, 0), ORV_STATUS_SUCCESS);  // pin 6 is an output
+    ASSERT_EQ(VorskSetLevel(6, 5), ORV_STATUS_SUCCESS);
     auto writes = sim::Trace("GpioPin.Write");
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].Member("pinNumber"), "0");
-    EXPECT_EQ(writes[0].Member("value"), "1");
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].Member("pinNumber"), "6");
+    EXPECT_EQ(writes[1].Member("value"), "1");
     int32_t level = 0;
-    ASSERT_EQ(VorskGetLevel(0, &level), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(VorskGetLevel(6, &level), ORV_STATUS_SUCCESS);
     EXPECT_EQ(level, 1);
-    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);
-    EXPECT_EQ(sim::GetGpioPinStatus(0).level, 0);
+    ASSERT_EQ(VorskSetLevel(6, 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(sim::GetGpioPinStatus(6).level, 0);
     EXPECT_EQ(sim::CallCount("GpioController.OpenPin"), 1u);  // opened once
+}
+
+// The runtime's pin model ("GpioPinDriveMode", "GpioPin.Write", "GpioPin.ValueChanged"): a write
+// to an input only latches the output value, which the pin drives once it becomes an output; an
+// input reads the level driven from outside, an output what was written; ValueChanged comes for
+// external changes of inputs and for writes to outputs, never for a change of mode.
+TEST_F(Gpio, WritesLatchOnInputsAndDriveOutputs) {
+    Recorder r;
+    ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
+    auto level = [] {
+        int32_t l = -1;
+        EXPECT_EQ(VorskGetLevel(0, &l), ORV_STATUS_SUCCESS);
+        return l;
+    };
+    ASSERT_EQ(VorskSetLevel(0, 1), ORV_STATUS_SUCCESS);  // an input: latched only
+    EXPECT_EQ(level(), 0);
+    sim::SetGpioPinLevel(0, 1);  // driven from outside: rising
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(level(), 1);
+    sim::SetGpioPinLevel(0, 0);  // falling
+    sim::WaitForGpioEvents();
+    ASSERT_EQ(VorskSetDirection(0, 1), ORV_STATUS_SUCCESS);  // an output drives the latched 1
+    EXPECT_EQ(level(), 1);
+    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);  // written: falling
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(level(), 0);
+    sim::SetGpioPinLevel(0, 1);  // an output keeps driving its own value
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(level(), 0);
+    ASSERT_EQ(VorskSetDirection(0, 2), ORV_STATUS_SUCCESS);  // InputPullUp: the outside's 1
+    EXPECT_EQ(level(), 1);
+    sim::WaitForGpioEvents();
+    EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 1, 1, &r}, {0, 0, 0, &r}, {0, 0, 0, &r}}));
+    // A drive mode the pin does not support is E_INVALIDARG ("GpioPin.SetDriveMode"); a pin the
+    // system reserves is HRESULT_FROM_WIN32(ERROR_NOT_FOUND) ("GpioController.OpenPin").
+    EXPECT_EQ(VorskSetDirection(5, 2), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::Trace("GpioPin.SetDriveMode").back().result, static_cast<int32_t>(0x80070057));
+    int32_t l = 0;
+    EXPECT_EQ(VorskGetLevel(3, &l), ORV_STATUS_ERROR);
+    EXPECT_EQ(sim::Trace("GpioController.OpenPin").back().result, static_cast<int32_t>(0x80070490));
 }
 
 TEST_F(Gpio, DirectionAboveSevenIsRejectedAfterThePinWasOpened) {
@@ -439,8 +480,8 @@ TEST_F(Gpio, RisingAndFallingEdgesWithTheContextPassedBack) {
     ASSERT_EQ(VorskRegValueChangedCallback(0, Recorder::Callback, &r), ORV_STATUS_SUCCESS);
     ASSERT_TRUE(sim::SetGpioPinLevel(0, 1));
     sim::WaitForGpioEvents();
-    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);
-    ASSERT_EQ(VorskSetLevel(0, 0), ORV_STATUS_SUCCESS);  // no change, no event
+    ASSERT_TRUE(sim::SetGpioPinLevel(0, 0));
+    ASSERT_TRUE(sim::SetGpioPinLevel(0, 0));  // no change, no event
     EXPECT_EQ(r.Take(), (std::vector<Change>{{0, 1, 1, &r}, {0, 0, 0, &r}}));
     auto adds = sim::Trace("GpioPin.ValueChanged.add");
     ASSERT_EQ(adds.size(), 1u);
@@ -449,7 +490,8 @@ TEST_F(Gpio, RisingAndFallingEdgesWithTheContextPassedBack) {
 
 TEST_F(Gpio, ANullContextIsPassedBackAsNull) {
     ASSERT_EQ(VorskRegValueChangedCallback(6, Recorder::Callback, nullptr), ORV_STATUS_SUCCESS);
-    sim::SetGpioPinLevel(6, 0);
+    ASSERT_EQ(VorskSetLevel(6, 0), ORV_STATUS_SUCCESS);  // a write to an output
+    sim::WaitForGpioEvents();
     EXPECT_EQ(Recorder::Unnamed()->Take(), (std::vector<Change>{{6, 0, 0, nullptr}}));
 }
 
@@ -628,6 +670,7 @@ struct Reentrant {
 
 TEST_F(Gpio, ACallbackMayCallExportsAndUnregisterItself) {
     Reentrant r;
+    ASSERT_EQ(VorskSetDirection(1, 1), ORV_STATUS_SUCCESS);  // an output: the callback drives it
     ASSERT_EQ(VorskRegValueChangedCallback(0, Reentrant::Callback, &r), ORV_STATUS_SUCCESS);
     sim::SetGpioPinLevel(0, 1);
     sim::WaitForGpioEvents();
@@ -733,8 +776,12 @@ struct Watched {
 
 TEST_F(Gpio, StressCallbacksAgainstConcurrentCallers) {
     ASSERT_EQ(VorskInitialize(), ORV_STATUS_SUCCESS);
+    // Pins 0 and 1 are outputs, whose writes raise ValueChanged; pin 2 stays an input, changed
+    // from outside (the writes to it only latch).
+    for (int32_t pin : {0, 1}) ASSERT_EQ(VorskSetDirection(pin, 1), ORV_STATUS_SUCCESS);
     // Registrations per pin; every kWaitEvery-th stays until a change has been delivered to it,
-    // which the writers make certain: they go on until the last registration is gone.
+    // which the writers (and for pin 2 the outside) make certain: they go on until the last
+    // registration is gone.
     constexpr int kRounds = 200, kWaitEvery = 20;
     std::atomic<int> registrars{3};
     std::atomic<int> late{0}, calls{0}, delivered{0};

@@ -169,6 +169,17 @@ def _ansi(value: Optional[Text], what: str, optional: bool = False) -> Optional[
     return _no_nul(value, what)
 
 
+def _name(value: Text, what: str) -> bytes:
+    """A profile name or SSID argument: str as UTF-8, the form in which the library lists names
+    and reads a name that is valid UTF-8 (ASCII reads the same in any code page); bytes as they
+    are (read as UTF-8 when they are valid UTF-8 and not ASCII, else in the ANSI code page)."""
+    if isinstance(value, str):
+        value = value.encode("utf-8")
+    elif not isinstance(value, bytes):
+        raise TypeError(f"{what} must be str or bytes, not {type(value).__name__}")
+    return _no_nul(value, what)
+
+
 def _raw(value: Text, what: str) -> bytes:
     """A text the export takes as raw bytes (the hosted network's SSID and key): str as UTF-8."""
     if isinstance(value, str):
@@ -278,11 +289,13 @@ def last_error() -> Optional[LastError]:
 
 def set_profile(interface_guid: GuidLike, ssid: Text, password: Optional[Text] = None,
                 user_name: Optional[Text] = None, auto_connect: bool = False) -> None:
-    """Installs a profile for a network the interface sees. ssid, user_name and password are
-    texts in the system's ANSI code page (str is encoded to it; bytes are passed as they are)."""
+    """Installs a profile for a network the interface sees, named after its SSID. ssid is the
+    network's SSID (str as UTF-8, as networks() reports it; bytes as they are); user_name and
+    password are texts in the system's ANSI code page (str is encoded to it; bytes are passed as
+    they are)."""
     library = _native.wireless()
     guid = _guid(interface_guid)
-    ssid_text = _ansi(ssid, "ssid")
+    ssid_text = _name(ssid, "ssid")
     user = _ansi(user_name, "user_name", optional=True)
     with _Secret(_ansi(password, "password", optional=True)) as secret:
         status = library.OrvWifiSetProfile(guid, ssid_text, user, secret, 1 if auto_connect else 0)
@@ -290,15 +303,16 @@ def set_profile(interface_guid: GuidLike, ssid: Text, password: Optional[Text] =
 
 
 def connect(interface_guid: GuidLike, profile_name: Text) -> None:
-    """Asks the WLAN service to connect the interface by profile (name in the ANSI code page);
-    returns once the service accepted the request (see connect_and_wait)."""
-    _act("OrvWifiConnect", _guid(interface_guid), _ansi(profile_name, "profile_name"))
+    """Asks the WLAN service to connect the interface by profile (a name as networks() and
+    profiles() report it); returns once the service accepted the request (see
+    connect_and_wait)."""
+    _act("OrvWifiConnect", _guid(interface_guid), _name(profile_name, "profile_name"))
 
 
 def connect_and_wait(interface_guid: GuidLike, profile_name: Text, timeout_ms: int = 30000) -> None:
     """Connects by profile and waits at most timeout_ms (INFINITE: without limit) for the
     outcome; OrvError (with the service's reason in last_error) unless the interface connected."""
-    _act("OrvWifiConnectAndWait", _guid(interface_guid), _ansi(profile_name, "profile_name"),
+    _act("OrvWifiConnectAndWait", _guid(interface_guid), _name(profile_name, "profile_name"),
          _timeout(timeout_ms))
 
 
@@ -314,9 +328,9 @@ def scan(interface_guid: GuidLike, timeout_ms: int = 10000) -> None:
 
 
 def delete_profile(interface_guid: GuidLike, profile_name: Text) -> None:
-    """Deletes a stored profile (name in the ANSI code page); OrvError NOT_FOUND when there is
-    none of that name."""
-    _act("OrvWifiDeleteProfile", _guid(interface_guid), _ansi(profile_name, "profile_name"))
+    """Deletes a stored profile (a name as profiles() reports it); OrvError NOT_FOUND when there
+    is none of that name."""
+    _act("OrvWifiDeleteProfile", _guid(interface_guid), _name(profile_name, "profile_name"))
 
 
 def hosted_create(ssid: Text, key: Text) -> None:

@@ -50,3 +50,30 @@ print(json.dumps(out))
                                 "OrvWifiConnectAndWait: ERROR (The network key may be incorrect: the four-way "
                                 "handshake failed.)"],
                      "stored": True, "left": ["Home"], "again": "NOT_FOUND", "debounce": 25}
+
+
+# Every name the library lists is accepted back, whatever the ANSI code page: the network list's
+# profile name connects, the profile list's name deletes, and set_profile's profile for a UTF-8
+# SSID is listed under that SSID.
+@pytest.mark.parametrize("code_page", [1252, 65001])
+def test_names_round_trip_on_any_code_page(scenario, code_page):
+    xml = ("<?xml version=\"1.0\"?><WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/"
+           "profile/v1\"><name>Caf\u00e9</name><SSIDConfig><SSID><name>Caf\u00e9</name></SSID>"
+           "</SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto</connectionMode>"
+           "<MSM><security><authEncryption><authentication>open</authentication><encryption>none"
+           "</encryption><useOneX>false</useOneX></authEncryption></security></MSM></WLANProfile>")
+    machine = {"text": {"ansiCodePage": code_page}, "wlan": {"interfaces": [{
+        "guid": WIFI, "state": 1, "profiles": {"Caf\u00e9": xml},
+        "networks": [{"ssid": "Caf\u00e9", "signalQuality": 80, "flags": 2,
+                      "profileName": "Caf\u00e9"},
+                     {"ssid": "Th\u00e9", "signalQuality": 70}]}]}}
+    out = run_python(f"""
+import json, orv
+listed = [n.profile_name for n in orv.networks({WIFI!r}) if n.profile_name]
+orv.connect({WIFI!r}, listed[0])
+orv.connect_and_wait({WIFI!r}, listed[0], timeout_ms=60000)
+orv.delete_profile({WIFI!r}, [p.name for p in orv.profiles({WIFI!r})][0])
+orv.set_profile({WIFI!r}, "Th\u00e9")
+print(json.dumps([listed, [p.name for p in orv.profiles({WIFI!r})]]))
+""", scenario=scenario(machine))
+    assert out == [["Caf\u00e9"], ["Th\u00e9"]]

@@ -18,6 +18,15 @@ FARPROC FindWlanExport(Machine& m, std::string_view name);
 // for all of them when the scenario's hosted network has `functions` false.
 FARPROC FindHostedExport(Machine& m, std::string_view name);
 
+// The system's English text of a Win32 error code the services answer with, without the line
+// break FormatMessageW adds; null for another code (kernel32/error_texts.cpp, built on Windows
+// too).
+const char* SystemErrorText(DWORD code);
+// FormatMessageW's text of a Win32 error code into `buffer` of `units`, with its line break and,
+// on a machine whose scenario could not be read, that cause: the units written without the
+// terminator, -1 when it does not fit, -2 when the machine has no text for the code.
+int WriteSystemErrorText(const Machine& m, DWORD code, WCHAR* buffer, size_t units);
+
 // Drops what the runtime's deliveries still hold of a machine about to be replaced (winrt/gpio.cpp):
 // the handlers taken for changes whose threads have not delivered them. Lock() held.
 void DropGpioDeliveries(Machine& m);

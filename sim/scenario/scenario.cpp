@@ -544,6 +544,7 @@ Gpio ReadGpio(const JsonValue& v, const std::string& path) {
         pin.number = static_cast<int32_t>(Integer(*number, po.Path("number"), INT32_MIN, INT32_MAX));
         if (!seen.insert(pin.number).second) Fail(*number, po.Path("number"), "pin listed twice");
         if (auto* m = po.Get("level")) pin.level = static_cast<int32_t>(Integer(*m, po.Path("level"), 0, 1));
+        pin.external = pin.latched = pin.level;
         if (auto* m = po.Get("driveMode")) pin.driveMode = static_cast<int32_t>(Integer(*m, po.Path("driveMode"), 0, 7));
         if (auto* m = po.Get("debounceTimeout")) pin.debounceTimeout = Integer(*m, po.Path("debounceTimeout"), 0, INT64_MAX);
         po.Bool("opens", pin.opens);

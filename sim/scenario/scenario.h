@@ -212,9 +212,15 @@ enum class Apartment { None, Sta, Mta, Neutral, MainSta, Fails };
 // each change.
 enum class EventThreads { Pool, New };
 
+// A pin as the controller has it ("GpioPinDriveMode", "GpioPin.Write", "GpioPin.Read"): `level`
+// is its value (what Read gives and ValueChanged reports); `external`, the level driven onto it
+// from outside, which an input takes; `latched`, the output value that Write sets and an output
+// drives. A scenario's `level` is all three at the start.
 struct Pin {
     int32_t number = 0;
     int32_t level = 0;
+    int32_t external = 0;
+    int32_t latched = 0;
     int32_t driveMode = 0;
     int64_t debounceTimeout = 0;  // 100-ns units
     bool opens = true;

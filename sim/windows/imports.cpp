@@ -5,7 +5,8 @@
 // when it does): each listed import is traced and can be made to fail as on Linux, and is then
 // passed to the system's function (without the machine's lock where that function may take the
 // loader's). The code pages of the scenario stand for the system's ANSI and OEM code pages; a
-// handle of the machine's Bluetooth radios is closed by the machine.
+// handle of the machine's Bluetooth radios is closed by the machine; the texts of the codes the
+// machine answers with are its own.
 #include <cstring>
 #include <iterator>
 #include <span>
@@ -151,29 +152,6 @@ int WINAPI HookMultiByteToWideChar(UINT codePage, DWORD flags, LPCCH multi, int 
     return call.Return(n);
 }
 
-// The system's message text, and, on a machine without services because its scenario could not
-// be read, the cause after it (as the machine's own FormatMessageW gives it on Linux), when the
-// caller's buffer holds it. Not traced or failed here: the system's function, as before.
-DWORD WINAPI HookFormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPWSTR buffer,
-                                DWORD size, va_list* arguments) {
-    DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
-    if (n == 0 || !(flags & FORMAT_MESSAGE_FROM_SYSTEM) || (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) || !buffer)
-        return n;
-    std::string why;
-    {
-        std::lock_guard lock(Lock());
-        why = TheMachine().scenarioError;
-    }
-    if (why.empty()) return n;
-    std::wstring text(buffer, n);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    std::u16string note = Utf8ToUtf16(" (The simulated machine has no services: its scenario could not be read: " + why + ")\r\n");
-    text.append(note.begin(), note.end());
-    if (text.size() + 1 > size) return n;
-    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    return static_cast<DWORD>(text.size());
-}
-
 UINT WINAPI HookGetACP() {
     Call call("GetACP");
     return call.Return(call.machine().scenario.text.ansiCodePage);
@@ -202,6 +180,30 @@ HRESULT WINAPI HookIIDFromString(LPCOLESTR text, LPIID iid) {
     if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
     if (text) call.Str("lpsz", Narrow(text));
     return call.Return(IIDFromString(text, iid));
+}
+
+// ---- Messages
+
+// The texts of the codes the machine answers with are Windows' own, as the machine gives them on
+// Linux (Wine's differ), with the cause when the scenario could not be read; every other code
+// and form is the system's. Traced and failed as on Linux.
+DWORD WINAPI HookFormatMessageW(DWORD flags, LPCVOID source, DWORD id, DWORD language,
+                                LPWSTR buffer, DWORD size, va_list* arguments) {
+    Call call("FormatMessageW");
+    call.Num("dwFlags", flags).Num("dwMessageId", id);
+    if (auto f = call.Fault()) return Failed(call, static_cast<DWORD>(*f), DWORD{0});
+    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) && !(flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) && buffer) {
+        int n = WriteSystemErrorText(call.machine(), id, buffer, size);
+        if (n == -1) return Failed(call, ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+        if (n >= 0) {
+            call.Return(ERROR_SUCCESS);
+            return static_cast<DWORD>(n);
+        }
+    }
+    DWORD n = FormatMessageW(flags, source, id, language, buffer, size, arguments);
+    if (!n) return Failed(call, GetLastError(), DWORD{0});
+    call.Return(ERROR_SUCCESS);
+    return n;
 }
 
 // ---- COM and the Windows Runtime

@@ -22,7 +22,6 @@ using ABI::Windows::Foundation::TimeSpan;
 
 const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 const HRESULT kSharingViolation = HRESULT_FROM_WIN32(32);  // ERROR_SHARING_VIOLATION
-const HRESULT kNotSupported = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
 
 // Signalled whenever the event queue or a delivery changes. Waited on with Lock().
 std::condition_variable_any& Changed() {
@@ -69,6 +68,10 @@ void StartRuntimeThreads() {
     std::unique_lock lock(g_startMutex);
     g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
 }
+
+// The output drive modes (GpioPinDriveMode: Output and the open drain and open source modes);
+// Input, InputPullUp and InputPullDown are inputs.
+bool IsOutput(int32_t driveMode) { return driveMode == 1 || driveMode >= 4; }
 
 // Raises a change on a thread created for it, which holds the handlers registered now from this
 // moment: removing one before the thread runs does not stop it (an event raised before a
@@ -310,9 +313,12 @@ public:
         if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
         if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
         Pin& pin = *FindPin(call.machine(), number_);
-        if (value < 0 || value > 7) return call.Return(E_INVALIDARG);
-        if (!Supports(pin, value)) return call.Return(kNotSupported);
+        // A mode the pin does not support is E_INVALIDARG ("GpioPin.SetDriveMode").
+        if (!Supports(pin, value)) return call.Return(E_INVALIDARG);
+        // An output drives its latched value, an input takes the level driven onto it; the change
+        // of mode raises no ValueChanged (neither an external change nor a write).
         pin.driveMode = value;
+        pin.level = IsOutput(value) ? pin.latched : pin.external;
         return call.Return(S_OK);
     }
 
@@ -322,7 +328,11 @@ public:
         if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
         if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
         if (value != GpioPinValue_Low && value != GpioPinValue_High) return call.Return(E_INVALIDARG);
-        ChangeLevel(call.machine(), *FindPin(call.machine(), number_), value);
+        // An input keeps the level driven onto it: only the latched output value changes, which
+        // the pin takes when it becomes an output.
+        Pin& pin = *FindPin(call.machine(), number_);
+        pin.latched = value;
+        if (IsOutput(pin.driveMode)) ChangeLevel(call.machine(), pin, value);
         return call.Return(S_OK);
     }
 
@@ -406,9 +416,11 @@ public:
         if (!pin) return call.Return(E_POINTER);
         Machine& m = call.machine();
         if (!Current(m)) return call.Return(kRoClosed);
+        // A number outside 0..PinCount-1 is E_INVALIDARG, a pin reserved by the system (the
+        // scenario's opens: false) HRESULT_FROM_WIN32(ERROR_NOT_FOUND) ("GpioController.OpenPin").
         Pin* state = FindPin(m, pinNumber);
-        if (!state) return call.Return(kNotFound);
-        if (!state->opens) return call.Return(E_ACCESSDENIED);
+        if (!state) return call.Return(E_INVALIDARG);
+        if (!state->opens) return call.Return(kNotFound);  // reserved by the system
         if (m.gpio.openPins.count(pinNumber)) return call.Return(kSharingViolation);
         m.gpio.openPins.insert(pinNumber);
         *pin = new GpioPinObject(pinNumber);
@@ -596,7 +608,9 @@ bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
     Machine& m = TheMachine();
     Pin* pin = FindPin(m, pinNumber);
     if (!pin) return false;
-    ChangeLevel(m, *pin, level ? 1 : 0);
+    // Driven from outside: an input takes the level, an output keeps driving its own.
+    pin->external = level ? 1 : 0;
+    if (!IsOutput(pin->driveMode)) ChangeLevel(m, *pin, pin->external);
     return true;
 }
 

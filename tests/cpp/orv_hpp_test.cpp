@@ -171,14 +171,14 @@ TEST(OrvHpp, GpioCallbacksFromAnyCallableEndWithTheirOwner) {
         orv::ValueChangedRegistration moved = std::move(a);
         EXPECT_FALSE(a);
         EXPECT_EQ(probe::GpioRegistrations(17), 1);
-        gpio.SetLevel(17, false);
-        probe::SetPinLevel(4, 0);
+        gpio.SetLevel(17, false);  // both outputs: a write raises ValueChanged
+        gpio.SetLevel(4, false);
         probe::WaitForGpioEvents();
         EXPECT_EQ(lambda, (std::vector<std::pair<int32_t, int32_t>>{{17, 0}}));
         EXPECT_EQ(functor, std::vector<int32_t>{0});
     }
     for (int32_t pin : {4, 5, 17}) EXPECT_EQ(probe::GpioRegistrations(pin), 0) << pin;
-    probe::SetPinLevel(17, 1);
+    gpio.SetLevel(17, true);
     probe::WaitForGpioEvents();
     EXPECT_EQ(lambda.size(), 1u);
 
@@ -189,9 +189,9 @@ TEST(OrvHpp, GpioCallbacksFromAnyCallableEndWithTheirOwner) {
         ++calls;
         self.reset();
     });
-    probe::SetPinLevel(17, 0);
+    gpio.SetLevel(17, false);
     probe::WaitForGpioEvents();
-    probe::SetPinLevel(17, 1);
+    gpio.SetLevel(17, true);
     probe::WaitForGpioEvents();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(probe::GpioRegistrations(17), 0);

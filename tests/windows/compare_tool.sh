@@ -28,7 +28,8 @@ forms() {
         "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch" "profiles $guid" \
         "profile delete $guid Home" "gpio debounce 4" "gpio debounce 4 25" "--json" "--version" \
         "networks --help" "gpio count --json" "gpio mode 4 1 --json" \
-        "scan $guid --json" "hosted stop --json"
+        "scan $guid --json" "hosted stop --json" "scan $guid" "scan $guid --timeout 50" "doctor" \
+        "doctor --json"
 }
 
 compare() {  # scenario file ("" for the built-in one)
@@ -59,11 +60,6 @@ compare() {  # scenario file ("" for the built-in one)
             echo "RETRIED [$name] orv $form: Wine ended with status 1 and no output"
             wine_form
         fi
-        # A failing command's reason is the system's text (Wine's own FormatMessage against the
-        # simulator's): compared up to its platform call's name.
-        for err in "$out.linux.err" "$out.wine.err"; do
-            sed -E -i '/: (INVALID_PARAMETER|UNSUPPORTED|NOT_FOUND|ERROR|NOT_INITIALIZED)$/{n;s/^(orv: ([A-Za-z.]+: )?).+$/\1(the system'"'"'s text)/}' "$err"
-        done
         if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
         then
             echo "DIFFERS [$name] orv $form"
