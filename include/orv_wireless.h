@@ -24,7 +24,8 @@
  *
  * Threads. Every export may be called from any thread, concurrently with any other; the
  * library starts no thread. Each call opens and closes its own WLAN session and handles and
- * keeps nothing afterwards, except the one adapter buffer shared by the calls that read the
+ * keeps nothing afterwards, except the WLAN session of the event callbacks (see
+ * OrvWifiRegisterEventCallback) and the one adapter buffer shared by the calls that read the
  * adapter list (the connection exports and the hosted network information), which take turns
  * on it. Concurrent calls about one interface or the hosted network are ordered by the WLAN
  * service, not by the library: a hosted network state read and the action that follows it are
@@ -262,6 +263,56 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfac
  * INVALID_PARAMETER for a null or malformed interfaceGuid, or a null or empty profileName or one
  * that cannot name a profile (see OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName);
+
+/* Wi-Fi events as the WLAN service notifies them, on the service's thread. eventJson is one JSON
+ * object, valid only during the call (copy what you keep), with the members below in this order,
+ * those in brackets only where the event carries them:
+ *   "interfaceGuid" (string: the braced upper-case GUID text of the interface), "event" (string),
+ *   ["profile" (string: the profile name, UTF-8), "ssid" (string: the SSID bytes)],
+ *   ["reason" (unsigned: the WLAN_REASON_CODE), "message" (string: the service's text for it)],
+ *   ["signalQuality" (unsigned, 0 to 100)].
+ * The events, and when Windows sends them (the notification each one comes from):
+ *   "scan_complete"   a scan of the interface ended (ACM scan_complete);
+ *   "scan_failed"     a scan failed, with reason and message (ACM scan_fail);
+ *   "connecting"      a connection attempt started, with profile and ssid (ACM connection_start);
+ *   "connected"       the connection is up, with profile and ssid (ACM connection_complete with
+ *                     reason 0);
+ *   "connection_failed" the connection could not be made, with profile, ssid, reason and message
+ *                     (ACM connection_complete with another reason);
+ *   "disconnected"    the interface left its network, with profile and ssid, and reason and
+ *                     message when the reason is not 0 (ACM disconnected);
+ *   "network_list_changed" the list of visible networks was refreshed (ACM scan_list_refresh,
+ *                     Windows 8 and later);
+ *   "interface_added", "interface_removed" a Wi-Fi interface arrived or left (ACM
+ *                     interface_arrival, interface_removal);
+ *   "signal_quality"  the signal quality of the current connection changed, with signalQuality
+ *                     (MSM signal_quality_change).
+ * Other notifications are not passed on. */
+typedef void (ORV_CALL *OrvWifiEventCallback)(const char* eventJson, void* context);
+/* Registers callback with context for every Wi-Fi event of every interface. A pair (callback,
+ * context) is registered once: registering it again is ERROR, as is a WLAN session that cannot be
+ * opened or registered; a null callback is INVALID_PARAMETER. While at least one pair is
+ * registered the library holds one WLAN session with one registration for the ACM and MSM
+ * notifications, and calls each registered pair for each event, in the order of registration,
+ * on the service's thread, one event after the other, never under a lock that an export takes:
+ * a callback may call any export, these two included. No exception may leave a callback. The
+ * callbacks of one event are called for the pairs registered when its delivery begins that are
+ * still registered when their turn comes. Unloading the library unregisters every pair (see
+ * OrvWifiUnregisterEventCallback for what it waits for). */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiRegisterEventCallback(OrvWifiEventCallback callback, void* context);
+/* Unregisters the pair: SUCCESS, or NOT_FOUND when it is not registered. On SUCCESS the callback
+ * is not called again for that pair. Called from outside any event callback of this library, it
+ * also waits until no call of that pair is running, so that its context may be freed once it
+ * returns, and the last unregistration closes the library's WLAN session. Called from inside an
+ * event callback (of any pair), it does not wait (the call running may be the caller's own) and
+ * closes nothing: Windows does not let a session be closed from its own notification callback.
+ * An idle session left so is closed by the next call of either export made outside a callback
+ * (unregistering a pair that is not registered does it too), or by the library's unload.
+ * Unloading: on Windows FreeLibrary runs under the loader lock, which a callback still running
+ * may be waiting for; it then waits for nothing, no callback starts any more, and the library
+ * keeps its module and its session to the end of the process (their notifications call nobody).
+ * Elsewhere unloading, and the process's end, wait for a callback still running. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiUnregisterEventCallback(OrvWifiEventCallback callback, void* context);
 
 /* The access points (BSS entries) that the interface sees (WlanGetNetworkBssList), of every
  * network, or only of the network whose SSID bytes equal ssid when it is not null, strongest

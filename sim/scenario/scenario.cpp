@@ -706,16 +706,16 @@ void MergePatch(JsonValue& target, JsonValue&& patch) {
         target.line = patch.line;
         target.file = patch.file;
     }
-    for (auto& [key, value] : patch.members) {
+    for (JsonMember& member : patch.members) {
         auto at = std::find_if(target.members.begin(), target.members.end(),
-                               [&](const JsonMember& m) { return m.first == key; });
-        if (value.kind == JsonValue::Kind::Null) {
+                               [&](const JsonMember& m) { return m.first == member.first; });
+        if (member.second.kind == JsonValue::Kind::Null) {
             if (at != target.members.end()) target.members.erase(at);
         } else if (at != target.members.end()) {
-            MergePatch(at->second, std::move(value));
+            MergePatch(at->second, std::move(member.second));
         } else {
-            target.members.push_back({key, JsonValue{}});
-            MergePatch(target.members.back().second, std::move(value));
+            target.members.push_back({member.first, JsonValue{}});
+            MergePatch(target.members.back().second, std::move(member.second));
         }
     }
 }

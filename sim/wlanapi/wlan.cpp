@@ -22,6 +22,19 @@ Interface* FindInterface(Machine& m, const GUID* guid) {
     return nullptr;
 }
 
+bool AddWlanInterface(std::string_view interfaceGuidText, std::string_view description) {
+    Interface i;
+    if (!ParseGuidText(interfaceGuidText, i.guid)) return false;
+    i.description = std::string(description);
+    i.state = wlan_interface_state_disconnected;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    if (!m.scenario.wlan || FindInterface(m, &i.guid)) return false;
+    m.scenario.wlan->interfaces.push_back(std::move(i));
+    RaiseWlanNotification(m, m.scenario.wlan->interfaces.back().guid, wlan_notification_acm_interface_arrival);
+    return true;
+}
+
 void* WlanAllocate(Machine& m, size_t size) {
     void* p = std::calloc(1, size);
     if (p) m.wlan.memory.insert(p);

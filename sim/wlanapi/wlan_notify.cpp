@@ -51,9 +51,12 @@ void CompleteScan(Machine& m, const GUID& guid, const std::vector<Network>* netw
         RaiseWlanNotification(m, guid, wlan_notification_acm_scan_fail, std::move(data));
         return;
     }
+    // A scan that brings a list of networks refreshes the interface's list, which is notified
+    // after the scan's end (wlan_notification_acm_scan_list_refresh, Windows 8 and later).
+    if (!networks && i->scan.networks) networks = &*i->scan.networks;
     if (networks) i->networks = *networks;
-    else if (i->scan.networks) i->networks = *i->scan.networks;
     RaiseWlanNotification(m, guid, wlan_notification_acm_scan_complete);
+    if (networks) RaiseWlanNotification(m, guid, wlan_notification_acm_scan_list_refresh);
 }
 
 // Completes the timed scans that are due; returns the time the next one is due (0: none).
@@ -194,6 +197,16 @@ bool WaitForWlanScan(std::string_view interfaceGuidText, uint32_t timeoutMs) {
         return std::any_of(scans.begin(), scans.end(),
                            [&](const WlanPendingScan& s) { return s.interfaceGuid == guid; });
     });
+}
+
+bool RequestWlanScan(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    if (!FindInterface(m, &guid)) return false;
+    StartWlanScan(m, guid);
+    return true;
 }
 
 bool EndWlanScans(Machine& m, const GUID& guid, const std::vector<Network>* networks, uint32_t failReason) {
