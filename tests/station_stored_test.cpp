@@ -257,8 +257,8 @@ void NotifiedInto(WLAN_NOTIFICATION_CALLBACK callback) {
 
 TEST(NotificationCallbacks, UnregisteringOrClosingInsideOneEndsTheTestLoudly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(NotifiedInto(UnregisterInside), "WlanRegisterNotification called inside a WLAN notification callback");
-    EXPECT_DEATH(NotifiedInto(CloseInside), "WlanCloseHandle called inside a WLAN notification callback");
+    EXPECT_DEATH(NotifiedInto(UnregisterInside), "WlanRegisterNotification called inside a WLAN notification callback of the same session");
+    EXPECT_DEATH(NotifiedInto(CloseInside), "WlanCloseHandle called inside a WLAN notification callback of the same session");
 }
 #endif
 
