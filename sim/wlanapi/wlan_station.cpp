@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/state_file.h"
 #include "sim/wlanapi/wlan.h"
 #include "sim/scenario/xml_reader.h"
 
@@ -376,6 +377,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     i->profiles[name] = xml;
     if (user) i->userProfiles.insert(name);
     else i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -396,6 +398,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     i->profileOrder.erase(std::remove(i->profileOrder.begin(), i->profileOrder.end(), name),
                           i->profileOrder.end());
     i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     return call.Return(ERROR_SUCCESS);
 }
 
