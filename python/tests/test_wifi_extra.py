@@ -108,3 +108,24 @@ def test_arguments_are_checked_before_any_call():
         orv.bss(WIFI, "Home\0Other")
     with pytest.raises(ValueError):
         orv.radio("not a GUID")
+
+
+def test_the_simulator_raises_each_change(scenario):
+    found = run_python(f"""
+import json, time, orv, orv.sim
+events = []
+with orv.on_wifi_event(events.append):
+    orv.sim.start_scan({WIFI!r})
+    orv.sim.complete_scan({WIFI!r})
+    orv.sim.connect({WIFI!r}, "Home")
+    orv.sim.set_signal_quality({WIFI!r}, 42)
+    orv.sim.disconnect({WIFI!r})
+    orv.sim.set_hardware_radio({WIFI!r}, 0, False)
+    orv.sim.wait_for_wlan_notifications()
+out = {{"events": [str(e.event) for e in events], "quality": events[3].signal_quality,
+        "radio": [str(p.hardware) for p in orv.radio({WIFI!r})]}}
+print(json.dumps(out))
+""", scenario(dict(MACHINE, wlan={"interfaces": [dict(MACHINE["wlan"]["interfaces"][0], scan={"manual": True})]})))
+    assert found["events"] == ["scan_complete", "connecting", "connected", "signal_quality", "disconnected"]
+    assert found["quality"] == 42
+    assert found["radio"] == ["off", "off"]

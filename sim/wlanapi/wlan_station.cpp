@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/state_file.h"
 #include "sim/wlanapi/wlan.h"
 #include "sim/scenario/xml_reader.h"
 
@@ -149,6 +150,7 @@ void Disconnect(Machine& m, Interface& i) {
     i.connection.reset();
     i.state = kDisconnected;
     for (Network& n : i.networks) n.flags &= ~kConnectedFlag;
+    SaveConnection(i);
     RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnected, data);
 }
 
@@ -194,6 +196,7 @@ void EndConnection(Machine& m, Interface& i, const std::string& profile, DWORD r
                    const std::optional<Connection>& before) {
     if (reason) i.state = kDisconnected;
     else MakeConnection(i, profile, before);
+    SaveConnection(i);
     if (!i.outcomeNotified) return;
     if (reason)
         RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail,
@@ -376,6 +379,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     i->profiles[name] = xml;
     if (user) i->userProfiles.insert(name);
     else i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -396,6 +400,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     i->profileOrder.erase(std::remove(i->profileOrder.begin(), i->profileOrder.end(), name),
                           i->profileOrder.end());
     i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     return call.Return(ERROR_SUCCESS);
 }
 
