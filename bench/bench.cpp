@@ -5,10 +5,13 @@
 //                             named "EXPORT@N" (scripts/bench.sh runs it and reads the dumps)
 //   orv_bench print DIR N     every document and record chain of those exports as text, to
 //                             compare two builds byte for byte
+//   ... measure|print DIR N EXPORT   the same for the one export of that name
 //   orv_bench soak SECONDS    the query exports in a loop on the built-in scenario, printing the
 //                             resident size every few seconds
 //
 // DIR holds the scenario files of bench/gen_scenarios.py (networks-N.json, adapters-N.json, ...).
+// An export named "floor:X" is the hand-written floor of export X (floor.cpp): the same platform
+// calls, the same records, built directly.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "floor.h"
 #include "orv_wireless.h"
 #include "platform/win32.h"
 #include "sim/core/control.h"
@@ -95,6 +99,30 @@ void FreeBluetoothTree(BTRadioInfo* radio) {
     }
 }
 
+void PrintNetworks(const char* name, int status, const WifiNetworkInfo* list) {
+    std::printf("== %s status %d\n", name, status);
+    for (const WifiNetworkInfo* n = list; n; n = n->next)
+        std::printf("network %s %s %s %s %u %u %u %d %d %u %s %s %p %u %u %u %u %p\n",
+                    Text(n->profileName).c_str(), Text(n->ssid).c_str(),
+                    Text(n->reservedText).c_str(), Text(n->bssType).c_str(), n->numBssids,
+                    n->reservedValue, n->networkConnectable, n->signalStrength, n->signalQuality,
+                    n->securityEnabled, Text(n->authAlgorithm).c_str(),
+                    Text(n->cipherAlgorithm).c_str(), n->reservedPointer, n->hasProfile,
+                    n->isConnected, n->isPwRequired, n->isUsernameRequired, n->profileInfo);
+}
+
+void PrintBluetoothTree(const char* name, int status, const BTRadioInfo* tree) {
+    std::printf("== %s status %d\n", name, status);
+    for (const BTRadioInfo* r = tree; r; r = r->next) {
+        std::printf("radio %s %s\n", Text(r->name).c_str(), Text(r->address).c_str());
+        for (const BTDeviceInfo* d = r->devices; d; d = d->next)
+            std::printf("  device %s %s %s %s %s %u %u %u\n", Text(d->name).c_str(),
+                        Text(d->address).c_str(), Text(d->classOfDevice).c_str(),
+                        Text(d->lastSeen).c_str(), Text(d->lastUsed).c_str(), d->connected,
+                        d->remembered, d->authenticated);
+    }
+}
+
 // ---- The exports of the table, each with the scenario it runs on
 
 struct Export {
@@ -122,19 +150,14 @@ const Export kExports[] = {
      [](bool print) {
          WifiNetworkInfo* list = nullptr;
          OrvStatus s = OrvWifiGetNetworkListInfo(kNetworksInterface, &list);
-         if (print) {
-             std::printf("== OrvWifiGetNetworkListInfo status %d\n", static_cast<int>(s));
-             for (const WifiNetworkInfo* n = list; n; n = n->next)
-                 std::printf("network %s %s %s %s %u %u %u %d %d %u %s %s %p %u %u %u %u %p\n",
-                             Text(n->profileName).c_str(), Text(n->ssid).c_str(),
-                             Text(n->reservedText).c_str(), Text(n->bssType).c_str(), n->numBssids,
-                             n->reservedValue, n->networkConnectable, n->signalStrength,
-                             n->signalQuality, n->securityEnabled, Text(n->authAlgorithm).c_str(),
-                             Text(n->cipherAlgorithm).c_str(), n->reservedPointer, n->hasProfile,
-                             n->isConnected, n->isPwRequired, n->isUsernameRequired,
-                             n->profileInfo);
-         }
+         if (print) PrintNetworks("OrvWifiGetNetworkListInfo", s, list);
          OrvWifiDestroyNetworkInfoListObject(list);
+     }},
+    {"floor:OrvWifiGetNetworkListInfo+destroy", "networks",
+     [](bool print) {
+         WifiNetworkInfo* list = bench::FloorNetworkRecords(kNetworksInterface);
+         if (print) PrintNetworks("floor:OrvWifiGetNetworkListInfo", list ? 0 : 3, list);
+         bench::FloorDestroyNetworkRecords(list);
      }},
     {"OrvWifiGetAllConnJSONInfo", "adapters",
      [](bool print) {
@@ -178,17 +201,13 @@ const Export kExports[] = {
      [](bool print) {
          BTRadioInfo* tree = nullptr;
          OrvStatus s = OrvGetBTInfo(&tree);
-         if (print) {
-             std::printf("== OrvGetBTInfo status %d\n", static_cast<int>(s));
-             for (const BTRadioInfo* r = tree; r; r = r->next) {
-                 std::printf("radio %s %s\n", Text(r->name).c_str(), Text(r->address).c_str());
-                 for (const BTDeviceInfo* d = r->devices; d; d = d->next)
-                     std::printf("  device %s %s %s %s %s %u %u %u\n", Text(d->name).c_str(),
-                                 Text(d->address).c_str(), Text(d->classOfDevice).c_str(),
-                                 Text(d->lastSeen).c_str(), Text(d->lastUsed).c_str(),
-                                 d->connected, d->remembered, d->authenticated);
-             }
-         }
+         if (print) PrintBluetoothTree("OrvGetBTInfo", s, tree);
+         FreeBluetoothTree(tree);
+     }},
+    {"floor:OrvGetBTInfo+free", "bluetooth",
+     [](bool print) {
+         BTRadioInfo* tree = bench::FloorBluetoothRecords();
+         if (print) PrintBluetoothTree("floor:OrvGetBTInfo", tree ? 0 : 3, tree);
          FreeBluetoothTree(tree);
      }},
 };
@@ -218,9 +237,10 @@ __attribute__((noinline)) void WarmUpAndMeasure(const Export& e) {
     CALLGRIND_TOGGLE_COLLECT;
 }
 
-int RunScenarios(const std::string& dir, const std::string& n, bool print) {
+int RunScenarios(const std::string& dir, const std::string& n, bool print, const char* only) {
     std::string loaded;
     for (const Export& e : kExports) {
+        if (only && std::strcmp(only, e.name) != 0) continue;
         if (loaded != e.scenario) {
             if (!LoadScenarioFile(dir + "/" + e.scenario + "-" + n + ".json")) return 1;
             loaded = e.scenario;
@@ -305,11 +325,11 @@ int Soak(double seconds) {
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if ((mode == "measure" || mode == "print") && argc == 4)
-        return RunScenarios(argv[2], argv[3], mode == "print");
+    if ((mode == "measure" || mode == "print") && (argc == 4 || argc == 5))
+        return RunScenarios(argv[2], argv[3], mode == "print", argc == 5 ? argv[4] : nullptr);
     if (mode == "soak" && argc == 3) return Soak(std::atof(argv[2]));
     std::fprintf(stderr,
-                 "usage: orv_bench measure DIR N | print DIR N | soak SECONDS\n"
+                 "usage: orv_bench measure DIR N [EXPORT] | print DIR N [EXPORT] | soak SECONDS\n"
                  "  (DIR: the scenario files of gen_scenarios.py)\n");
     return 2;
 }

@@ -6,7 +6,9 @@
 Each dump holds one measured export call (its trigger names it: "EXPORT@N"). Everything executed
 inside calls into SIMULATOR_OBJECT (the simulated Windows machine, libOrvSim.so) that come from
 outside it is the simulator's inclusive cost; the rest of the dump's total is the library's own.
-Platform calls are those calls, counted."""
+Platform calls are those calls, counted. A dump of "floor:EXPORT@N" is the hand-written floor
+of EXPORT: the table shows it and the ratio library / floor beside the export, and checks that
+the floor makes as many platform calls."""
 import os
 import re
 import sys
@@ -24,6 +26,10 @@ TARGETS = {
     "OrvGetBTInfo+free": (12e3, 10.7e6),
 }
 MAX_GROWTH = 1.05
+# The exports measured against a hand-written floor ("floor:EXPORT", bench/floor.cpp): the
+# library may cost at most this much more than the floor at every N.
+FLOORED = ("OrvWifiGetNetworkListInfo+destroy", "OrvGetBTInfo+free")
+MAX_FLOOR_RATIO = 1.2
 
 
 def is_object(path, name):
@@ -103,14 +109,15 @@ def main():
     failures = []
     header = ["export"]
     for n in sizes:
-        header += ["N=%d lib" % n, "target" if n in (10, 10000) else "", "sim", "calls", "sim/call"]
+        header += ["N=%d lib" % n, "target" if n in (10, 10000) else "", "floor", "ratio", "sim",
+                   "calls", "sim/call"]
     header.append("growth")
     rows = [header]
     for export, (target10, target10k) in TARGETS.items():
         row = [export]
         for n in sizes:
             if (export, n) not in results:
-                row += ["-", "", "-", "-", "-"]
+                row += ["-", "", "", "", "-", "-", "-"]
                 failures.append("%s at N=%d: not measured" % (export, n))
                 continue
             lib, sim, calls = results[(export, n)]
@@ -120,7 +127,23 @@ def main():
                 mark = figure(target) + (" ok" if lib <= target else " OVER")
                 if lib > target:
                     failures.append("%s at N=%d: %d > %d" % (export, n, lib, target))
-            row += [figure(lib), mark, figure(sim), str(calls),
+            floor, ratio = "", ""
+            if export in FLOORED:
+                if ("floor:" + export, n) not in results:
+                    floor = "-"
+                    failures.append("%s at N=%d: floor not measured" % (export, n))
+                else:
+                    floor_lib, _, floor_calls = results[("floor:" + export, n)]
+                    r = lib / floor_lib
+                    floor = figure(floor_lib)
+                    ratio = "%.2f" % r + (" ok" if r <= MAX_FLOOR_RATIO else " OVER")
+                    if r > MAX_FLOOR_RATIO:
+                        failures.append("%s at N=%d: %.2f times the floor > %.2f"
+                                        % (export, n, r, MAX_FLOOR_RATIO))
+                    if floor_calls != calls:
+                        failures.append("%s at N=%d: the floor makes %d platform calls, the "
+                                        "export %d" % (export, n, floor_calls, calls))
+            row += [figure(lib), mark, floor, ratio, figure(sim), str(calls),
                     "%.0f" % (sim / calls) if calls else "-"]
         growth = ""
         if (export, 1000) in results and (export, 10000) in results:
@@ -136,7 +159,9 @@ def main():
                         for i, (c, w) in enumerate(zip(r, widths))).rstrip())
     print()
     print("lib: instructions of the library itself per call; sim: the simulator's, inclusive;")
-    print("calls: platform calls; growth: library instructions from N=1000 to N=10000 / 10.")
+    print("calls: platform calls; growth: library instructions from N=1000 to N=10000 / 10;")
+    print("floor: the hand-written floor's own instructions (bench/floor.cpp); ratio: lib / floor,")
+    print("at most %.1f." % MAX_FLOOR_RATIO)
     if failures:
         print("\nnot met:\n  " + "\n  ".join(failures))
     return 0

@@ -5,6 +5,7 @@
 //   std::string text = orv::InterfacesJson();
 //   orv::Gpio gpio;
 //   orv::ValueChangedRegistration watch(4, [&](int32_t pin, int32_t edge, int32_t level) { ... });
+//   orv::WifiEventRegistration events([&](const char* eventJson) { ... });
 //
 // Owners release what they hold with the export that belongs to it (a record chain with its
 // destroy export, a JSON text with OrvFreeWirelessJsonBuffer, the Bluetooth tree with the C
@@ -411,6 +412,27 @@ inline void DeleteProfile(const std::string& interfaceGuid, const std::string& p
                           OrvWifiDeleteProfile(detail::Text("interfaceGuid", interfaceGuid),
                                                detail::Text("profileName", profileName)));
 }
+// The access points the interface sees, strongest first, as JSON: of every network, or of the
+// network whose SSID bytes are `ssid`; "" when there is none.
+inline std::string BssJson(const std::string& interfaceGuid) {
+    return detail::QueryText("OrvWifiGetBssListJSONInfo", OrvWifiGetBssListJSONInfo,
+                             detail::Text("interfaceGuid", interfaceGuid), static_cast<const char*>(nullptr));
+}
+inline std::string BssJson(const std::string& interfaceGuid, const std::string& ssid) {
+    return detail::QueryText("OrvWifiGetBssListJSONInfo", OrvWifiGetBssListJSONInfo,
+                             detail::Text("interfaceGuid", interfaceGuid), detail::Text("ssid", ssid));
+}
+// The radio state of each PHY as JSON.
+inline std::string RadioStateJson(const std::string& interfaceGuid) {
+    return detail::QueryText("OrvWifiGetRadioStateJSONInfo", OrvWifiGetRadioStateJSONInfo,
+                             detail::Text("interfaceGuid", interfaceGuid));
+}
+// Turns the software radio state of every PHY on or off; throws when turning on cannot take
+// effect because a hardware switch is off (the Error's text names it).
+inline void SetRadioState(const std::string& interfaceGuid, bool on) {
+    detail::CheckWireless("OrvWifiSetRadioState",
+                          OrvWifiSetRadioState(detail::Text("interfaceGuid", interfaceGuid), on ? 1 : 0));
+}
 // The calling thread's last failed export as JSON, "" when it has had none since its last
 // success.
 inline std::string LastErrorJson() { return detail::LastErrorText(); }
@@ -436,6 +458,7 @@ inline void HostedCreate(const std::string& ssid, const std::string& key) {
     detail::CheckWireless("OrvHostedNetworkCreate",
                           OrvHostedNetworkCreate(detail::Text("ssid", ssid), detail::Text("key", key)));
 }
+// A start lasts until HostedStop (or unload, or the process's end): OrvHostedNetworkStart.
 inline void HostedStart() { detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
 inline void HostedStop() { detail::CheckWireless("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
 inline HostedNetwork GetHosted() {
@@ -516,17 +539,18 @@ private:
 
 namespace detail {
 
-// The callables of the live registrations, by a number that is never used twice. The library is
-// handed that number as the context, not the callable's address: a delivery that comes after
-// its registration ended finds nothing, and one that found its callable holds it until it
-// returns, so a callable is destroyed only when neither its registration nor a running call
-// holds it. Never destroyed itself (a delivery may come during the program's exit).
-class Callbacks {
+// The callables of the live registrations of one kind, by a number that is never used twice.
+// The library is handed that number as the context, not the callable's address: a delivery that
+// comes after its registration ended finds nothing, and one that found its callable holds it
+// until it returns, so a callable is destroyed only when neither its registration nor a running
+// call holds it. Never destroyed itself (a delivery may come during the program's exit).
+template <typename CallbackType>
+class CallbackTable {
 public:
-    using Callback = std::function<void(int32_t pinNumber, int32_t edge, int32_t level)>;
+    using Callback = CallbackType;
 
-    static Callbacks& Instance() {
-        static Callbacks* const instance = new Callbacks;
+    static CallbackTable& Instance() {
+        static CallbackTable* const instance = new CallbackTable;
         return *instance;
     }
     std::uintptr_t Add(std::shared_ptr<const Callback> callback) {
@@ -556,6 +580,9 @@ private:
     std::unordered_map<std::uintptr_t, std::shared_ptr<const Callback>> callbacks_;
     std::uintptr_t lastKey_ = 0;
 };
+
+using Callbacks = CallbackTable<std::function<void(int32_t pinNumber, int32_t edge, int32_t level)>>;
+using EventCallbacks = CallbackTable<std::function<void(const char* eventJson)>>;
 
 }  // namespace detail
 
@@ -620,6 +647,64 @@ private:
     }
 
     int32_t pin_ = -1;
+    std::uintptr_t key_ = 0;
+};
+
+// ---- Wi-Fi events
+
+// A callable called as f(eventJson) for every Wi-Fi event (orv_wireless.h, OrvWifiEventCallback:
+// one JSON object, valid only during the call) on the WLAN service's thread, for as long as this
+// object lives: its destructor (or reset()) unregisters it, with the waits of
+// OrvWifiUnregisterEventCallback (none from inside an event callback; the callable is then
+// destroyed when its last running call returns). The callable must not throw. Move-only; a moved
+// registration keeps working.
+class WifiEventRegistration {
+public:
+    using Callback = detail::EventCallbacks::Callback;
+
+    WifiEventRegistration() = default;
+    template <typename F>
+    explicit WifiEventRegistration(F&& callable) {
+        detail::EventCallbacks& callbacks = detail::EventCallbacks::Instance();
+        // In the table before the export runs: the first call may come before it returns.
+        std::uintptr_t key = callbacks.Add(std::make_shared<const Callback>(std::forward<F>(callable)));
+        OrvStatus status = OrvWifiRegisterEventCallback(&Call, reinterpret_cast<void*>(key));
+        if (status != ORV_STATUS_SUCCESS) {
+            callbacks.Remove(key);
+            detail::CheckWireless("OrvWifiRegisterEventCallback", status);
+        }
+        key_ = key;
+    }
+    WifiEventRegistration(WifiEventRegistration&& other) noexcept : key_(std::exchange(other.key_, 0)) {}
+    WifiEventRegistration& operator=(WifiEventRegistration&& other) noexcept {
+        if (this != &other) {
+            reset();
+            key_ = std::exchange(other.key_, 0);
+        }
+        return *this;
+    }
+    WifiEventRegistration(const WifiEventRegistration&) = delete;
+    WifiEventRegistration& operator=(const WifiEventRegistration&) = delete;
+    ~WifiEventRegistration() { reset(); }
+
+    explicit operator bool() const noexcept { return key_ != 0; }
+
+    // Unregisters now. If the library refuses, the callable is kept alive (leaked) rather than
+    // left for a call that may still come.
+    void reset() noexcept {
+        std::uintptr_t key = std::exchange(key_, 0);
+        if (key == 0 || OrvWifiUnregisterEventCallback(&Call, reinterpret_cast<void*>(key)) != ORV_STATUS_SUCCESS)
+            return;
+        std::shared_ptr<const Callback> ended = detail::EventCallbacks::Instance().Remove(key);
+    }
+
+private:
+    static void ORV_CALL Call(const char* eventJson, void* context) noexcept {
+        std::shared_ptr<const Callback> callback =
+            detail::EventCallbacks::Instance().Find(reinterpret_cast<std::uintptr_t>(context));
+        if (callback) (*callback)(eventJson);
+    }
+
     std::uintptr_t key_ = 0;
 };
 

@@ -76,6 +76,13 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimGetScenarioError(char** message);
  * ERROR_SERVICE_NOT_ACTIVE; sessions already open stay open. NOT_FOUND on a machine without a
  * WLAN service in its scenario. */
 ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetWlanService(int32_t running);
+/* The process's standing with the WLAN service (the scenario's wlan.elevated and
+ * wlan.locationAccess, docs/simulator.md): elevated 0, the privileged hosted network functions
+ * (the enable property, ForceStart) refuse it with ERROR_ACCESS_DENIED; location access 0, the
+ * calls that reveal networks (WlanScan, the network and BSS lists, the current connection) do.
+ * SUCCESS. */
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetElevated(int32_t elevated);
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetLocationAccess(int32_t on);
 
 /* ---- GPIO */
 
@@ -124,6 +131,18 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimWaitForConnect(const char* interfaceGuid
 /* Decides the interface's oldest pending connection: reasonCode 0 connects, another value
  * fails with it. ERROR when none is pending. */
 ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimCompleteConnect(const char* interfaceGuid, uint32_t reasonCode);
+/* Changes the system itself would make, each notified as Windows notifies it (docs/simulator.md,
+ * the notification table): a scan of the interface as WlanScan starts it (the scenario's scan
+ * says how it ends), a connection by one of its stored profiles and a disconnect as WlanConnect
+ * and WlanDisconnect make them, a change of its connection's signal quality (0 to 100), a PHY's
+ * hardware radio switch turned on (on non-zero) or off. NOT_FOUND for an unknown interface,
+ * profile or PHY. (Adding or removing an interface is notified as its arrival or removal, and a
+ * change of the networks it sees as a refreshed list.) */
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimStartScan(const char* interfaceGuid);
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimConnect(const char* interfaceGuid, const char* profileName);
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimDisconnect(const char* interfaceGuid);
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetSignalQuality(const char* interfaceGuid, uint32_t quality);
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetHardwareRadio(const char* interfaceGuid, uint32_t phyIndex, int32_t on);
 /* Waits until the service thread has delivered every notification raised so far and has
  * returned from every callback. Returns at once on the service thread. SUCCESS. */
 ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimWaitForWlanNotifications(void);

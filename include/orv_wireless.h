@@ -24,7 +24,8 @@
  *
  * Threads. Every export may be called from any thread, concurrently with any other; the
  * library starts no thread. Each call opens and closes its own WLAN session and handles and
- * keeps nothing afterwards, except the one adapter buffer shared by the calls that read the
+ * keeps nothing afterwards, except the WLAN session of the event callbacks (see
+ * OrvWifiRegisterEventCallback) and the one adapter buffer shared by the calls that read the
  * adapter list (the connection exports and the hosted network information), which take turns
  * on it. Concurrent calls about one interface or the hosted network are ordered by the WLAN
  * service, not by the library: a hosted network state read and the action that follows it are
@@ -240,10 +241,14 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
  * limit, here and in OrvWifiConnectAndWait. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t timeoutMs);
 /* As OrvWifiConnect, then waits at most timeoutMs for the service to report the connection's
- * outcome. SUCCESS only when the service reports it connected; ERROR when the request is refused,
- * the connection fails (its reason is in OrvGetLastErrorJSONInfo) or the time runs out.
- * INVALID_PARAMETER for a null or malformed interfaceGuid or a null profileName, or one that cannot
- * name a profile (see OrvWifiConnect). */
+ * outcome. SUCCESS when the service reports it connected, or, when the time ran out first, when
+ * the interface is connected by profileName then (its current connection is asked for: the
+ * service ties no notification to a request, and one may come late or not at all). ERROR when
+ * the request is refused, the connection fails (its reason is in OrvGetLastErrorJSONInfo), the
+ * interface is removed meanwhile, or the time runs out and the interface is not connected by
+ * that profile (the last error then names the timeout, 1460). INVALID_PARAMETER for a null or
+ * malformed interfaceGuid or a null profileName, or one that cannot name a profile (see
+ * OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid,
                                                     const char* profileName, uint32_t timeoutMs);
 /* The profiles the service stores for the interface, in the service's order, as a JSON array of
@@ -258,6 +263,56 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetProfileListJSONInfo(const char* interfac
  * INVALID_PARAMETER for a null or malformed interfaceGuid, or a null or empty profileName or one
  * that cannot name a profile (see OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* profileName);
+
+/* Wi-Fi events as the WLAN service notifies them, on the service's thread. eventJson is one JSON
+ * object, valid only during the call (copy what you keep), with the members below in this order,
+ * those in brackets only where the event carries them:
+ *   "interfaceGuid" (string: the braced upper-case GUID text of the interface), "event" (string),
+ *   ["profile" (string: the profile name, UTF-8), "ssid" (string: the SSID bytes)],
+ *   ["reason" (unsigned: the WLAN_REASON_CODE), "message" (string: the service's text for it)],
+ *   ["signalQuality" (unsigned, 0 to 100)].
+ * The events, and when Windows sends them (the notification each one comes from):
+ *   "scan_complete"   a scan of the interface ended (ACM scan_complete);
+ *   "scan_failed"     a scan failed, with reason and message (ACM scan_fail);
+ *   "connecting"      a connection attempt started, with profile and ssid (ACM connection_start);
+ *   "connected"       the connection is up, with profile and ssid (ACM connection_complete with
+ *                     reason 0);
+ *   "connection_failed" the connection could not be made, with profile, ssid, reason and message
+ *                     (ACM connection_complete with another reason);
+ *   "disconnected"    the interface left its network, with profile and ssid, and reason and
+ *                     message when the reason is not 0 (ACM disconnected);
+ *   "network_list_changed" the list of visible networks was refreshed (ACM scan_list_refresh,
+ *                     Windows 8 and later);
+ *   "interface_added", "interface_removed" a Wi-Fi interface arrived or left (ACM
+ *                     interface_arrival, interface_removal);
+ *   "signal_quality"  the signal quality of the current connection changed, with signalQuality
+ *                     (MSM signal_quality_change).
+ * Other notifications are not passed on. */
+typedef void (ORV_CALL *OrvWifiEventCallback)(const char* eventJson, void* context);
+/* Registers callback with context for every Wi-Fi event of every interface. A pair (callback,
+ * context) is registered once: registering it again is ERROR, as is a WLAN session that cannot be
+ * opened or registered; a null callback is INVALID_PARAMETER. While at least one pair is
+ * registered the library holds one WLAN session with one registration for the ACM and MSM
+ * notifications, and calls each registered pair for each event, in the order of registration,
+ * on the service's thread, one event after the other, never under a lock that an export takes:
+ * a callback may call any export, these two included. No exception may leave a callback. The
+ * callbacks of one event are called for the pairs registered when its delivery begins that are
+ * still registered when their turn comes. Unloading the library unregisters every pair (see
+ * OrvWifiUnregisterEventCallback for what it waits for). */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiRegisterEventCallback(OrvWifiEventCallback callback, void* context);
+/* Unregisters the pair: SUCCESS, or NOT_FOUND when it is not registered. On SUCCESS the callback
+ * is not called again for that pair. Called from outside any event callback of this library, it
+ * also waits until no call of that pair is running, so that its context may be freed once it
+ * returns, and the last unregistration closes the library's WLAN session. Called from inside an
+ * event callback (of any pair), it does not wait (the call running may be the caller's own) and
+ * closes nothing: Windows does not let a session be closed from its own notification callback.
+ * An idle session left so is closed by the next call of either export made outside a callback
+ * (unregistering a pair that is not registered does it too), or by the library's unload.
+ * Unloading: on Windows FreeLibrary runs under the loader lock, which a callback still running
+ * may be waiting for; it then waits for nothing, no callback starts any more, and the library
+ * keeps its module and its session to the end of the process (their notifications call nobody).
+ * Elsewhere unloading, and the process's end, wait for a callback still running. */
+ORV_EXPORT OrvStatus ORV_CALL OrvWifiUnregisterEventCallback(OrvWifiEventCallback callback, void* context);
 
 /* The access points (BSS entries) that the interface sees (WlanGetNetworkBssList), of every
  * network, or only of the network whose SSID bytes equal ssid when it is not null, strongest
@@ -322,18 +377,29 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
 
-/* Hosted network. Create: ssid and key must be non-null, key 8 to 64 bytes, ssid at most 32
- * bytes (else INVALID_PARAMETER); force-stops an active network, then allows and configures it
- * (SSID, at most 100 peers, key as a passphrase) without starting it. ERROR when the service or
- * its hosted network functions are missing or a step is refused; a refused first step prints
- * its location and result to standard output. The key is wiped after it is handed over. */
+/* Hosted network. Create: ssid and key must be non-null, ssid 1 to 32 bytes, key a passphrase
+ * of 8 to 63 bytes or 64 hexadecimal digits (a 32-byte binary key); anything else is
+ * INVALID_PARAMETER before any change. Force-stops an active network, then allows and configures
+ * it (SSID, at most 100 peers, the key) without starting it. The key persists: the service keeps
+ * it for every later start, until the next Create. Allowing the network needs an elevated
+ * process (Run as administrator): the service refuses others (ERROR, result 5). ERROR when the
+ * service or its hosted network functions are missing or a step is refused; a refused first step
+ * prints its location and result to standard output. The key is wiped after it is handed over. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key);
 /* Start: SUCCESS when the network is active already or the service accepts starting it (it is
- * force-started when the state afterwards is not active); ERROR otherwise. */
+ * force-started when the state afterwards is not active); ERROR otherwise.
+ * How long a start lasts: the service ties a start that any process may make
+ * (WlanHostedNetworkStartUsing) to the session that made it, so the library keeps that session
+ * open: the network runs until OrvHostedNetworkStop, the library's unload or the end of the
+ * process (or until someone else stops it). A forced start, which only an elevated process may
+ * make and which the library makes only when the first did not leave the network active, is tied
+ * to no session: it lasts until the network is stopped, after this process too. A network that
+ * was active already is left to whoever started it. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
-/* Stops an active hosted network. SUCCESS when none is running afterwards: it stopped, none was
- * running, or the WLAN service has no hosted network functions. ERROR when the service cannot be
- * reached, cannot tell the network's state, or refuses to stop it (it then keeps running). */
+/* Stops an active hosted network, and gives back the start the library keeps (see Start).
+ * SUCCESS when none is running afterwards: it stopped, none was running, or the WLAN service has
+ * no hosted network functions. ERROR when the service cannot be reached, cannot tell the
+ * network's state, or refuses to stop it (it then keeps running, and a start kept stays kept). */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark of the library's data paths: instructions per export call under callgrind, the
-# library's own apart from the simulator's, at each N (default 10 1000 10000).
+# library's own apart from the simulator's, at each N (default 10 1000 10000); for the two record
+# exports that have one, the ratio to their hand-written floor (bench/floor.cpp).
 #
 #   bash scripts/bench.sh [N ...]
 #
@@ -25,5 +26,20 @@ for n in "${sizes[@]}"; do
   valgrind --tool=callgrind --collect-atstart=no \
     --callgrind-out-file="$work/dumps/n$n.%p" -q \
     "$build/bench/orv_bench" measure "$work/scenarios" "$n"
+done
+# A floor is the cost of the same work: the same records by the same platform calls, checked here
+# on each scenario (the printed records apart from their heading, and the traces).
+for n in "${sizes[@]}"; do
+  for e in OrvGetBTInfo+free OrvWifiGetNetworkListInfo+destroy; do
+    for side in "$e" "floor:$e"; do
+      ORV_SIM_TRACE="$work/trace-$n-${side%%:*}" "$build/bench/orv_bench" print "$work/scenarios" "$n" "$side" |
+        tail -n +2 >"$work/print-$n-${side%%:*}"
+    done
+    if ! cmp -s "$work/print-$n-$e" "$work/print-$n-floor" || ! cmp -s "$work/trace-$n-$e" "$work/trace-$n-floor"; then
+      echo "bench.sh: the floor of $e at N=$n does not build the same records by the same calls" >&2
+      exit 1
+    fi
+    rm -f "$work"/print-$n-* "$work"/trace-$n-*
+  done
 done
 python3 bench/report.py libOrvSim.so "$work"/dumps/n*

@@ -14,7 +14,9 @@ set(ORV_SUITE_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/sim_api_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/sim_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_bss_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/state_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_connect_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/station_events_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_networks_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_profiles_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/station_stored_test.cpp

@@ -193,7 +193,7 @@ TEST_F(AccessPoints, RefusalsAsTheNetworkList) {
     }
     EXPECT_EQ(OrvWifiGetBssListJSONInfo(kGuid, nullptr, nullptr), ORV_STATUS_INVALID_PARAMETER);
     // Windows 11 refuses the list while location access is off: the last error says so.
-    sim::AddFault("WlanGetNetworkBssList", 5, 1, 1);
+    sim::SetWlanLocationAccess(false);
     EXPECT_EQ(Bss(kGuid, nullptr, ORV_STATUS_NOT_FOUND), "(null)");
     EXPECT_EQ(LastErrorMember("call"), "WlanGetNetworkBssList");
     EXPECT_NE(LastErrorMember("message").find("Location access"), std::string::npos);

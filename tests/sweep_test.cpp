@@ -59,6 +59,8 @@ void FreeBluetoothTreeResult(void* result) { FreeBluetoothTree(static_cast<BTRad
 
 const OrvStatus kFound[] = {ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND};
 
+void ORV_CALL CountEvent(const char* json, void*) { EXPECT_NE(json, nullptr); }
+
 std::vector<ExportCase> Cases() {
     const std::string machine(sim::DefaultScenarioText());
     const std::string hostedActive = ScenarioFile("hosted-active.json");
@@ -77,7 +79,18 @@ std::vector<ExportCase> Cases() {
     const std::vector<OrvStatus> profileList{ORV_STATUS_SUCCESS, ORV_STATUS_NOT_FOUND,
                                              ORV_STATUS_INVALID_PARAMETER};
     const std::string accessPoints = ScenarioFile("station-access-points.json");
+    // Registered, told of a failed connection (whose reason text the delivery asks for), and
+    // unregistered: nothing stays held.
+    auto events = [wifi](void**) {
+        OrvStatus s = OrvWifiRegisterEventCallback(CountEvent, nullptr);
+        if (s != ORV_STATUS_SUCCESS) return s;
+        OrvWifiConnect(wifi, "Wrong key");
+        sim::WaitForWlanNotifications();
+        return OrvWifiUnregisterEventCallback(CountEvent, nullptr);
+    };
     return {
+        {"OrvWifiRegisterEventCallback_UnregisterEventCallback", ScenarioFile("station-events.json"),
+         successOrError, events, nullptr},
         {"OrvWifiGetBssListJSONInfo", accessPoints, found,
          [wifi](void** out) { return OrvWifiGetBssListJSONInfo(wifi, nullptr, reinterpret_cast<char**>(out)); },
          ReleaseJson},

@@ -63,6 +63,13 @@ std::vector<Document> Documents() {
     };
 }
 
+void ORV_CALL CountEvent(const char*, void* context) {
+    char* j = nullptr;
+    OrvWifiGetRadioStateJSONInfo(kWifi, &j);
+    OrvFreeWirelessJsonBuffer(j);
+    ++*static_cast<std::atomic<int>*>(context);
+}
+
 // Everything else: records, actions and pins; each returns whether its outcome was as expected.
 std::vector<std::function<bool()>> Actions() {
     return {
@@ -92,6 +99,13 @@ std::vector<std::function<bool()>> Actions() {
                    VorskGetDebounceTimeout(7, &ms) == ORV_STATUS_SUCCESS && ms == 5;
         },
         [] { return OrvWifiSetRadioState(kWifi, 1) == ORV_STATUS_SUCCESS; },  // on already
+        // A pair of this thread's own, told of the connections the others make meanwhile; its
+        // callback calls back into the library from the service's thread.
+        [] {
+            static thread_local std::atomic<int> events{0};
+            return OrvWifiRegisterEventCallback(CountEvent, &events) == ORV_STATUS_SUCCESS &&
+                   OrvWifiUnregisterEventCallback(CountEvent, &events) == ORV_STATUS_SUCCESS;
+        },
         [] { return OrvWifiScan(kWifi, 60000) == ORV_STATUS_SUCCESS; },
         [] { return OrvWifiConnectAndWait(kSpare, "Spare", 60000) == ORV_STATUS_ERROR; },
         [] { char* j = nullptr; OrvStatus s = OrvWifiGetProfileListJSONInfo(kWifi, &j); OrvFreeWirelessJsonBuffer(j); return s == ORV_STATUS_SUCCESS; },

@@ -292,6 +292,11 @@ TEST(Tool, ExitStatuses) {
         {"hosted create Spot", "", 1},  // a passphrase of 5 bytes is refused
         {"gpio count", two, 1},
         {std::string("connect ") + kGuid + " NoSuchProfile", "", 1},
+        {std::string("bss ") + kGuid + " Nowhere", "", 3},
+        {std::string("radio ") + kGuid + " up", "", 2},
+        {"radio {00000000-0000-0000-0000-000000000000} off", "", 1},
+        {"events nosuch", "", 2},
+        {"events --seconds -1", "", 2},
     };
     for (const auto& c : cases) {
         ToolRun r = Tool(c.arguments, input, c.environment);
@@ -313,7 +318,8 @@ TEST(Tool, EveryCommandPrintsJson) {
     const std::string forms[] = {
         "", "interfaces", "networks " + guid, "scan " + guid, "profiles " + guid, "profile " + guid + " FastLane",
         "profile delete " + guid + " Home", "connect " + guid + " Home", "connect " + guid + " Home --wait 5000",
-        "disconnect " + guid, "connections", "connections " + guid, "connections --wifi", "bluetooth",
+        "disconnect " + guid, "bss " + guid, "bss " + guid + " Home", "radio " + guid, "radio " + guid + " on",
+        "connections", "connections " + guid, "connections --wifi", "bluetooth",
         "hosted create Spot", "hosted start --seconds 0", "hosted stop", "hosted info", "gpio count", "gpio get 4",
         "gpio set 4 1", "gpio mode 4", "gpio mode 4 Output", "gpio debounce 4", "gpio debounce 4 25",
         "doctor", "sim gpio 4 1", "sim check " + std::string(ORV_TEST_SCENARIOS) + "/station-stored.json",
@@ -330,6 +336,11 @@ TEST(Tool, EveryCommandPrintsJson) {
         EXPECT_TRUE(doc.IsObject() || doc.IsArray()) << r.out;
         covered.insert(form.substr(0, form.find(' ')));
     }
+    // An event stream prints an object per event, and nothing happens on this machine by itself.
+    ToolRun events = Tool("events " + guid + " --seconds 0 --json", input);
+    EXPECT_EQ(events.status, 0) << events.err;
+    EXPECT_EQ(events.out + events.err, "");
+    covered.insert("events");
     for (const std::string& name : Commands()) EXPECT_TRUE(covered.count(name)) << name << " has no --json form here";
 
     // The documents the tool composes.
@@ -687,6 +698,7 @@ TEST(Tool, WaitsSayWhatTheyWaitFor) {
         {{"scan", kGuid}, "orv: waiting up to 10 s for the scan to end (Ctrl-C stops)\r\n"},
         {{"scan", kGuid, "--timeout", "2500"}, "orv: waiting up to 2500 ms for the scan to end (Ctrl-C stops)\r\n"},
         {{"connect", kGuid, "Home", "--wait"}, "orv: waiting up to 30 s for the connection's outcome (Ctrl-C stops)\r\n"},
+        {{"events", "--seconds", "0"}, "orv: printing Wi-Fi events as they come, for 0 s (Ctrl-C stops)\r\n"},
         {{"gpio", "watch", "4", "--seconds", "0"},
          "orv: watching pin 4 for level changes, each printed as it comes, for 0 s (Ctrl-C stops)\r\n"},
     };

@@ -24,11 +24,12 @@ import uuid
 from typing import Any, Callable, Dict, List, Optional, Type, TypeVar, Union
 
 from . import _native
-from ._records import (Address, AuthAlgorithm, BluetoothDevice, BluetoothRadio, BssType,
-                       CipherAlgorithm, Connection, ConnectionMode, HostedNetwork, HostedPeer,
-                       HostedState, Interface, InterfaceState, LastError, Network, OperStatus,
-                       PeerAuthState, Profile, ProfileAuthentication, ProfileEncryption,
-                       ProfileFlags, Record)
+from ._records import (AccessPoint, Address, AuthAlgorithm, Band, BluetoothDevice,
+                       BluetoothRadio, BssType, CipherAlgorithm, Connection, ConnectionMode,
+                       EventKind, HostedNetwork, HostedPeer, HostedState, Interface,
+                       InterfaceState, LastError, Network, OperStatus, PeerAuthState, PhyRadio,
+                       Profile, ProfileAuthentication, ProfileEncryption, ProfileFlags,
+                       RadioState, Record, WifiEvent)
 
 __all__ = [
     "OrvError", "Status", "INFINITE", "DriveMode", "Edge", "Gpio",
@@ -39,7 +40,8 @@ __all__ = [
     "BluetoothRadio", "BluetoothDevice", "Profile", "LastError",
     "InterfaceState", "AuthAlgorithm", "CipherAlgorithm", "HostedState", "PeerAuthState",
     "ProfileAuthentication", "ProfileEncryption", "ConnectionMode", "ProfileFlags", "BssType",
-    "OperStatus",
+    "OperStatus", "bss", "radio", "set_radio", "on_wifi_event", "EventRegistration",
+    "AccessPoint", "Band", "PhyRadio", "RadioState", "WifiEvent", "EventKind",
 ]
 
 try:
@@ -278,6 +280,26 @@ def profiles(interface_guid: GuidLike) -> List[Profile]:
     return _list(Profile, "OrvWifiGetProfileListJSONInfo", _guid(interface_guid))
 
 
+def bss(interface_guid: GuidLike, ssid: Optional[Text] = None) -> List[AccessPoint]:
+    """The access points the interface sees, strongest first: of every network, or of the
+    network whose SSID is ssid (bytes as broadcast; str as UTF-8). [] when there is none."""
+    ssid_bytes = None if ssid is None else _raw(ssid, "ssid")
+    return _list(AccessPoint, "OrvWifiGetBssListJSONInfo", _guid(interface_guid), ssid_bytes)
+
+
+def radio(interface_guid: GuidLike) -> List[PhyRadio]:
+    """The radio state of each of the interface's PHYs; [] when it cannot be read."""
+    return _list(PhyRadio, "OrvWifiGetRadioStateJSONInfo", _guid(interface_guid))
+
+
+def set_radio(interface_guid: GuidLike, on: bool) -> None:
+    """Turns the software radio state of every PHY on or off. Turning on raises OrvError while
+    a hardware switch is off (its last_error names the switch; the software state is on then)."""
+    if not isinstance(on, bool):
+        raise TypeError(f"on must be a bool, not {type(on).__name__}")
+    _act("OrvWifiSetRadioState", _guid(interface_guid), 1 if on else 0)
+
+
 def last_error() -> Optional[LastError]:
     """The calling thread's last failed export of Orv_wireless, or None when the thread has had
     no failure since its last success."""
@@ -334,8 +356,10 @@ def delete_profile(interface_guid: GuidLike, profile_name: Text) -> None:
 
 
 def hosted_create(ssid: Text, key: Text) -> None:
-    """Allows and configures the hosted network without starting it. ssid (at most 32 bytes)
-    and key (8 to 64 bytes) are taken as bytes; str is encoded as UTF-8."""
+    """Allows and configures the hosted network without starting it (needs an elevated
+    process). ssid (1 to 32 bytes) and key (a passphrase of 8 to 63 bytes, or 64 hexadecimal
+    digits for a 32-byte binary key) are taken as bytes; str is encoded as UTF-8. The key
+    persists with the service."""
     library = _native.wireless()
     ssid_bytes = _raw(ssid, "ssid")
     with _Secret(_raw(key, "key")) as secret:
@@ -344,7 +368,8 @@ def hosted_create(ssid: Text, key: Text) -> None:
 
 
 def hosted_start() -> None:
-    """Starts the hosted network (force-started when the service does not start it)."""
+    """Starts the hosted network (force-started when the service does not start it). A start
+    the service ties to the library's session lasts until hosted_stop() or the process ends."""
     _act("OrvHostedNetworkStart")
 
 
@@ -356,6 +381,84 @@ def hosted_stop() -> None:
 def _act(function: str, *args: Any) -> None:
     library = _native.wireless()
     _check_wireless(library, function, getattr(library, function)(*args))
+
+
+# --- Wi-Fi events ---------------------------------------------------------------------------------
+
+EventCallback = Callable[[WifiEvent], Any]
+"""callback(event)"""
+
+# As for the GPIO callbacks below: the library is given a number as the context and one
+# trampoline, so a callable stays alive exactly while it is registered (or running).
+_event_callbacks: Dict[int, EventCallback] = {}  # context number -> callable
+
+
+def _deliver_event(event_json: Optional[bytes], context: Optional[int]) -> None:
+    callback = _event_callbacks.get(context or 0)
+    if callback is not None and event_json:
+        callback(WifiEvent.from_raw(_decode(event_json)))
+
+
+_event_trampoline = _native.WifiEventCallback(_deliver_event)
+
+
+class EventRegistration:
+    """A callable registered with on_wifi_event(). close() (or leaving its with block)
+    unregisters it: once close() returns no call of it starts any more, and none is running
+    unless close() was called from inside an event callback (the library does not wait there).
+    Dropping the object without close() leaves the callable registered; at the interpreter's
+    exit every callable still registered is unregistered."""
+
+    def __init__(self, context: int):
+        self._context = context
+
+    @property
+    def registered(self) -> bool:
+        """True until close() (or the interpreter's exit) unregistered the callable."""
+        with _registry_lock:
+            return self._context in _event_callbacks
+
+    def close(self) -> None:
+        """Unregisters the callable (nothing when it is not registered any more)."""
+        _unregister_event(self._context)
+
+    def __enter__(self) -> "EventRegistration":
+        return self
+
+    def __exit__(self, *exc: Any) -> None:
+        self.close()
+
+
+def _unregister_event(context: int) -> None:
+    with _registry_lock:
+        if context not in _event_callbacks:
+            return
+    library = _native.wireless()
+    # Not under the lock: the export waits for a running callback, which may use the registry.
+    status = library.OrvWifiUnregisterEventCallback(_event_trampoline, context)
+    if status not in (Status.SUCCESS, Status.NOT_FOUND):
+        _check_wireless(library, "OrvWifiUnregisterEventCallback", status)
+    with _registry_lock:
+        _event_callbacks.pop(context, None)
+
+
+def on_wifi_event(callback: EventCallback) -> EventRegistration:
+    """Calls callback(event) (a WifiEvent) for every Wi-Fi event of every interface, on the
+    WLAN service's thread, until the returned registration is closed; use it as a context
+    manager. An exception the callback raises is printed and ignored, as ctypes does."""
+    if not callable(callback):
+        raise TypeError("callback must be callable")
+    library = _native.wireless()
+    with _registry_lock:
+        # Listed before the export runs: the first call may come before it returns.
+        context = next(_context_numbers)
+        _event_callbacks[context] = callback
+    status = library.OrvWifiRegisterEventCallback(_event_trampoline, context)
+    if status != Status.SUCCESS:
+        with _registry_lock:
+            _event_callbacks.pop(context, None)
+        _check_wireless(library, "OrvWifiRegisterEventCallback", status)
+    return EventRegistration(context)
 
 
 # --- GPIO -----------------------------------------------------------------------------------------
@@ -551,7 +654,13 @@ class Gpio:
 def _unregister_all() -> None:
     # No callback may reach an interpreter that is shutting down.
     with _registry_lock:
+        events = list(_event_callbacks)
         registered = list(_pin_contexts.items())
+    for context in events:
+        try:
+            _unregister_event(context)
+        except OrvError:
+            pass
     for pin, context in registered:
         try:
             _unregister(_native.vorsk(), pin, context)

@@ -15,6 +15,9 @@ _out_pointer = ctypes.POINTER(ctypes.c_void_p)
 ValueChangedCallback = ctypes.CFUNCTYPE(None, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32,
                                         ctypes.c_void_p)
 
+# void (*)(const char* eventJson, void* context)
+WifiEventCallback = ctypes.CFUNCTYPE(None, ctypes.c_char_p, ctypes.c_void_p)
+
 _WIRELESS: Dict[str, List[Any]] = {
     "OrvGetWifiInterfaceJasonInfo": [_out_pointer],
     "OrvWifiGetNetworkListJSONInfo": [_text, _out_pointer],
@@ -34,6 +37,11 @@ _WIRELESS: Dict[str, List[Any]] = {
     "OrvWifiGetProfileListJSONInfo": [_text, _out_pointer],
     "OrvWifiDeleteProfile": [_text, _text],
     "OrvGetLastErrorJSONInfo": [_out_pointer],
+    "OrvWifiGetBssListJSONInfo": [_text, _text, _out_pointer],
+    "OrvWifiGetRadioStateJSONInfo": [_text, _out_pointer],
+    "OrvWifiSetRadioState": [_text, ctypes.c_uint32],
+    "OrvWifiRegisterEventCallback": [WifiEventCallback, ctypes.c_void_p],
+    "OrvWifiUnregisterEventCallback": [WifiEventCallback, ctypes.c_void_p],
 }
 
 _VORSK: Dict[str, List[Any]] = {

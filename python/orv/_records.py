@@ -340,3 +340,79 @@ class LastError(Record):
     result: int = _wire("result", default=0)
     reason: int = _wire("reason", default=0)
     message: str = _wire("message", default="")
+
+
+class Band(TextEnum):
+    """The frequency band of an access point's channel."""
+    GHZ_2_4 = "2.4 GHz"
+    GHZ_5 = "5 GHz"
+    GHZ_6 = "6 GHz"
+    UNKNOWN = "unknown"
+
+
+@dataclasses.dataclass
+class AccessPoint(Record):
+    """An access point (BSS) an interface sees (OrvWifiGetBssListJSONInfo): rssi in dBm,
+    link_quality 0 to 100, frequency_mhz the channel's centre frequency, beacon_period in time
+    units of 1024 microseconds, capability the 802.11 capability field, rates in Mbit/s."""
+    bssid: str = _wire("bssid", default="")
+    ssid: str = _wire("ssid", default="")
+    bss_type: str = _wire("bssType", default="")
+    phy: str = _wire("phy", default="")
+    rssi: int = _wire("rssi", default=0)
+    link_quality: int = _wire("linkQuality", default=0)
+    frequency_mhz: int = _wire("frequencyMHz", default=0)
+    channel: int = _wire("channel", default=0)
+    band: Union[Band, str] = _wire("band", _enum(Band), "")
+    beacon_period: int = _wire("beaconPeriod", default=0)
+    capability: int = _wire("capability", default=0)
+    rates: List[float] = _wire("rates", lambda rates: [float(r) for r in rates], [])
+
+
+class RadioState(TextEnum):
+    """A PHY's software or hardware radio state."""
+    ON = "on"
+    OFF = "off"
+    UNKNOWN = "unknown"
+
+
+@dataclasses.dataclass
+class PhyRadio(Record):
+    """The radio of one PHY of an interface (OrvWifiGetRadioStateJSONInfo): on only when both
+    its software and its hardware (the machine's switch) state are on."""
+    phy_index: int = _wire("phyIndex", default=0)
+    software: Union[RadioState, str] = _wire("software", _enum(RadioState), "")
+    hardware: Union[RadioState, str] = _wire("hardware", _enum(RadioState), "")
+
+    @property
+    def on(self) -> bool:
+        """True when both the software and the hardware state are on."""
+        return self.software == RadioState.ON and self.hardware == RadioState.ON
+
+
+class EventKind(TextEnum):
+    """What a Wi-Fi event tells (orv_wireless.h says when Windows sends each)."""
+    SCAN_COMPLETE = "scan_complete"
+    SCAN_FAILED = "scan_failed"
+    CONNECTING = "connecting"
+    CONNECTED = "connected"
+    CONNECTION_FAILED = "connection_failed"
+    DISCONNECTED = "disconnected"
+    NETWORK_LIST_CHANGED = "network_list_changed"
+    INTERFACE_ADDED = "interface_added"
+    INTERFACE_REMOVED = "interface_removed"
+    SIGNAL_QUALITY = "signal_quality"
+
+
+@dataclasses.dataclass
+class WifiEvent(Record):
+    """One Wi-Fi event (OrvWifiEventCallback). profile and ssid for the connection events,
+    reason and message for the failures, signal_quality for a signal change; None where the
+    event does not carry them."""
+    interface_guid: str = _wire("interfaceGuid", default="")
+    event: Union[EventKind, str] = _wire("event", _enum(EventKind), "")
+    profile: Optional[str] = _wire("profile")
+    ssid: Optional[str] = _wire("ssid")
+    reason: Optional[int] = _wire("reason")
+    message: Optional[str] = _wire("message")
+    signal_quality: Optional[int] = _wire("signalQuality")

@@ -35,10 +35,11 @@ from . import _native
 
 __all__ = [
     "SimError", "Pin", "pin", "load", "load_file", "load_default", "scenario_error",
-    "set_wlan_service", "set_pin_level", "pin_status", "wait_for_gpio_events",
+    "set_wlan_service", "set_elevated", "set_location_access", "set_pin_level", "pin_status", "wait_for_gpio_events",
     "wait_for_scan", "complete_scan", "fail_scan", "next_connect_succeeds", "next_connect_fails",
     "set_connect_failure", "hold_connects", "wait_for_connect", "complete_connect",
     "wait_for_wlan_notifications", "profile", "hosted_network",
+    "start_scan", "connect", "disconnect", "set_signal_quality", "set_hardware_radio",
     "add_interface", "change_interface", "remove_interface", "add_network", "change_network",
     "remove_network", "add_adapter", "change_adapter", "remove_adapter",
     "add_bluetooth_device", "change_bluetooth_device", "remove_bluetooth_device",
@@ -61,6 +62,8 @@ _EXPORTS = {
     "OrvSimLoadDefaultScenario": [],
     "OrvSimGetScenarioError": [_OUT],
     "OrvSimSetWlanService": [_I32],
+    "OrvSimSetElevated": [_I32],
+    "OrvSimSetLocationAccess": [_I32],
     "OrvSimSetPinLevel": [_I32, _I32],
     "OrvSimGetPinJSON": [_I32, _OUT],
     "OrvSimWaitForGpioEvents": [],
@@ -73,6 +76,11 @@ _EXPORTS = {
     "OrvSimWaitForConnect": [_TEXT, _U32],
     "OrvSimCompleteConnect": [_TEXT, _U32],
     "OrvSimWaitForWlanNotifications": [],
+    "OrvSimStartScan": [_TEXT],
+    "OrvSimConnect": [_TEXT, _TEXT],
+    "OrvSimDisconnect": [_TEXT],
+    "OrvSimSetSignalQuality": [_TEXT, _U32],
+    "OrvSimSetHardwareRadio": [_TEXT, _U32, _I32],
     "OrvSimGetProfile": [_TEXT, _TEXT, _OUT],
     "OrvSimGetHostedNetworkJSON": [_OUT],
     "OrvSimAddInterface": [_TEXT],
@@ -221,6 +229,18 @@ def set_wlan_service(running: bool) -> None:
     _call("OrvSimSetWlanService", 1 if running else 0)
 
 
+def set_elevated(elevated: bool) -> None:
+    """Runs the process elevated or not: unelevated, the privileged hosted network functions
+    refuse it (access denied)."""
+    _call("OrvSimSetElevated", 1 if elevated else 0)
+
+
+def set_location_access(on: bool) -> None:
+    """Turns location access for desktop apps on or off: off, the calls that reveal networks
+    refuse the process (access denied)."""
+    _call("OrvSimSetLocationAccess", 1 if on else 0)
+
+
 # ---- GPIO
 
 def set_pin_level(number: int, level: int) -> None:
@@ -337,6 +357,35 @@ def complete_connect(interface_guid: str, reason: int = 0) -> None:
 def wait_for_wlan_notifications() -> None:
     """Returns once every WLAN notification raised so far has been delivered."""
     _call("OrvSimWaitForWlanNotifications")
+
+
+def start_scan(interface_guid: str) -> None:
+    """A scan of the interface as WlanScan starts it, the system's own (the scenario's scan says
+    how it ends); each change here is notified as Windows notifies it."""
+    _call("OrvSimStartScan", _text(interface_guid, "the interface GUID"))
+
+
+def connect(interface_guid: str, profile_name: str) -> None:
+    """A connection by one of the interface's stored profiles, as the system makes one."""
+    _call("OrvSimConnect", _text(interface_guid, "the interface GUID"), _text(profile_name, "the profile name"))
+
+
+def disconnect(interface_guid: str) -> None:
+    """Ends the interface's connection (nothing when it has none)."""
+    _call("OrvSimDisconnect", _text(interface_guid, "the interface GUID"))
+
+
+def set_signal_quality(interface_guid: str, quality: int) -> None:
+    """The signal quality (0 to 100) of the interface's connection changes."""
+    _call("OrvSimSetSignalQuality", _text(interface_guid, "the interface GUID"), _u32(quality, "the quality"))
+
+
+def set_hardware_radio(interface_guid: str, phy_index: int, on: bool) -> None:
+    """Turns a PHY's hardware radio switch on or off."""
+    if not isinstance(on, bool):
+        raise TypeError(f"on must be a bool, not {type(on).__name__}")
+    _call("OrvSimSetHardwareRadio", _text(interface_guid, "the interface GUID"),
+          _u32(phy_index, "the PHY index"), 1 if on else 0)
 
 
 def profile(interface_guid: str, name: str) -> Optional[str]:

@@ -132,11 +132,23 @@ ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
 // returned from every callback (one delivered late, outcomeDelayMs, is waited for too). Returns
 // at once on the service thread itself.
 ORV_SIM_API void WaitForWlanNotifications();
-// Removes the interface with the GUID text `interfaceGuidText` (either case), as when its adapter
-// is unplugged: the service notifies wlan_notification_acm_interface_removal. False when there
-// is no such interface.
-ORV_SIM_API bool RemoveWlanInterface(std::string_view interfaceGuidText);
 
+// Changes the machine makes as the system's own would (a background scan, the auto-configuration
+// connecting, the user unplugging an adapter), each notified as Windows notifies it
+// (docs/simulator.md). False for an unknown interface (or profile).
+// A scan of the interface, as WlanScan makes it (the scenario's `scan` says how it ends).
+ORV_SIM_API bool RequestWlanScan(std::string_view interfaceGuidText);
+// A connection by one of the interface's stored profiles, as WlanConnect makes it.
+ORV_SIM_API bool RequestWlanConnect(std::string_view interfaceGuidText, std::string_view profile);
+// Ends the interface's connection, as WlanDisconnect does (nothing when it has none).
+ORV_SIM_API bool RequestWlanDisconnect(std::string_view interfaceGuidText);
+// The signal quality (0 to 100) of the interface's connection changes: its `connection` reports
+// it from now on, and the MSM notifies signal_quality_change.
+ORV_SIM_API bool SetWlanSignalQuality(std::string_view interfaceGuidText, uint32_t quality);
+// A Wi-Fi interface arrives (disconnected, seeing no network) or leaves the machine. False when
+// the interface is there already (or is not), or the machine has no WLAN service.
+ORV_SIM_API bool AddWlanInterface(std::string_view interfaceGuidText, std::string_view description);
+ORV_SIM_API bool RemoveWlanInterface(std::string_view interfaceGuidText);
 // Turns a PHY's hardware radio switch on or off (`phyIndex` counts the interface's `radio`
 // entries from 0); a change is notified as the MSM's radio_state_change. False for an unknown
 // interface or PHY.

@@ -7,6 +7,7 @@
 
 #include "sim/core/files.h"
 #include "sim/core/services.h"
+#include "sim/core/state_file.h"
 
 namespace orv::sim {
 
@@ -102,6 +103,7 @@ void LoadFromEnvironment(Machine& m) {
         return;
     }
     Install(m, std::move(s));
+    LoadState(m);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ namespace orv::sim {
 // when `h` is none.
 bool CloseBluetoothRadio(Machine& m, HANDLE h);
 
+// Sets a pin's level as its own change (winrt/gpio.cpp), raising ValueChanged for the handlers
+// registered now: for a change another process made through the state file. Lock() held.
+void ChangeGpioLevel(Machine& m, int32_t pinNumber, int32_t level);
+
 // The WLAN service's exports that GetProcAddress finds, or null (wlanapi/wlan.cpp).
 FARPROC FindWlanExport(Machine& m, std::string_view name);
 // The hosted network functions among them (wlanapi/wlan_hosted.cpp): null for another name, and

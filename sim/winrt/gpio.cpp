@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "sim/core/state_file.h"
 #include "sim/winrt/runtime.h"
 
 namespace orv::sim {
@@ -116,6 +117,7 @@ void RaiseOnNewThread(Machine& m, const GpioEvent& e) {
 void ChangeLevel(Machine& m, Pin& pin, int32_t level) {
     if (pin.level == level) return;
     pin.level = level;
+    SavePin(pin, {"level"});
     GpioEvent e;
     e.pinNumber = pin.number;
     e.edge = level ? GpioPinEdge_RisingEdge : GpioPinEdge_FallingEdge;
@@ -267,7 +269,9 @@ public:
         if (auto f = call.Fault()) return call.Return(static_cast<HRESULT>(*f));
         if (HRESULT hr = Usable(call.machine()); FAILED(hr)) return call.Return(hr);
         if (value.Duration < 0) return call.Return(E_INVALIDARG);
-        FindPin(call.machine(), number_)->debounceTimeout = value.Duration;
+        Pin& pin = *FindPin(call.machine(), number_);
+        pin.debounceTimeout = value.Duration;
+        SavePin(pin, {"debounceTimeout"});
         return call.Return(S_OK);
     }
 
@@ -319,6 +323,7 @@ public:
         // of mode raises no ValueChanged (neither an external change nor a write).
         pin.driveMode = value;
         pin.level = IsOutput(value) ? pin.latched : pin.external;
+        SavePin(pin, {"driveMode", "level"});
         return call.Return(S_OK);
     }
 
@@ -332,6 +337,7 @@ public:
         // the pin takes when it becomes an output.
         Pin& pin = *FindPin(call.machine(), number_);
         pin.latched = value;
+        SavePin(pin, {"latched"});
         if (IsOutput(pin.driveMode)) ChangeLevel(call.machine(), pin, value);
         return call.Return(S_OK);
     }
@@ -603,6 +609,10 @@ void DropGpioDeliveries(Machine& m) {
     Changed().notify_all();
 }
 
+void ChangeGpioLevel(Machine& m, int32_t pinNumber, int32_t level) {
+    if (Pin* pin = FindPin(m, pinNumber)) ChangeLevel(m, *pin, level ? 1 : 0);
+}
+
 bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
     std::lock_guard lock(Lock());
     Machine& m = TheMachine();
@@ -610,6 +620,7 @@ bool SetGpioPinLevel(int32_t pinNumber, int32_t level) {
     if (!pin) return false;
     // Driven from outside: an input takes the level, an output keeps driving its own.
     pin->external = level ? 1 : 0;
+    SavePin(*pin, {"external"});
     if (!IsOutput(pin->driveMode)) ChangeLevel(m, *pin, pin->external);
     return true;
 }

@@ -22,6 +22,19 @@ Interface* FindInterface(Machine& m, const GUID* guid) {
     return nullptr;
 }
 
+bool AddWlanInterface(std::string_view interfaceGuidText, std::string_view description) {
+    Interface i;
+    if (!ParseGuidText(interfaceGuidText, i.guid)) return false;
+    i.description = std::string(description);
+    i.state = wlan_interface_state_disconnected;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    if (!m.scenario.wlan || FindInterface(m, &i.guid)) return false;
+    m.scenario.wlan->interfaces.push_back(std::move(i));
+    RaiseWlanNotification(m, m.scenario.wlan->interfaces.back().guid, wlan_notification_acm_interface_arrival);
+    return true;
+}
+
 void* WlanAllocate(Machine& m, size_t size) {
     void* p = std::calloc(1, size);
     if (p) m.wlan.memory.insert(p);
@@ -54,7 +67,7 @@ DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiate
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     uint64_t registration = 0;
     {
-        orv::sim::RefuseInsideCallback("WlanCloseHandle");
+        orv::sim::RefuseInsideCallback("WlanCloseHandle", hClientHandle);
         Call call("WlanCloseHandle");
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         if (pReserved || !hClientHandle) return call.Return(ERROR_INVALID_PARAMETER);

@@ -33,6 +33,19 @@ std::vector<Network>::iterator FindNetwork(Interface& i, std::string_view ssid) 
     });
 }
 
+// The changes the system itself would make, each notified as Windows notifies it: the
+// interface named must exist (NOT_FOUND), and for a connection the profile too.
+OrvStatus SystemChange(const char* interfaceGuid, bool (*change)(std::string_view), const char* what) {
+    GUID guid{};
+    if (!GuidArgument(interfaceGuid, guid)) return ORV_STATUS_INVALID_PARAMETER;
+    return change(interfaceGuid) ? ORV_STATUS_SUCCESS : Refuse(ORV_STATUS_NOT_FOUND, what);
+}
+
+// A change of the networks an interface sees is notified as Windows notifies a refreshed list.
+void NotifyListChange(Machine& m, const Interface& i) {
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_scan_list_refresh);
+}
+
 }  // namespace
 
 }  // namespace orv::sim
@@ -50,6 +63,22 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetWlanService(int32_t running) {
         Wlan* w = Service(TheMachine());
         if (!w) return ORV_STATUS_NOT_FOUND;
         w->service = running != 0;
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetElevated(int32_t elevated) {
+    return Guarded([&] {
+        std::lock_guard lock(Lock());
+        TheMachine().wlan.elevated = elevated != 0;
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetLocationAccess(int32_t on) {
+    return Guarded([&] {
+        std::lock_guard lock(Lock());
+        TheMachine().wlan.locationAccess = on != 0;
         return ORV_STATUS_SUCCESS;
     });
 }
@@ -148,6 +177,45 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimCompleteConnect(const char* interfaceGui
     });
 }
 
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimStartScan(const char* interfaceGuid) {
+    return Guarded([&] { return SystemChange(interfaceGuid, RequestWlanScan, "no such interface"); });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimConnect(const char* interfaceGuid, const char* profileName) {
+    return Guarded([&] {
+        if (!profileName) return Refuse(ORV_STATUS_INVALID_PARAMETER, "no profile name");
+        GUID guid{};
+        if (!GuidArgument(interfaceGuid, guid)) return ORV_STATUS_INVALID_PARAMETER;
+        if (!RequestWlanConnect(interfaceGuid, profileName))
+            return Refuse(ORV_STATUS_NOT_FOUND, "no such interface, or it stores no such profile");
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimDisconnect(const char* interfaceGuid) {
+    return Guarded([&] { return SystemChange(interfaceGuid, RequestWlanDisconnect, "no such interface"); });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetSignalQuality(const char* interfaceGuid, uint32_t quality) {
+    return Guarded([&] {
+        GUID guid{};
+        if (!GuidArgument(interfaceGuid, guid)) return ORV_STATUS_INVALID_PARAMETER;
+        if (quality > 100) return Refuse(ORV_STATUS_INVALID_PARAMETER, "a signal quality is 0 to 100");
+        if (!SetWlanSignalQuality(interfaceGuid, quality)) return Refuse(ORV_STATUS_NOT_FOUND, "no such interface");
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetHardwareRadio(const char* interfaceGuid, uint32_t phyIndex, int32_t on) {
+    return Guarded([&] {
+        GUID guid{};
+        if (!GuidArgument(interfaceGuid, guid)) return ORV_STATUS_INVALID_PARAMETER;
+        if (!SetWlanHardwareRadio(interfaceGuid, phyIndex, on != 0))
+            return Refuse(ORV_STATUS_NOT_FOUND, "no such interface or PHY");
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
 ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimWaitForWlanNotifications(void) {
     return Guarded([&] {
         WaitForWlanNotifications();
@@ -202,6 +270,7 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimAddInterface(const char* interfaceJson) 
         if (FindInterface(m, &item.guid))
             return Refuse(ORV_STATUS_INVALID_PARAMETER, "the machine has an interface " + GuidToText(item.guid));
         w->interfaces.push_back(std::move(item));
+        RaiseWlanNotification(m, w->interfaces.back().guid, wlan_notification_acm_interface_arrival);
         return ORV_STATUS_SUCCESS;
     });
 }
@@ -232,7 +301,7 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimRemoveInterface(const char* interfaceGui
         OrvStatus status;
         Interface* i = NamedInterface(m, interfaceGuid, status);
         if (!i) return status;
-        // Its scans end unnotified, as the interface's arrival and removal are not modelled.
+        // Its scans end unnotified; the removal is notified.
         const GUID guid = i->guid;
         auto& scans = m.wlan.scans;
         scans.erase(std::remove_if(scans.begin(), scans.end(),
@@ -240,6 +309,7 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimRemoveInterface(const char* interfaceGui
                     scans.end());
         auto& list = m.scenario.wlan->interfaces;
         list.erase(list.begin() + (i - list.data()));
+        RaiseWlanNotification(m, guid, wlan_notification_acm_interface_removal);
         return ORV_STATUS_SUCCESS;
     });
 }
@@ -255,6 +325,7 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimAddNetwork(const char* interfaceGuid, co
         Interface* i = NamedInterface(TheMachine(), interfaceGuid, status);
         if (!i) return status;
         i->networks.push_back(std::move(item));
+        NotifyListChange(TheMachine(), *i);
         return ORV_STATUS_SUCCESS;
     });
 }
@@ -270,6 +341,7 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimChangeNetwork(const char* interfaceGuid,
         if (it == i->networks.end()) return Refuse(ORV_STATUS_NOT_FOUND, std::string("the interface sees no network ") + ssid);
         std::string error;
         if (!ParseNetwork(networkJson, "<network>", *it, error)) return Refuse(ORV_STATUS_INVALID_PARAMETER, error);
+        NotifyListChange(TheMachine(), *i);
         return ORV_STATUS_SUCCESS;
     });
 }
@@ -288,6 +360,7 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimRemoveNetwork(const char* interfaceGuid,
                           }),
                           i->networks.end());
         if (i->networks.size() == before) return Refuse(ORV_STATUS_NOT_FOUND, std::string("the interface sees no network ") + ssid);
+        NotifyListChange(TheMachine(), *i);
         return ORV_STATUS_SUCCESS;
     });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/core/state_file.h"
 #include "sim/wlanapi/wlan.h"
 
 namespace orv::sim {
@@ -78,6 +79,7 @@ void StopHostedNetwork(Machine& m) {
     w.hostedForced = false;
     if (h.state != kActive) return;
     h.state = kIdle;
+    SaveHosted(h, HostedHolder::Nobody);
     // A key set for one session only is used up when the network stops
     // (WlanHostedNetworkSetSecondaryKey, bPersistent FALSE).
     if (!w.hostedKey.empty() && !w.hostedKeyPersistent) {
@@ -165,6 +167,7 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
         if (auto e = orv::sim::RequireElevation(call.machine(), pFailReason)) return call.Return(*e);
         h.enabled = enabled != FALSE;
         orv::sim::StopHostedNetwork(call.machine());
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::Nobody);
         return call.Return(ERROR_SUCCESS);
     }
     if (settingsData && dwDataSize == sizeof settings) {
@@ -174,6 +177,7 @@ DWORD WINAPI WlanHostedNetworkSetProperty(HANDLE hClientHandle, WLAN_HOSTED_NETW
         h.ssid.assign(settings.hostedNetworkSSID.ucSSID, settings.hostedNetworkSSID.ucSSID + length);
         h.maxPeers = settings.dwMaxNumberOfPeers;
         orv::sim::StopHostedNetwork(call.machine());
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::Nobody);
         return call.Return(ERROR_SUCCESS);
     }
     return bad();  // another opcode (the others are read-only), or data of the wrong size
@@ -271,7 +275,10 @@ DWORD WINAPI WlanHostedNetworkStartUsing(HANDLE hClientHandle,
     orv::sim::Hosted& h = orv::sim::TheHosted(m);
     bool made = false;
     DWORD result = orv::sim::Start(h, h.startUsing, pFailReason, made);
-    if (made) m.wlan.hostedStartedBy.insert(reinterpret_cast<uintptr_t>(hClientHandle));
+    if (made) {
+        m.wlan.hostedStartedBy.insert(reinterpret_cast<uintptr_t>(hClientHandle));
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::ThisProcess);
+    }
     return call.Return(result);
 }
 
@@ -287,7 +294,10 @@ DWORD WINAPI WlanHostedNetworkForceStart(HANDLE hClientHandle,
     orv::sim::Hosted& h = orv::sim::TheHosted(m);
     bool made = false;
     DWORD result = orv::sim::Start(h, h.forceStart, pFailReason, made);
-    if (made) m.wlan.hostedForced = true;
+    if (made) {
+        m.wlan.hostedForced = true;
+        orv::sim::SaveHosted(h, orv::sim::HostedHolder::Nobody);
+    }
     return call.Return(result);
 }
 

@@ -21,6 +21,22 @@ bool SetWlanHardwareRadio(std::string_view interfaceGuidText, uint32_t phyIndex,
     return true;
 }
 
+bool SetWlanSignalQuality(std::string_view interfaceGuidText, uint32_t quality) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid) || quality > 100) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Interface* i = FindInterface(m, &guid);
+    if (!i) return false;
+    if (i->connection) i->connection->signalQuality = quality;
+    std::vector<uint8_t> data(sizeof(ULONG));
+    ULONG value = quality;
+    std::memcpy(data.data(), &value, sizeof value);
+    RaiseWlanNotification(m, guid, wlan_notification_msm_signal_quality_change, std::move(data),
+                          WLAN_NOTIFICATION_SOURCE_MSM);
+    return true;
+}
+
 }  // namespace orv::sim
 
 ORV_SIM_PLATFORM_BEGIN

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/core/state_file.h"
 #include "sim/wlanapi/wlan.h"
 #include "sim/scenario/xml_reader.h"
 
@@ -95,36 +96,6 @@ constexpr uint32_t kConnected = 1;     // wlan_interface_state_connected
 constexpr uint32_t kDisconnected = 4;  // wlan_interface_state_disconnected
 constexpr uint32_t kConnectedFlag = 1; // WLAN_AVAILABLE_NETWORK_CONNECTED
 
-// The data of a connection notification: a WLAN_CONNECTION_NOTIFICATION_DATA naming the profile,
-// without the profile's XML.
-std::vector<uint8_t> ConnectionData(const std::string& profile, DWORD reason) {
-    std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
-    auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
-    d->wlanConnectionMode = wlan_connection_mode_profile;
-    std::u16string name = Utf8ToUtf16(profile);
-    std::memcpy(d->strProfileName, name.data(),
-                std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
-    d->dot11BssType = dot11_BSS_type_infrastructure;
-    d->wlanReasonCode = reason;
-    return bytes;
-}
-
-bool IsConnected(const Interface& i) {
-    return i.connection && i.connection->state.value_or(i.state) == kConnected;
-}
-
-// A connected interface disconnects: `disconnecting`, then it is disconnected (no current
-// connection, no network marked connected), then `disconnected`.
-void Disconnect(Machine& m, Interface& i) {
-    if (!IsConnected(i)) return;
-    const std::string profile = i.connection->profileName;
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnecting, ConnectionData(profile, 0));
-    i.connection.reset();
-    i.state = kDisconnected;
-    for (Network& n : i.networks) n.flags &= ~kConnectedFlag;
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnected, ConnectionData(profile, 0));
-}
-
 // The SSID a stored profile names (its `hex`, else its `name`), empty when it names none.
 Bytes ProfileSsid(const std::string& xml) {
     XmlTexts texts;
@@ -138,6 +109,49 @@ Bytes ProfileSsid(const std::string& xml) {
     if (auto name = texts.find("SSIDConfig/SSID/name"); name != texts.end())
         ssid.assign(name->second.begin(), name->second.end());
     return ssid;
+}
+
+// The data of a connection notification: a WLAN_CONNECTION_NOTIFICATION_DATA naming the profile,
+// the network's SSID (the connection's, else the one the profile names) and whether the profile
+// is secured, without the profile's XML.
+std::vector<uint8_t> ConnectionData(const Interface& i, const std::string& profile, DWORD reason) {
+    std::vector<uint8_t> bytes(sizeof(WLAN_CONNECTION_NOTIFICATION_DATA));
+    auto* d = reinterpret_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(bytes.data());
+    d->wlanConnectionMode = wlan_connection_mode_profile;
+    std::u16string name = Utf8ToUtf16(profile);
+    std::memcpy(d->strProfileName, name.data(),
+                std::min<size_t>(name.size(), WLAN_MAX_NAME_LENGTH - 1) * sizeof(char16_t));
+    auto stored = i.profiles.find(profile);
+    const std::string xml = stored == i.profiles.end() ? std::string() : stored->second;
+    Bytes ssid = i.connection && i.connection->profileName == profile ? i.connection->ssid : ProfileSsid(xml);
+    ssid.resize(std::min<size_t>(ssid.size(), DOT11_SSID_MAX_LENGTH));
+    if (!ssid.empty()) std::memcpy(d->dot11Ssid.ucSSID, ssid.data(), ssid.size());
+    d->dot11Ssid.uSSIDLength = static_cast<ULONG>(ssid.size());
+    d->dot11BssType = dot11_BSS_type_infrastructure;
+    XmlTexts texts;
+    if (ReadXml(xml, texts)) {
+        auto auth = texts.find("MSM/security/authEncryption/authentication");
+        d->bSecurityEnabled = auth != texts.end() && auth->second != "open" ? TRUE : FALSE;
+    }
+    d->wlanReasonCode = reason;
+    return bytes;
+}
+
+bool IsConnected(const Interface& i) {
+    return i.connection && i.connection->state.value_or(i.state) == kConnected;
+}
+
+// A connected interface disconnects: `disconnecting`, then it is disconnected (no current
+// connection, no network marked connected), then `disconnected`.
+void Disconnect(Machine& m, Interface& i) {
+    if (!IsConnected(i)) return;
+    const std::vector<uint8_t> data = ConnectionData(i, i.connection->profileName, 0);
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnecting, data);
+    i.connection.reset();
+    i.state = kDisconnected;
+    for (Network& n : i.networks) n.flags &= ~kConnectedFlag;
+    SaveConnection(i);
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnected, data);
 }
 
 // The interface connects by the profile: the network it names becomes the current connection
@@ -182,13 +196,14 @@ void EndConnection(Machine& m, Interface& i, const std::string& profile, DWORD r
                    const std::optional<Connection>& before) {
     if (reason) i.state = kDisconnected;
     else MakeConnection(i, profile, before);
+    SaveConnection(i);
     if (!i.outcomeNotified) return;
     if (reason)
         RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail,
-                              ConnectionData(profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
+                              ConnectionData(i, profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
                               i.outcomeDelayMs);
     RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_complete,
-                          ConnectionData(profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
+                          ConnectionData(i, profile, reason), WLAN_NOTIFICATION_SOURCE_ACM,
                           i.outcomeDelayMs);
 }
 
@@ -198,7 +213,7 @@ void EndConnection(Machine& m, Interface& i, const std::string& profile, DWORD r
 void StartConnection(Machine& m, Interface& i, const std::string& profile) {
     std::optional<Connection> before = i.connection;
     Disconnect(m, i);
-    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(profile, 0));
+    RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_start, ConnectionData(i, profile, 0));
     WlanConnectDecisions& decisions = ConnectDecisions(m, i.guid);
     if (decisions.hold) {
         decisions.pending.push_back(profile);
@@ -235,6 +250,28 @@ std::string ProtectKeys(std::string xml) {
 }
 
 }  // namespace
+
+bool RequestWlanConnect(std::string_view interfaceGuidText, std::string_view profile) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Interface* i = FindInterface(m, &guid);
+    if (!i || !i->profiles.count(std::string(profile))) return false;
+    StartConnection(m, *i, std::string(profile));
+    return true;
+}
+
+bool RequestWlanDisconnect(std::string_view interfaceGuidText) {
+    GUID guid{};
+    if (!ParseGuidText(interfaceGuidText, guid)) return false;
+    std::lock_guard lock(Lock());
+    Machine& m = TheMachine();
+    Interface* i = FindInterface(m, &guid);
+    if (!i) return false;
+    Disconnect(m, *i);
+    return true;
+}
 
 bool CompletePendingConnect(Machine& m, const GUID& interfaceGuid, uint32_t reason) {
     WlanConnectDecisions& decisions = ConnectDecisions(m, interfaceGuid);
@@ -342,6 +379,7 @@ DWORD WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwF
     i->profiles[name] = xml;
     if (user) i->userProfiles.insert(name);
     else i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     *pdwReasonCode = 0;
     return call.Return(ERROR_SUCCESS);
 }
@@ -362,6 +400,7 @@ DWORD WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, LPCWST
     i->profileOrder.erase(std::remove(i->profileOrder.begin(), i->profileOrder.end(), name),
                           i->profileOrder.end());
     i->userProfiles.erase(name);
+    orv::sim::SaveProfile(*i, name);
     return call.Return(ERROR_SUCCESS);
 }
 

@@ -30,6 +30,7 @@ std::string ReadScenario(const char* name) {
 static_assert(!std::is_copy_constructible_v<orv::Interfaces>);
 static_assert(std::is_nothrow_move_constructible_v<orv::BluetoothTree>);
 static_assert(!std::is_copy_constructible_v<orv::ValueChangedRegistration>);
+static_assert(!std::is_copy_constructible_v<orv::WifiEventRegistration>);
 
 TEST(OrvHpp, RecordChainsIterateAndRelease) {
     {
@@ -280,6 +281,37 @@ TEST(OrvHpp, ScanProfilesConnectAndWaitLastErrorDebounce) {
 
 // What the exports would misread is refused before any call: a duration wrapped to 32 bits
 // would be another wait, a text cut at its NUL another name.
+TEST(OrvHpp, AccessPointsRadioAndEventsFromAnyCallable) {
+    ASSERT_TRUE(probe::LoadScenario(ReadScenario("station-access-points.json").c_str()));
+    const std::string home = orv::BssJson(kWifi, "Home");
+    EXPECT_NE(home.find("\"band\": \"6 GHz\""), std::string::npos) << home;
+    EXPECT_EQ(orv::BssJson(kWifi, "Nowhere"), "");
+    EXPECT_NE(orv::BssJson(kWifi).find("\"channel\": 14"), std::string::npos);
+    EXPECT_NE(orv::RadioStateJson(kWifi).find("\"software\": \"off\""), std::string::npos);
+    orv::SetRadioState(kWifi, true);
+    EXPECT_EQ(orv::RadioStateJson(kWifi).find("\"off\""), std::string::npos);
+    EXPECT_THROW(orv::BssJson(kWifi, std::string("Ho\0me", 5)), std::invalid_argument);
+
+    ASSERT_TRUE(probe::LoadScenario(ReadScenario("station-events.json").c_str()));
+    std::vector<std::string> events;
+    {
+        // A callable with state of its own, kept by its registration.
+        auto owned = std::make_shared<std::vector<std::string>*>(&events);
+        orv::WifiEventRegistration watch([owned](const char* json) { (*owned)->push_back(json); });
+        orv::WifiEventRegistration moved = std::move(watch);
+        EXPECT_FALSE(watch);
+        EXPECT_TRUE(moved);
+        orv::Connect(kWifi, "Home");
+        probe::WaitForWlanNotifications();
+    }  // unregistered: nothing more arrives
+    orv::Disconnect(kWifi);
+    probe::WaitForWlanNotifications();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NE(events[0].find("\"event\": \"connecting\""), std::string::npos);
+    EXPECT_NE(events[1].find("\"event\": \"connected\""), std::string::npos);
+    EXPECT_EQ(probe::HeldTotal(), 0);
+}
+
 TEST(OrvHpp, DurationsOutOfRangeAndTextsWithNulAreRefused) {
     ASSERT_TRUE(probe::LoadScenario(kStationMachine));
     using std::chrono::milliseconds;

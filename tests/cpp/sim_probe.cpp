@@ -11,4 +11,5 @@ int64_t HeldTotal() {
 int GpioRegistrations(int32_t pin) { return orv::sim::GetGpioPinStatus(pin).registrations; }
 void SetPinLevel(int32_t pin, int32_t level) { orv::sim::SetGpioPinLevel(pin, level); }
 void WaitForGpioEvents() { orv::sim::WaitForGpioEvents(); }
+void WaitForWlanNotifications() { orv::sim::WaitForWlanNotifications(); }
 }  // namespace probe

@@ -8,4 +8,5 @@ int64_t HeldTotal();  // WLAN sessions and memory, Bluetooth handles
 int GpioRegistrations(int32_t pin);
 void SetPinLevel(int32_t pin, int32_t level);  // as the outside world would
 void WaitForGpioEvents();
+void WaitForWlanNotifications();
 }  // namespace probe

@@ -28,8 +28,10 @@ forms() {
         "gpio mode 4 9" "gpio watch 4 --seconds 1" "gpio" "gpio nosuch" "profiles $guid" \
         "profile delete $guid Home" "gpio debounce 4" "gpio debounce 4 25" "--json" "--version" \
         "networks --help" "gpio count --json" "gpio mode 4 1 --json" \
-        "scan $guid --json" "hosted stop --json" "scan $guid" "scan $guid --timeout 50" "doctor" \
-        "doctor --json"
+        "scan $guid --json" "hosted stop --json" "scan $guid --timeout 50" "doctor" \
+        "doctor --json" "bss $guid" "bss $guid --json" "bss $guid Home" "bss $guid Nowhere" "bss" \
+        "radio $guid" "radio $guid --json" "radio $guid off" "radio $guid up" \
+        "events --seconds 0" "events $guid --seconds 0 --json" "events nosuch"
 }
 
 compare() {  # scenario file ("" for the built-in one)

@@ -53,8 +53,8 @@ void Exports() {
             else std::printf("FAIL %ls has no export %s\n", dll.name, dll.exports[i]), ++failures;
         }
     }
-    CHECK(std::size(kWirelessExports) == 31 && std::size(kVorskExports) == 11);
-    CHECK(resolved == 31 + 11, "%zu resolved", resolved);
+    CHECK(std::size(kWirelessExports) == 33 && std::size(kVorskExports) == 11);
+    CHECK(resolved == 33 + 11, "%zu resolved", resolved);
 }
 
 // Wine's WLAN service has no interface.

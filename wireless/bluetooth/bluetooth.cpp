@@ -1,7 +1,5 @@
 #include "bluetooth.h"
 
-#include <vector>
-
 #include "collect.h"
 #include "common/c_heap.h"
 #include "platform/win32.h"
@@ -21,14 +19,36 @@ void DestroyDeviceRecords(BTDeviceInfo* head) {
     });
 }
 
-// The device list of one radio; null when it has none or a record cannot be allocated (then
-// the devices built so far are released).
-BTDeviceInfo* BuildDeviceRecords(const std::deque<BluetoothDeviceEntry>& devices) {
-    ChainBuilder<BTDeviceInfo> chain(DestroyDeviceRecords);
-    for (const BluetoothDeviceEntry& e : devices) {
+// Builds the tree as the walk goes: a radio record for each radio, its device records appended
+// to it. A radio record that cannot be allocated gives no tree; a device record that cannot be
+// allocated leaves its radio without devices. The walk goes on either way, so that the platform
+// calls are those of any walk.
+class RecordBuilder final : public BluetoothVisitor {
+public:
+    void Radio(const BluetoothRadioEntry& r) override {
+        devices_ = nullptr;
+        if (failed_) return;
+        auto* node = NewRecord<BTRadioInfo>();
+        if (!node) {
+            failed_ = true;
+            return;
+        }
+        node->name = CopyText(r.name.c_str());
+        node->address = CopyText(r.address.c_str());
+        radios_.Append(node);
+        radio_ = node;
+        devices_ = &node->devices;
+    }
+    void Device(const BluetoothDeviceEntry& e) override {
+        if (!devices_) return;
         auto* node = NewRecord<BTDeviceInfo>();
-        if (!node) return nullptr;
-        node->name = CopyText(e.name);
+        if (!node) {
+            DestroyDeviceRecords(radio_->devices);
+            radio_->devices = nullptr;
+            devices_ = nullptr;
+            return;
+        }
+        node->name = CopyText(e.name.c_str());
         node->address = CopyText(e.address.c_str());
         node->classOfDevice = CopyText(e.classOfDevice.c_str());
         node->lastSeen = CopyText(e.lastSeen.c_str());
@@ -36,10 +56,67 @@ BTDeviceInfo* BuildDeviceRecords(const std::deque<BluetoothDeviceEntry>& devices
         node->connected = e.connected ? 1 : 0;
         node->remembered = e.remembered ? 1 : 0;
         node->authenticated = e.authenticated ? 1 : 0;
-        chain.Append(node);
+        *devices_ = node;
+        devices_ = &node->next;
     }
-    return chain.Release();
-}
+    // The tree, or null when a radio record could not be allocated (the chain then goes with
+    // the builder).
+    BTRadioInfo* Release() { return failed_ ? nullptr : radios_.Release(); }
+
+private:
+    ChainBuilder<BTRadioInfo> radios_{DestroyBluetoothRecords};
+    BTRadioInfo* radio_ = nullptr;      // the radio being walked, when it has a record
+    BTDeviceInfo** devices_ = nullptr;  // where its next device goes; null: it takes none
+    bool failed_ = false;
+};
+
+// Writes the text as the walk goes: an array of radio objects, each with its devices' array.
+class JsonBuilder final : public BluetoothVisitor {
+public:
+    JsonBuilder() { w_.StartArray(); }
+    void Radio(const BluetoothRadioEntry& r) override {
+        if (radios_++ > 0) EndRadio();
+        w_.StartObject();
+        WriteKeyText(w_, "radio_name", r.name);
+        WriteKeyText(w_, "radio_address", r.address);
+        WriteKey(w_, "device_info");
+        w_.StartArray();
+    }
+    void Device(const BluetoothDeviceEntry& d) override {
+        w_.StartObject();
+        WriteKeyText(w_, "name", d.name);
+        WriteKeyText(w_, "address", d.address);
+        WriteKeyText(w_, "classofDevice", d.classOfDevice);
+        WriteKeyText(w_, "lastSeen", d.lastSeen);
+        WriteKeyText(w_, "lastUsed", d.lastUsed);
+        WriteKey(w_, "authenticated");
+        w_.Bool(d.authenticated);
+        WriteKey(w_, "connected");
+        w_.Bool(d.connected);
+        WriteKey(w_, "remembered");
+        w_.Bool(d.remembered);
+        w_.EndObject();
+    }
+    // The text, or null without a radio or when the copy cannot be made.
+    char* Release() {
+        if (radios_ == 0) return nullptr;
+        EndRadio();
+        w_.EndArray();
+        return doc_.Release();
+    }
+
+private:
+    void EndRadio() {
+        w_.EndArray();
+        w_.EndObject();
+    }
+
+    // About 375 bytes a device; the count is known only at the end of the walk, so the text
+    // grows as it goes.
+    JsonDocument doc_{4096};
+    JsonWriter& w_ = doc_.writer();
+    size_t radios_ = 0;
+};
 
 }  // namespace
 
@@ -52,53 +129,15 @@ void DestroyBluetoothRecords(BTRadioInfo* head) {
 }
 
 BTRadioInfo* GetBluetoothRecords() {
-    std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
-    ChainBuilder<BTRadioInfo> chain(DestroyBluetoothRecords);
-    for (const BluetoothRadioEntry& r : radios) {
-        auto* node = NewRecord<BTRadioInfo>();
-        if (!node) return nullptr;
-        node->name = CopyText(r.name);
-        node->address = CopyText(r.address.c_str());
-        node->devices = BuildDeviceRecords(r.devices);
-        chain.Append(node);
-    }
-    return chain.Release();
+    RecordBuilder tree;
+    VisitBluetoothRadios(tree);
+    return tree.Release();
 }
 
 char* GetBluetoothJson() {
-    std::vector<BluetoothRadioEntry> radios = CollectBluetoothRadios();
-    if (radios.empty()) return nullptr;
-    size_t devices = 0;
-    for (const BluetoothRadioEntry& r : radios) devices += r.devices.size();
-    JsonDocument doc(256 + devices * 400);  // about 375 bytes a device
-    JsonWriter& w = doc.writer();
-    w.StartArray();
-    for (const BluetoothRadioEntry& r : radios) {
-        w.StartObject();
-        WriteKeyText(w, "radio_name", r.name);
-        WriteKeyText(w, "radio_address", r.address);
-        WriteKey(w, "device_info");
-        w.StartArray();
-        for (const BluetoothDeviceEntry& d : r.devices) {
-            w.StartObject();
-            WriteKeyText(w, "name", d.name);
-            WriteKeyText(w, "address", d.address);
-            WriteKeyText(w, "classofDevice", d.classOfDevice);
-            WriteKeyText(w, "lastSeen", d.lastSeen);
-            WriteKeyText(w, "lastUsed", d.lastUsed);
-            WriteKey(w, "authenticated");
-            w.Bool(d.authenticated);
-            WriteKey(w, "connected");
-            w.Bool(d.connected);
-            WriteKey(w, "remembered");
-            w.Bool(d.remembered);
-            w.EndObject();
-        }
-        w.EndArray();
-        w.EndObject();
-    }
-    w.EndArray();
-    return doc.Release();
+    JsonBuilder text;
+    VisitBluetoothRadios(text);
+    return text.Release();
 }
 
 }  // namespace orv

@@ -12,14 +12,9 @@ namespace orv {
 
 namespace {
 
-// A fixed-size name field as UTF-8, read no further than the field even without its zero.
-std::string NameText(const WCHAR (&field)[BLUETOOTH_MAX_NAME_SIZE]) {
-    if (std::find(field, field + BLUETOOTH_MAX_NAME_SIZE, WCHAR{0}) != field + BLUETOOTH_MAX_NAME_SIZE)
-        return ToNarrow(field, CP_UTF8);
-    WCHAR name[BLUETOOTH_MAX_NAME_SIZE + 1];
-    std::memcpy(name, field, sizeof field);
-    name[BLUETOOTH_MAX_NAME_SIZE] = 0;
-    return ToNarrow(name, CP_UTF8);
+// A name field as UTF-8, read no further than the field even without its zero.
+void ReadName(const WCHAR (&field)[BLUETOOTH_MAX_NAME_SIZE], BluetoothNameText& out) {
+    NarrowField(field, CP_UTF8, out.data(), sizeof(BluetoothNameText));
 }
 
 DeviceTimeText TimeText(const SYSTEMTIME& t) {
@@ -30,7 +25,7 @@ DeviceTimeText TimeText(const SYSTEMTIME& t) {
 }
 
 void ReadDevice(const BLUETOOTH_DEVICE_INFO& info, BluetoothDeviceEntry& d) {
-    d.name = NameText(info.szName);
+    ReadName(info.szName, d.name);
     d.address = MacTextFromAddress(info.Address.ullLong);
     d.classOfDevice = FormatShort<16>("0x%06X", static_cast<unsigned>(info.ulClassofDevice));
     d.lastSeen = TimeText(info.stLastSeen);
@@ -41,8 +36,7 @@ void ReadDevice(const BLUETOOTH_DEVICE_INFO& info, BluetoothDeviceEntry& d) {
 }
 
 // The devices the system knows for one radio; none when the search cannot start.
-std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
-    std::deque<BluetoothDeviceEntry> devices;
+void VisitDevices(HANDLE radio, BluetoothVisitor& visitor) {
     BLUETOOTH_DEVICE_SEARCH_PARAMS params;
     std::memset(&params, 0, sizeof params);
     params.dwSize = sizeof params;
@@ -57,23 +51,23 @@ std::deque<BluetoothDeviceEntry> CollectDevices(HANDLE radio) {
     std::memset(&info, 0, sizeof info);
     info.dwSize = sizeof info;
     DeviceSearch search(ORV_LAST_ERROR(BluetoothFindFirstDevice, &params, &info));
-    if (!search) return devices;
+    if (!search) return;
+    BluetoothDeviceEntry device;
     do {
-        ReadDevice(info, devices.emplace_back());
+        ReadDevice(info, device);
+        visitor.Device(device);
     } while (BluetoothFindNextDevice(search.get(), &info));
-    return devices;
 }
 
 }  // namespace
 
-std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
-    std::vector<BluetoothRadioEntry> radios;
+void VisitBluetoothRadios(BluetoothVisitor& visitor) {
     BLUETOOTH_FIND_RADIO_PARAMS params;
     std::memset(&params, 0, sizeof params);
     params.dwSize = sizeof params;
     HANDLE first = nullptr;
     RadioSearch search(ORV_LAST_ERROR(BluetoothFindFirstRadio, &params, &first));
-    if (!search) return radios;
+    if (!search) return;
     RadioHandle radio(first);
     while (radio) {
         BLUETOOTH_RADIO_INFO info;
@@ -81,16 +75,15 @@ std::vector<BluetoothRadioEntry> CollectBluetoothRadios() {
         info.dwSize = sizeof info;
         if (ORV_WIN32(BluetoothGetRadioInfo, radio.get(), &info) == ERROR_SUCCESS) {
             BluetoothRadioEntry entry;
-            entry.name = NameText(info.szName);
+            ReadName(info.szName, entry.name);
             entry.address = MacTextFromAddress(info.address.ullLong);
-            entry.devices = CollectDevices(radio.get());
-            radios.push_back(std::move(entry));
+            visitor.Radio(entry);
+            VisitDevices(radio.get(), visitor);
         }
         radio.reset();
         HANDLE next = nullptr;
         if (BluetoothFindNextRadio(search.get(), &next)) radio.reset(next);
     }
-    return radios;
 }
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-// The 31 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
+// The 33 exports of Orv_wireless. Each one checks its arguments, calls one operation, maps the
 // outcome to an OrvStatus and hands the result over; the work is in the subsystem folders below
 // (the name list is exports.txt beside this file, DllMain is in lifetime.cpp).
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "wireless/hosted/accesspoint.h"
 #include "wireless/hosted/inspection.h"
 #include "wireless/wifi/connect.h"
+#include "wireless/wifi/events.h"
 #include "wireless/wifi/interfaces.h"
 #include "wireless/wifi/networks.h"
 #include "wireless/wifi/profiles.h"
@@ -186,6 +187,18 @@ OrvStatus ORV_CALL OrvWifiDeleteProfile(const char* interfaceGuid, const char* p
             if (!profile) return ORV_STATUS_INVALID_PARAMETER;
             return DeleteStoredProfile(*guid, *profile);
         });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiRegisterEventCallback(OrvWifiEventCallback callback, void* context) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] { return RegisterEventCallback(callback, context); });
+    });
+}
+
+OrvStatus ORV_CALL OrvWifiUnregisterEventCallback(OrvWifiEventCallback callback, void* context) {
+    return Reported(__func__, [&] {
+        return Guarded(ORV_STATUS_ERROR, [=] { return UnregisterEventCallback(callback, context); });
     });
 }
 

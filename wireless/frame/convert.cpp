@@ -28,6 +28,25 @@ size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out) {
     return length;
 }
 
+size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size) {
+    out[0] = '\0';
+    if (!wide) return 0;
+    int needed = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (needed < 1 || static_cast<size_t>(needed) > size) return 0;
+    if (WideCharToMultiByte(codePage, 0, wide, -1, out, needed, nullptr, nullptr) < 1) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<size_t>(needed) - 1;
+}
+
+size_t NarrowFullField(const WCHAR* field, size_t units, UINT codePage, char* out, size_t size) {
+    WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];  // the longest name field and its NUL
+    std::memcpy(copy, field, units * sizeof(WCHAR));
+    copy[units] = 0;
+    return NarrowInto(copy, codePage, out, size);
+}
+
 Utf8AsWide::Utf8AsWide(const char* narrow) {
     if (!narrow) return;
     int size = MultiByteToWideChar(CP_UTF8, 0, narrow, -1, nullptr, 0);

@@ -2,7 +2,9 @@
 // callers' narrow texts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,21 @@ UINT FileApiCodePage();
 std::string ToNarrow(const WCHAR* wide, UINT codePage);
 // The same conversion appended to `out` (nothing appended when it fails); returns its length.
 size_t AppendNarrow(const WCHAR* wide, UINT codePage, std::string& out);
+// The same conversion into a buffer of `size` bytes, with its NUL: a text that fails or does not
+// fit is empty. Returns its length.
+size_t NarrowInto(const WCHAR* wide, UINT codePage, char* out, size_t size);
+// A name field of the platform's structures the same way: its text ends at its first zero, or
+// fills the field without one, and is read no further. Room for any: 3 * Units + 1 bytes (three
+// at most for each unit, and the NUL). Inline, with the rare full field out of line: lists read
+// one for every item.
+size_t NarrowFullField(const WCHAR* field, size_t units, UINT codePage, char* out, size_t size);
+template <size_t Units>
+size_t NarrowField(const WCHAR (&field)[Units], UINT codePage, char* out, size_t size) {
+    static_assert(Units <= WLAN_MAX_NAME_LENGTH, "the longest name field");
+    if (std::find(field, field + Units, WCHAR{0}) != field + Units)
+        return NarrowInto(field, codePage, out, size);
+    return NarrowFullField(field, Units, codePage, out, size);
+}
 // Narrow text read as UTF-8 to UTF-16; empty when the conversion fails. Kept in a buffer of its
 // own when the text is short (GUID texts are), so that no heap block is needed for it.
 class Utf8AsWide {

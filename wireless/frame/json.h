@@ -22,6 +22,8 @@ public:
     JsonWriter& writer() { return writer_; }
     // The finished text as a C heap copy for the caller, or null when the copy cannot be made.
     char* Release();
+    // The finished text, valid while the document lives: for a text lent to a callback.
+    const char* text() const { return buffer_.GetString(); }
 
 private:
     rapidjson::StringBuffer buffer_;

@@ -27,20 +27,11 @@ std::string ErrorText(uint32_t code) {
     return text;
 }
 
-// The WLAN service's text of a reason code; empty when it gives none.
-std::string ReasonText(uint32_t reason) {
-    WCHAR buffer[512] = {};
-    if (WlanReasonCodeToString(reason, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), buffer,
-                               nullptr) != ERROR_SUCCESS)
-        return {};
-    buffer[sizeof buffer / sizeof buffer[0] - 1] = 0;
-    return ToNarrow(buffer, CP_UTF8);
-}
 
 std::string MessageOf(const Failure& f) {
     if (f.check) return f.check;
     std::string text;
-    if (f.reason) text = ReasonText(f.reason);
+    if (f.reason) text = WlanReasonText(f.reason);
     if (text.empty() && (f.call || f.result)) text = ErrorText(f.result);
     if (text.empty() && f.result) text = FormatShort<32>("Error %u.", f.result).c_str();
     // Nothing failed that has a text: the export found nothing to report.
@@ -61,6 +52,15 @@ std::string MessageOf(const Failure& f) {
 }
 
 }  // namespace
+
+std::string WlanReasonText(uint32_t reason) {
+    WCHAR buffer[512] = {};
+    if (WlanReasonCodeToString(reason, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), buffer,
+                               nullptr) != ERROR_SUCCESS)
+        return {};
+    buffer[sizeof buffer / sizeof buffer[0] - 1] = 0;
+    return ToNarrow(buffer, CP_UTF8);
+}
 
 char* GetLastErrorJson() {
     const Failure f = LastFailure();  // a copy: the platform calls below run with it

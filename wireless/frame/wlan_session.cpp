@@ -36,13 +36,4 @@ WlanPtr<void> QueryInterfaceBlock(const WlanSession& session, const GUID& interf
     });
 }
 
-std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound) {
-    ULONG length = bound == SsidBound::Length
-                       ? std::min<ULONG>(ssid.uSSIDLength, DOT11_SSID_MAX_LENGTH)
-                       : (ssid.uSSIDLength != 0 ? DOT11_SSID_MAX_LENGTH : 0);
-    const auto* bytes = reinterpret_cast<const char*>(ssid.ucSSID);
-    const void* zero = std::memchr(bytes, 0, length);
-    return std::string_view(bytes, zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : length);
-}
-
 }  // namespace orv

@@ -3,6 +3,7 @@
 // helpers that read them.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "common/failure.h"
@@ -57,7 +58,14 @@ enum class SsidBound {
     Field,   // the whole 32-byte field, uSSIDLength only telling an empty SSID: the hosted
              // network's settings
 };
-// The bytes stay in `ssid`.
-std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound);
+// The bytes stay in `ssid`. Inline: the ranking of the network list reads them in comparisons.
+inline std::string_view SsidText(const DOT11_SSID& ssid, SsidBound bound) {
+    ULONG length = bound == SsidBound::Length
+                       ? (ssid.uSSIDLength < DOT11_SSID_MAX_LENGTH ? ssid.uSSIDLength : DOT11_SSID_MAX_LENGTH)
+                       : (ssid.uSSIDLength != 0 ? DOT11_SSID_MAX_LENGTH : 0);
+    const auto* bytes = reinterpret_cast<const char*>(ssid.ucSSID);
+    const void* zero = std::memchr(bytes, 0, length);
+    return std::string_view(bytes, zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes) : length);
+}
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/c_heap.h"
 #include "common/failure.h"
@@ -23,17 +24,8 @@ namespace {
 
 constexpr size_t kMaxNetworks = 10;
 
-// The profile name of an item; its field holds WLAN_MAX_NAME_LENGTH units, and a name that
-// fills it has no terminator.
-const WCHAR* TerminatedProfileName(const WLAN_AVAILABLE_NETWORK& item,
-                                   WCHAR (&copy)[WLAN_MAX_NAME_LENGTH + 1]) {
-    const WCHAR* name = item.strProfileName;
-    if (std::find(name, name + WLAN_MAX_NAME_LENGTH, WCHAR{0}) != name + WLAN_MAX_NAME_LENGTH)
-        return name;
-    std::copy(name, name + WLAN_MAX_NAME_LENGTH, copy);
-    copy[WLAN_MAX_NAME_LENGTH] = 0;
-    return copy;
-}
+// A profile name as UTF-8: three bytes at most for each unit of its field, and the NUL.
+using ProfileNameBuffer = char[3 * WLAN_MAX_NAME_LENGTH + 1];
 
 void ReadValues(const WLAN_AVAILABLE_NETWORK& item, NetworkValues& v) {
     v.bssType = BssTypeText(static_cast<uint32_t>(item.dot11BssType));
@@ -76,14 +68,22 @@ struct AvailableNetworks {
     const WLAN_AVAILABLE_NETWORK& operator[](DWORD k) const { return list->Network[k]; }
 };
 
-// What the ranking looks at in one item, and where the item is; 32 bytes, as the sort moves keys.
+// What the ranking looks at in one item, and where the item is; 24 bytes, as the sort moves keys.
 struct RankKey {
     int32_t signalQuality = 0;
-    uint32_t index = 0;     // in the service's list, so that equal items keep the service's order
-    std::string_view ssid;  // in the service's list
+    uint32_t index = 0;  // in the service's list, so that equal items keep the service's order
+    const DOT11_SSID* ssid = nullptr;  // in the service's list
     uint32_t nameStart = 0;  // of the profile name in the collected names
     uint16_t nameLength = 0;  // in bytes: at most three for each of the 256 units of its field
     bool hasProfile = false;
+    // The length of the SSID's text (SsidText), found when first asked: only comparisons of
+    // equal qualities ask, which few make on a long list.
+    mutable int8_t ssidLength = -1;
+
+    std::string_view SsidBytes() const {
+        if (ssidLength < 0) ssidLength = static_cast<int8_t>(SsidText(*ssid, SsidBound::Length).size());
+        return {reinterpret_cast<const char*>(ssid->ucSSID), static_cast<size_t>(ssidLength)};
+    }
 };
 
 // Higher quality first, then SSID (unsigned bytes, a proper prefix first), then an entry with a
@@ -92,14 +92,14 @@ struct RankKey {
 struct RankBefore {
     bool operator()(const RankKey& a, const RankKey& b) const {
         if (a.signalQuality != b.signalQuality) return a.signalQuality > b.signalQuality;
-        if (int c = a.ssid.compare(b.ssid)) return c < 0;
+        if (int c = a.SsidBytes().compare(b.SsidBytes())) return c < 0;
         if (a.hasProfile != b.hasProfile) return a.hasProfile;
         return a.index < b.index;
     }
 };
 
-// The keys of every item in the service's order, and every profile name as UTF-8 one after the
-// other in `names`.
+// The keys of every item in the service's order, and every profile name as UTF-8 in `names`, one
+// after the other, each with its NUL (an empty name is not stored).
 std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string& names) {
     std::vector<RankKey> keys(networks.size());
     names.reserve(networks.size() * 16);  // most profile names are short
@@ -109,11 +109,12 @@ std::vector<RankKey> CollectKeys(const AvailableNetworks& networks, std::string&
         key.signalQuality = static_cast<int32_t>(item.wlanSignalQuality);
         key.hasProfile = (item.dwFlags & WLAN_AVAILABLE_NETWORK_HAS_PROFILE) != 0;
         key.index = k;
-        key.ssid = SsidText(item.dot11Ssid, SsidBound::Length);
-        WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
+        key.ssid = &item.dot11Ssid;
+        ProfileNameBuffer name;
+        size_t length = NarrowField(item.strProfileName, CP_UTF8, name, sizeof name);
         key.nameStart = static_cast<uint32_t>(names.size());
-        key.nameLength =
-            static_cast<uint16_t>(AppendNarrow(TerminatedProfileName(item, copy), CP_UTF8, names));
+        key.nameLength = static_cast<uint16_t>(length);
+        if (length > 0) names.append(name, length + 1);  // most items have no profile
     }
     return keys;
 }
@@ -133,7 +134,8 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
             const RankKey& e = keys[sorted];
             if (kept > 0) {
                 const RankKey& last = keys[kept - 1];
-                if (last.ssid == e.ssid && (last.hasProfile || last.signalQuality > e.signalQuality))
+                if ((last.hasProfile || last.signalQuality > e.signalQuality) &&
+                    last.SsidBytes() == e.SsidBytes())
                     continue;
             }
             keys[kept++] = e;
@@ -144,29 +146,34 @@ void KeepRanked(std::vector<RankKey>& keys, size_t count) {
 
 // An item the ranking kept, read from the item.
 struct RankedEntry : NetworkValues {
-    explicit RankedEntry(std::string_view profileName) : profileName(profileName) {}
-    std::string profileName;  // UTF-8; empty when the item has no profile
-    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the bytes of RankKey::ssid with a NUL
+    const char* profileName = "";  // UTF-8; empty when the item has no profile
+    ShortText<DOT11_SSID_MAX_LENGTH + 1> ssid;  // the SSID bytes with a NUL
 };
 
-// The entries the ranking keeps of the interface's list, in rank order; none for an empty GUID
-// text, which asks the service nothing.
-std::vector<RankedEntry> RankedEntries(const char* interfaceGuid) {
-    std::vector<RankedEntry> entries;
-    if (!interfaceGuid || !*interfaceGuid) return entries;
-    AvailableNetworks networks(interfaceGuid);
-    std::string names;
-    std::vector<RankKey> keys = CollectKeys(networks, names);
-    KeepRanked(keys, kMaxNetworks);
-    entries.reserve(keys.size());
-    for (const RankKey& k : keys) {
-        RankedEntry& e =
-            entries.emplace_back(std::string_view(names).substr(k.nameStart, k.nameLength));
-        ReadValues(networks[k.index], e);
-        e.ssid = k.ssid;
+// The items the ranking keeps of the interface's list, in rank order, read from the list while it
+// is held; none for an empty GUID text, which asks the service nothing.
+class RankedNetworks {
+public:
+    explicit RankedNetworks(const char* interfaceGuid) {
+        if (!interfaceGuid || !*interfaceGuid) return;
+        networks_.emplace(interfaceGuid);
+        keys_ = CollectKeys(*networks_, names_);
+        KeepRanked(keys_, kMaxNetworks);
     }
-    return entries;
-}
+    size_t size() const { return keys_.size(); }
+    // Item k of the rank order into `e`; its texts stay valid while the list is held.
+    void Read(size_t k, RankedEntry& e) const {
+        const RankKey& key = keys_[k];
+        ReadValues((*networks_)[key.index], e);
+        e.profileName = key.nameLength > 0 ? names_.data() + key.nameStart : "";
+        e.ssid = key.SsidBytes();
+    }
+
+private:
+    std::optional<AvailableNetworks> networks_;
+    std::string names_;
+    std::vector<RankKey> keys_;
+};
 
 }  // namespace
 
@@ -176,8 +183,8 @@ std::vector<NetworkEntry> CollectNetworks(const char* interfaceGuid) {
     entries.reserve(networks.size());
     for (DWORD k = 0; k < networks.size(); ++k) {
         NetworkEntry& e = entries.emplace_back();
-        WCHAR copy[WLAN_MAX_NAME_LENGTH + 1];
-        e.profileName = ToNarrow(TerminatedProfileName(networks[k], copy), CP_UTF8);
+        ProfileNameBuffer name;
+        e.profileName.assign(name, NarrowField(networks[k].strProfileName, CP_UTF8, name, sizeof name));
         e.ssid = SsidText(networks[k].dot11Ssid, SsidBound::Length);
         ReadValues(networks[k], e);
     }
@@ -196,9 +203,11 @@ void DestroyNetworkRecords(WifiNetworkInfo* head) {
 }
 
 WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
-    std::vector<RankedEntry> entries = RankedEntries(interfaceGuid);
+    RankedNetworks ranked(interfaceGuid);
     ChainBuilder<WifiNetworkInfo> chain(DestroyNetworkRecords);
-    for (const RankedEntry& e : entries) {
+    RankedEntry e;
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        ranked.Read(k, e);
         auto* node = NewRecord<WifiNetworkInfo>();
         if (!node) return nullptr;
         node->profileName = CopyText(e.profileName);
@@ -221,12 +230,14 @@ WifiNetworkInfo* GetNetworkRecords(const char* interfaceGuid) {
 }
 
 char* GetNetworkJson(const char* interfaceGuid) {
-    std::vector<RankedEntry> entries = RankedEntries(interfaceGuid);
-    if (entries.empty()) return nullptr;
-    JsonDocument doc(entries.size() * 512);  // about 480 bytes a network
+    RankedNetworks ranked(interfaceGuid);
+    if (ranked.size() == 0) return nullptr;
+    JsonDocument doc(ranked.size() * 512);  // about 480 bytes a network
     JsonWriter& w = doc.writer();
     w.StartArray();
-    for (const RankedEntry& e : entries) {
+    RankedEntry e;
+    for (size_t k = 0; k < ranked.size(); ++k) {
+        ranked.Read(k, e);
         w.StartObject();
         WriteKeyText(w, "profile_name", e.profileName);
         WriteKeyText(w, "ssid", e.ssid);
