@@ -246,7 +246,8 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t ti
  * service ties no notification to a request, and one may come late or not at all). ERROR when
  * the request is refused, the connection fails (its reason is in OrvGetLastErrorJSONInfo), the
  * interface is removed meanwhile, or the time runs out and the interface is not connected by
- * that profile (the last error then names the timeout, 1460). INVALID_PARAMETER for a null or
+ * that profile (the last error then names the timeout, 1460, or the current connection's query
+ * when the service refused it: location access off). INVALID_PARAMETER for a null or
  * malformed interfaceGuid or a null profileName, or one that cannot name a profile (see
  * OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid,

@@ -320,6 +320,13 @@ TEST_F(ConnectAndWait, TimedOutButConnected) {
         EXPECT_EQ(LastErrorMember("result"), "1460");
         ExpectNothingHeld();
     }
+    // Without location access the query is refused ("Changes to API behavior for Wi-Fi access and
+    // location"): that, with its hint, is the reason given.
+    Load(Silent(R"("outcomeNotified":false)"));
+    sim::SetWlanLocationAccess(false);
+    EXPECT_EQ(OrvWifiConnectAndWait(kGuid, "Home", 20), ORV_STATUS_ERROR);
+    EXPECT_EQ(LastErrorMember("call"), "WlanQueryInterface");
+    EXPECT_NE(LastErrorText().find("Location access"), std::string::npos);
 }
 
 // A wait of any length ends when the interface goes (wlan_notification_acm_interface_removal).

@@ -26,8 +26,14 @@ DWORD RequestConnection(const WlanSession& session, const GUID& guid, const Wide
 // The interface is connected by `profile` now (its current connection, as a client may ask
 // instead of waiting for a notification: WlanRegisterNotification).
 bool ConnectedBy(const WlanSession& session, const GUID& guid, const WideString& profile) {
-    WlanPtr<void> block = QueryInterfaceBlock(session, guid, wlan_intf_opcode_current_connection,
-                                              sizeof(WLAN_CONNECTION_ATTRIBUTES));
+    DWORD result = ERROR_SUCCESS;
+    WlanPtr<void> block = QueryBlock(nullptr, sizeof(WLAN_CONNECTION_ATTRIBUTES),
+                                     [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+        return result = WlanQueryInterface(session.get(), &guid, wlan_intf_opcode_current_connection,
+                                           nullptr, size, data, type);
+    });
+    // Refused (location access off) rather than not connected: that is the reason to report.
+    if (result == ERROR_ACCESS_DENIED) NoteFailure("WlanQueryInterface", result);
     if (!block) return false;
     const auto* attributes = static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(block.get());
     return attributes->isState == wlan_interface_state_connected &&
