@@ -476,6 +476,7 @@ inline void HostedCreate(const std::string& ssid, const std::string& key) {
     detail::CheckWireless("OrvHostedNetworkCreate",
                           OrvHostedNetworkCreate(detail::Text("ssid", ssid), detail::Text("key", key)));
 }
+// A start lasts until HostedStop (or unload, or the process's end): OrvHostedNetworkStart.
 inline void HostedStart() { detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
 inline void HostedStop() { detail::CheckWireless("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
 inline HostedNetwork GetHosted() {

@@ -76,6 +76,13 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimGetScenarioError(char** message);
  * ERROR_SERVICE_NOT_ACTIVE; sessions already open stay open. NOT_FOUND on a machine without a
  * WLAN service in its scenario. */
 ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetWlanService(int32_t running);
+/* The process's standing with the WLAN service (the scenario's wlan.elevated and
+ * wlan.locationAccess, docs/simulator.md): elevated 0, the privileged hosted network functions
+ * (the enable property, ForceStart) refuse it with ERROR_ACCESS_DENIED; location access 0, the
+ * calls that reveal networks (WlanScan, the network and BSS lists, the current connection) do.
+ * SUCCESS. */
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetElevated(int32_t elevated);
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetLocationAccess(int32_t on);
 
 /* ---- GPIO */
 

@@ -241,10 +241,15 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDisConnect(const char* interfaceGuid);
  * limit, here and in OrvWifiConnectAndWait. */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiScan(const char* interfaceGuid, uint32_t timeoutMs);
 /* As OrvWifiConnect, then waits at most timeoutMs for the service to report the connection's
- * outcome. SUCCESS only when the service reports it connected; ERROR when the request is refused,
- * the connection fails (its reason is in OrvGetLastErrorJSONInfo) or the time runs out.
- * INVALID_PARAMETER for a null or malformed interfaceGuid or a null profileName, or one that cannot
- * name a profile (see OrvWifiConnect). */
+ * outcome. SUCCESS when the service reports it connected, or, when the time ran out first, when
+ * the interface is connected by profileName then (its current connection is asked for: the
+ * service ties no notification to a request, and one may come late or not at all). ERROR when
+ * the request is refused, the connection fails (its reason is in OrvGetLastErrorJSONInfo), the
+ * interface is removed meanwhile, or the time runs out and the interface is not connected by
+ * that profile (the last error then names the timeout, 1460, or the current connection's query
+ * when the service refused it: location access off). INVALID_PARAMETER for a null or
+ * malformed interfaceGuid or a null profileName, or one that cannot name a profile (see
+ * OrvWifiConnect). */
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiConnectAndWait(const char* interfaceGuid,
                                                     const char* profileName, uint32_t timeoutMs);
 /* The profiles the service stores for the interface, in the service's order, as a JSON array of
@@ -373,18 +378,29 @@ ORV_EXPORT OrvStatus ORV_CALL OrvWifiDestroyInfoObject(ConnInfo* info);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetConnJSONInfo(const char* adapterUuid, char** json);
 ORV_EXPORT OrvStatus ORV_CALL OrvWifiGetAllConnJSONInfo(char** json);
 
-/* Hosted network. Create: ssid and key must be non-null, key 8 to 64 bytes, ssid at most 32
- * bytes (else INVALID_PARAMETER); force-stops an active network, then allows and configures it
- * (SSID, at most 100 peers, key as a passphrase) without starting it. ERROR when the service or
- * its hosted network functions are missing or a step is refused; a refused first step prints
- * its location and result to standard output. The key is wiped after it is handed over. */
+/* Hosted network. Create: ssid and key must be non-null, ssid 1 to 32 bytes, key a passphrase
+ * of 8 to 63 bytes or 64 hexadecimal digits (a 32-byte binary key); anything else is
+ * INVALID_PARAMETER before any change. Force-stops an active network, then allows and configures
+ * it (SSID, at most 100 peers, the key) without starting it. The key persists: the service keeps
+ * it for every later start, until the next Create. Allowing the network needs an elevated
+ * process (Run as administrator): the service refuses others (ERROR, result 5). ERROR when the
+ * service or its hosted network functions are missing or a step is refused; a refused first step
+ * prints its location and result to standard output. The key is wiped after it is handed over. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkCreate(const char* ssid, const char* key);
 /* Start: SUCCESS when the network is active already or the service accepts starting it (it is
- * force-started when the state afterwards is not active); ERROR otherwise. */
+ * force-started when the state afterwards is not active); ERROR otherwise.
+ * How long a start lasts: the service ties a start that any process may make
+ * (WlanHostedNetworkStartUsing) to the session that made it, so the library keeps that session
+ * open: the network runs until OrvHostedNetworkStop, the library's unload or the end of the
+ * process (or until someone else stops it). A forced start, which only an elevated process may
+ * make and which the library makes only when the first did not leave the network active, is tied
+ * to no session: it lasts until the network is stopped, after this process too. A network that
+ * was active already is left to whoever started it. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
-/* Stops an active hosted network. SUCCESS when none is running afterwards: it stopped, none was
- * running, or the WLAN service has no hosted network functions. ERROR when the service cannot be
- * reached, cannot tell the network's state, or refuses to stop it (it then keeps running). */
+/* Stops an active hosted network, and gives back the start the library keeps (see Start).
+ * SUCCESS when none is running afterwards: it stopped, none was running, or the WLAN service has
+ * no hosted network functions. ERROR when the service cannot be reached, cannot tell the
+ * network's state, or refuses to stop it (it then keeps running, and a start kept stays kept). */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);

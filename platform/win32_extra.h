@@ -38,6 +38,8 @@ constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT_192 = DOT11_AUTH_ALGO_WP
 constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_SAE = static_cast<DOT11_AUTH_ALGORITHM>(9);
 constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_OWE = static_cast<DOT11_AUTH_ALGORITHM>(10);
 constexpr DOT11_AUTH_ALGORITHM DOT11_AUTH_ALGO_WPA3_ENT = static_cast<DOT11_AUTH_ALGORITHM>(11);
+// GCMP-256, the cipher of WPA3-Enterprise 192-bit networks, which mingw-w64's windot11.h lacks.
+constexpr DOT11_CIPHER_ALGORITHM DOT11_CIPHER_ALGO_GCMP_256 = static_cast<DOT11_CIPHER_ALGORITHM>(0x09);
 #endif
 
 // The media-specific module's notification codes, the scan list refresh notification (Windows 8)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orv_wireless.h"
+#include "platform/win32.h"
 #include "sim_test.h"
 
 namespace orv::test {
@@ -345,6 +346,60 @@ TEST_F(HostedControl, StartLastsUntilStop) {
     EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);
     EXPECT_EQ(sim::HeldResources().wlanSessions, 1);
     EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
+}
+
+// The simulated service itself, called as a program would: a StartUsing start lasts while a
+// session that made it is open ("any Hosted Network state change caused by this function would
+// be automatically undone if the calling application closes its calling handle",
+// WlanHostedNetworkStartUsing); a forced start is tied to none (WlanHostedNetworkForceStart); a
+// key set for one session is gone after the next stop (WlanHostedNetworkSetSecondaryKey).
+TEST_F(HostedControl, TheServiceTiesAStartToItsSessions) {
+    Load(Hosted(1));
+    HMODULE wlan = GetModuleHandleW(ORV_WIDE("wlanapi.dll"));
+    if (!wlan) wlan = LoadLibraryW(ORV_WIDE("wlanapi.dll"));
+    ASSERT_NE(wlan, nullptr);
+    auto find = [&](const char* name) { return reinterpret_cast<void (*)()>(GetProcAddress(wlan, name)); };
+    auto startUsing = reinterpret_cast<PFN_WlanHostedNetworkStartUsing>(find("WlanHostedNetworkStartUsing"));
+    auto forceStart = reinterpret_cast<PFN_WlanHostedNetworkForceStart>(find("WlanHostedNetworkForceStart"));
+    auto forceStop = reinterpret_cast<PFN_WlanHostedNetworkForceStop>(find("WlanHostedNetworkForceStop"));
+    auto setKey = reinterpret_cast<PFN_WlanHostedNetworkSetSecondaryKey>(find("WlanHostedNetworkSetSecondaryKey"));
+    ASSERT_TRUE(startUsing && forceStart && forceStop && setKey);
+    auto open = [] {
+        DWORD version = 0;
+        HANDLE h = nullptr;
+        EXPECT_EQ(WlanOpenHandle(2, nullptr, &version, &h), 0u);
+        return h;
+    };
+    UCHAR key[] = "one-time-key";
+    HANDLE a = open(), b = open();
+    ASSERT_EQ(setKey(a, sizeof key, key, TRUE, FALSE, nullptr, nullptr), 0u);
+    ASSERT_EQ(startUsing(a, nullptr, nullptr), 0u);
+    ASSERT_EQ(startUsing(b, nullptr, nullptr), 0u);
+    WlanCloseHandle(a, nullptr);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);  // b still holds it
+    WlanCloseHandle(b, nullptr);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+    EXPECT_EQ(sim::CurrentHostedNetwork().key, "");  // used for that session only
+
+    HANDLE c = open();
+    ASSERT_EQ(setKey(c, sizeof key, key, TRUE, TRUE, nullptr, nullptr), 0u);
+    ASSERT_EQ(startUsing(c, nullptr, nullptr), 0u);
+    ASSERT_EQ(forceStart(c, nullptr, nullptr), 0u);
+    WlanCloseHandle(c, nullptr);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 2u);  // forced: outlives every session
+    HANDLE d = open();
+    ASSERT_EQ(forceStop(d, nullptr, nullptr), 0u);
+    WlanCloseHandle(d, nullptr);
+    EXPECT_EQ(sim::CurrentHostedNetwork().state, 1u);
+    EXPECT_EQ(sim::CurrentHostedNetwork().key, std::string(reinterpret_cast<char*>(key), sizeof key));
+
+    // Without elevation the forced start is refused, with the reason saying so.
+    sim::SetWlanElevated(false);
+    HANDLE e = open();
+    WLAN_HOSTED_NETWORK_REASON reason = wlan_hosted_network_reason_success;
+    EXPECT_EQ(forceStart(e, &reason, nullptr), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(reason, wlan_hosted_network_reason_elevation_required);
+    WlanCloseHandle(e, nullptr);
 }
 
 // A refused stop keeps the start held: the network is still running.

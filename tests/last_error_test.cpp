@@ -98,20 +98,59 @@ TEST_F(LastErrorTest, UnreadableScenarioIsTheCause) {
     EXPECT_EQ(sim::ScenarioError(), "");
 }
 
+// With location access off, Windows answers "access denied" to the calls that reveal networks
+// nearby or the one connected to ("Changes to API behavior for Wi-Fi access and location"): one
+// scenario switch refuses them all, and the last error points at the setting for each.
 TEST_F(LastErrorTest, AccessDeniedPointsAtLocationAccess) {
     std::string scenario = ScenarioFile("station-stored.json");
-    scenario.insert(scenario.rfind('}'), R"(, "faults": [ { "call": "WlanGetAvailableNetworkList", "result": 5 } ])");
+    const std::string wlan = "\"wlan\": {";
+    scenario.insert(scenario.find(wlan) + wlan.size(), R"( "locationAccess": false,)");
     Load(scenario);
+    const std::pair<const char*, std::function<OrvStatus()>> refused[] = {
+        {"WlanGetAvailableNetworkList", [] {
+             char* json = nullptr;
+             OrvStatus s = OrvWifiGetNetworkListJSONInfo(kGuid, &json);
+             OrvFreeWirelessJsonBuffer(json);
+             return s;
+         }},
+        {"WlanScan", [] { return OrvWifiScan(kGuid, 10); }},
+        {"WlanGetNetworkBssList", [] {
+             char* json = nullptr;
+             OrvStatus s = OrvWifiGetBssListJSONInfo(kGuid, nullptr, &json);
+             OrvFreeWirelessJsonBuffer(json);
+             return s;
+         }},
+    };
+    for (const auto& [call, run] : refused) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(run(), ORV_STATUS_SUCCESS);
+        LastError e = ReadLastError();
+        EXPECT_EQ(e.call, call);
+        EXPECT_EQ(e.result, 5u);
+        // The system's text for 5 (which Wine words its own way), then the hint.
+        size_t hint = e.message.find(" Location access for desktop apps may be turned off");
+        EXPECT_NE(hint, std::string::npos) << e.message;
+        EXPECT_GT(hint, 0u) << e.message;
+    }
+    // The current connection is refused too: the connection records go without its attributes.
+    // (The built-in machine, its setting turned off as the control API does it.)
+    sim::LoadDefaultScenario();
+    sim::SetWlanLocationAccess(false);
+    ConnInfo* connections = nullptr;
+    ASSERT_EQ(OrvWifiGetConnInfo("", &connections), ORV_STATUS_SUCCESS);
+    OrvWifiDestroyInfoObject(connections);
+    size_t queries = 0;
+    for (const auto& q : sim::Trace("WlanQueryInterface"))
+        if (q.Member("OpCode") == "7") {
+            EXPECT_EQ(q.result, 5);
+            ++queries;
+        }
+    EXPECT_GT(queries, 0u);
+    // Location access on again: the same calls answer.
+    sim::SetWlanLocationAccess(true);
     char* json = nullptr;
-    EXPECT_EQ(OrvWifiGetNetworkListJSONInfo(kGuid, &json), ORV_STATUS_NOT_FOUND);
-    LastError e = ReadLastError();
-    EXPECT_EQ(e.exportName, "OrvWifiGetNetworkListJSONInfo");
-    EXPECT_EQ(e.call, "WlanGetAvailableNetworkList");
-    EXPECT_EQ(e.result, 5u);
-    // The system's text for 5 (which Wine words its own way), then the hint.
-    size_t hint = e.message.find(" Location access for desktop apps may be turned off");
-    EXPECT_NE(hint, std::string::npos) << e.message;
-    EXPECT_GT(hint, 0u) << e.message;
+    EXPECT_EQ(OrvWifiGetNetworkListJSONInfo(kGuid, &json), ORV_STATUS_SUCCESS);
+    OrvFreeWirelessJsonBuffer(json);
 }
 
 TEST_F(LastErrorTest, UnreachableServiceAndMissingArguments) {

@@ -217,13 +217,15 @@ TEST_F(SimApiTest, ItemsAddedChangedAndRemoved) {
 }
 
 TEST_F(SimApiTest, ServiceFaultsTraceAndHeld) {
-    ASSERT_EQ(OrvSimLoadScenario(R"({"wlan": {"interfaces": [{"guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}"}]}})",
+    ASSERT_EQ(OrvSimLoadScenario(R"({"wlan": {"interfaces": [{"guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+                                                               "networks": [{"ssid": "Shop"}]}]}})",
                                  nullptr),
               ORV_STATUS_SUCCESS);
     WifiInterfaceInfo* interfaces = nullptr;
     ASSERT_EQ(OrvSimSetWlanService(0), ORV_STATUS_SUCCESS);
     EXPECT_EQ(OrvGetWifiInterfaceInfo(&interfaces), ORV_STATUS_NOT_FOUND);
     ASSERT_EQ(OrvSimSetWlanService(1), ORV_STATUS_SUCCESS);
+
 
     ASSERT_EQ(OrvSimAddFault("WlanEnumInterfaces", 5, 1, 1), ORV_STATUS_SUCCESS);
     EXPECT_EQ(OrvGetWifiInterfaceInfo(&interfaces), ORV_STATUS_NOT_FOUND);
@@ -247,6 +249,22 @@ TEST_F(SimApiTest, ServiceFaultsTraceAndHeld) {
     ASSERT_EQ(OrvSimKeepTrace(0), ORV_STATUS_SUCCESS);
     ASSERT_EQ(OrvSimGetTrace(&lines), ORV_STATUS_SUCCESS);
     EXPECT_EQ(Take(lines), "");
+
+    // Location access off: the network list is refused (access denied), as on Windows 11.
+    ASSERT_EQ(OrvSimSetLocationAccess(0), ORV_STATUS_SUCCESS);
+    WifiNetworkInfo* networks = nullptr;
+    EXPECT_EQ(OrvWifiGetNetworkListInfo(kGuid, &networks), ORV_STATUS_NOT_FOUND);
+    char* error = nullptr;
+    ASSERT_EQ(OrvGetLastErrorJSONInfo(&error), ORV_STATUS_SUCCESS);
+    EXPECT_NE(std::string(error).find("\"result\": 5"), std::string::npos) << error;
+    OrvFreeWirelessJsonBuffer(error);
+    ASSERT_EQ(OrvSimSetLocationAccess(1), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &networks), ORV_STATUS_SUCCESS);
+    OrvWifiDestroyNetworkInfoListObject(networks);
+    // Not elevated: configuring the hosted network (its enable property) is refused.
+    ASSERT_EQ(OrvSimSetElevated(0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvHostedNetworkCreate("Shop", "password1"), ORV_STATUS_ERROR);
+    ASSERT_EQ(OrvSimSetElevated(1), ORV_STATUS_SUCCESS);
 }
 
 }  // namespace

@@ -73,6 +73,14 @@ TEST_F(State, OneCommandSeesWhatThePreviousOneDid) {
     Orv(std::string("profile delete ") + kGuid + " FastLane");
     EXPECT_EQ(Orv(std::string("profiles ") + kGuid).find("FastLane "), std::string::npos);
 
+    // The connection state: a disconnect, then a connect, each seen by the next command.
+    Orv(std::string("disconnect ") + kGuid);
+    EXPECT_NE(Orv("interfaces").find("(interface disconnected)"), std::string::npos);
+    int status = -1;
+    Orv(std::string("connect ") + kGuid + " Home --wait 60000", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(Orv("interfaces").find("(interface connected)"), std::string::npos);
+
     // The file carries stored profiles with their keys: private to the user.
     struct stat st{};
     ASSERT_EQ(::stat(state_.c_str(), &st), 0);

@@ -7,9 +7,12 @@
 #endif
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "orv_wireless.h"
+#include "platform/win32.h"
 #include "sim_test.h"
 
 namespace orv::test {
@@ -197,6 +200,34 @@ TEST_F(Connect, InstallThenConnect) {
     ASSERT_EQ(OrvWifiGetNetworkListInfo(kGuid, &list), ORV_STATUS_SUCCESS);
     EXPECT_EQ(list->isConnected, 0);
     OrvWifiDestroyNetworkInfoListObject(list);
+}
+
+// The service's notifications of a connection and a disconnection, in Windows' order: a connected
+// interface disconnects first (disconnecting, disconnected), then connection_start and
+// connection_complete; a disconnect is notified too ("WLAN_NOTIFICATION_ACM enumeration").
+std::mutex g_codesLock;
+std::vector<DWORD> g_codes;
+VOID WINAPI RecordCode(PWLAN_NOTIFICATION_DATA data, PVOID) {
+    std::lock_guard lock(g_codesLock);
+    g_codes.push_back(data->NotificationCode);
+}
+
+TEST_F(Connect, NotifiedAsWindowsNotifiesIt) {
+    sim::LoadDefaultScenario();  // connected by "Home"
+    DWORD version = 0;
+    HANDLE h = nullptr;
+    ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &h), 0u);
+    ASSERT_EQ(WlanRegisterNotification(h, WLAN_NOTIFICATION_SOURCE_ACM, FALSE, RecordCode, nullptr, nullptr, nullptr), 0u);
+    ASSERT_EQ(OrvWifiConnect(kGuid, "Home"), ORV_STATUS_SUCCESS);
+    ASSERT_EQ(OrvWifiDisConnect(kGuid), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(OrvWifiDisConnect(kGuid), ORV_STATUS_SUCCESS);  // disconnected already: nothing more
+    sim::WaitForWlanNotifications();
+    WlanCloseHandle(h, nullptr);
+    std::lock_guard lock(g_codesLock);
+    EXPECT_EQ(g_codes, (std::vector<DWORD>{wlan_notification_acm_disconnecting, wlan_notification_acm_disconnected,
+                                           wlan_notification_acm_connection_start,
+                                           wlan_notification_acm_connection_complete,
+                                           wlan_notification_acm_disconnecting, wlan_notification_acm_disconnected}));
 }
 
 TEST_F(Connect, EveryFailingCallLeavesNothingHeld) {

@@ -371,17 +371,17 @@ TEST_F(Profiles, AuthenticationAndEncryptionFollowTheNetwork) {
         EXPECT_EQ(Install(ssid, nullptr, nullptr), ORV_STATUS_ERROR) << ssid;
         EXPECT_TRUE(sim::Trace("WlanSetProfile").empty()) << ssid;
     }
-    // WPA3-Enterprise 192-bit takes GCMP-256, for which there is no template; with CCMP the
-    // service refuses the pair.
+    // WPA3-Enterprise 192-bit takes GCMP-256: the enterprise layout with encryption GCMP256,
+    // which the profile schema allows with WPA3ENT192 ("authEncryption (securityType) Element").
+    // With CCMP, a pair the schema never allows, it is refused before the service is asked.
     Load(ScenarioFile("station-security.json"));
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Install("Wpa3Gcmp256", nullptr, "corporate-secret"), ORV_STATUS_ERROR);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Profile for selected cipher algorithm is not implemented");
+    ASSERT_EQ(Install("Wpa3Gcmp256", nullptr, "corporate-secret"), ORV_STATUS_SUCCESS);
+    ExpectProfile(Stored("Wpa3Gcmp256"),
+                  Expected(Kind::Wpa2Enterprise, "Wpa3Gcmp256", "auto", "", {"WPA3ENT192", "GCMP256", std::nullopt}));
+    sim::ClearTrace();
     EXPECT_EQ(Install("Wpa3Ent192", nullptr, "corporate-secret"), ORV_STATUS_ERROR);
-    auto sets = sim::Trace("WlanSetProfile");
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].result, 1206);
-    EXPECT_NE(sets[0].line.find("<authentication>WPA3ENT192</authentication>"), std::string::npos);
+    EXPECT_TRUE(sim::Trace("WlanSetProfile").empty());
+    EXPECT_NE(orv::LastErrorJson().find("GCMP-256"), std::string::npos);
 }
 
 // orv profile on a WPA3-SAE network, as a user runs it (the passphrase piped to it): the

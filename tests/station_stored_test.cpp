@@ -3,10 +3,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <rapidjson/document.h>
 
 #include "orv_wireless.h"
+#include "platform/win32.h"
 #include "sim_test.h"
 
 namespace orv::test {
@@ -86,6 +88,30 @@ TEST_F(StoredProfiles, ListedInTheServicesOrderWithoutKeys) {
     for (const auto& r : reads) EXPECT_EQ(r.Member("dwFlags"), "0");
     EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
     EXPECT_EQ(text.find("correct horse"), std::string::npos);
+}
+
+// The service's list is its preference order: a new profile goes to the top, one replaced
+// keeps its place (WlanSetProfile).
+TEST_F(StoredProfiles, ANewProfileGoesFirst) {
+    std::string scenario = ScenarioFile("station-stored.json");
+    const std::string networks = "\"networks\": [";
+    scenario.insert(scenario.find(networks) + networks.size(),
+                    R"({ "ssid": "Cafe", "securityEnabled": true, "auth": 7, "cipher": 4 },)");
+    Load(scenario);
+    auto names = [] {
+        char* json = nullptr;
+        EXPECT_EQ(OrvWifiGetProfileListJSONInfo(kGuid, &json), ORV_STATUS_SUCCESS);
+        rapidjson::Document d;
+        d.Parse(Take(json).c_str());
+        std::vector<std::string> list;
+        for (const auto& p : d.GetArray()) list.push_back(p["name"].GetString());
+        return list;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Home", "Office", "Wrong key"}));
+    ASSERT_EQ(OrvWifiSetProfile(kGuid, "Cafe", nullptr, "cafe-passphrase", 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cafe", "Home", "Office", "Wrong key"}));
+    ASSERT_EQ(OrvWifiSetProfile(kGuid, "Home", nullptr, "home-passphrase", 0), ORV_STATUS_SUCCESS);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Cafe", "Home", "Office", "Wrong key"}));
 }
 
 TEST_F(StoredProfiles, EmptyUnreadableAndMalformed) {
@@ -207,6 +233,35 @@ TEST_F(Scan, RefusedScans) {
     EXPECT_EQ(OrvWifiScan(kGuid, 10), ORV_STATUS_ERROR);
 }
 
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// "Do not call WlanRegisterNotification from a callback function ... Calling this function inside
+// a callback function will result in the call never completing" (WlanRegisterNotification; the
+// same for WlanCloseHandle): the simulated service ends the process there, loudly, rather than
+// let a test pass that would hang on Windows.
+HANDLE g_session = nullptr;
+VOID WINAPI UnregisterInside(PWLAN_NOTIFICATION_DATA, PVOID) {
+    WlanRegisterNotification(g_session, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr, nullptr);
+}
+VOID WINAPI CloseInside(PWLAN_NOTIFICATION_DATA, PVOID) { WlanCloseHandle(g_session, nullptr); }
+
+void NotifiedInto(WLAN_NOTIFICATION_CALLBACK callback) {
+    Load(ScenarioFile("station-stored.json"));
+    DWORD version = 0;
+    WlanOpenHandle(2, nullptr, &version, &g_session);
+    WlanRegisterNotification(g_session, WLAN_NOTIFICATION_SOURCE_ACM, TRUE, callback, nullptr, nullptr, nullptr);
+    GUID guid{0x6B29FC40, 0xCA47, 0x1067, {0xB3, 0x1D, 0x00, 0xDD, 0x01, 0x06, 0x62, 0xDA}};
+    WlanScan(g_session, &guid, nullptr, nullptr, nullptr);
+    sim::CompleteWlanScan(kGuid);
+    sim::WaitForWlanNotifications();
+}
+
+TEST(NotificationCallbacks, UnregisteringOrClosingInsideOneEndsTheTestLoudly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(NotifiedInto(UnregisterInside), "WlanRegisterNotification called inside a WLAN notification callback of the same session");
+    EXPECT_DEATH(NotifiedInto(CloseInside), "WlanCloseHandle called inside a WLAN notification callback of the same session");
+}
+#endif
+
 class ConnectAndWait : public SimTest {};
 
 TEST_F(ConnectAndWait, SuccessAndWrongKey) {
@@ -238,6 +293,56 @@ TEST_F(ConnectAndWait, RefusedRequests) {
     EXPECT_EQ(OrvWifiConnectAndWait(nullptr, "Home", 10), ORV_STATUS_INVALID_PARAMETER);
     EXPECT_EQ(OrvWifiConnectAndWait("Home", "Home", 10), ORV_STATUS_INVALID_PARAMETER);
     EXPECT_TRUE(sim::Trace("WlanOpenHandle").empty());
+}
+
+// An interface whose connections' outcomes are notified as `outcome` says (never, or late).
+std::string Silent(const std::string& outcome) {
+    return std::string(R"({"wlan":{"interfaces":[{"guid":")") + kGuid + R"(","state":4,)" + outcome + R"(,
+        "networks":[{"profileName":"Home","ssid":"Home","securityEnabled":true,"auth":7,"cipher":4,"flags":2}],
+        "profiles":{"Home":"<WLANProfile><name>Home</name><SSIDConfig><SSID><name>Home</name></SSID></SSIDConfig></WLANProfile>",
+                    "Wrong key":"<WLANProfile><name>Wrong key</name></WLANProfile>"},
+        "connectFailures":{"Wrong key":"0x48014"}}]}})";
+}
+
+// Nothing ties a notification to the request, and "an application can time out and query the
+// current interface state instead of waiting for a notification" (WlanRegisterNotification): a
+// connection made whose outcome is notified late, or not at all, is reported as made.
+TEST_F(ConnectAndWait, TimedOutButConnected) {
+    for (const char* outcome : {R"("outcomeNotified":false)", R"("outcomeDelayMs":600000)"}) {
+        SCOPED_TRACE(outcome);
+        Load(Silent(outcome));
+        EXPECT_EQ(OrvWifiConnectAndWait(kGuid, "Home", 20), ORV_STATUS_SUCCESS);
+        auto queries = sim::Trace("WlanQueryInterface");
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].Member("OpCode"), "7");  // wlan_intf_opcode_current_connection
+        // A connection that failed is not: the timeout is the reason.
+        EXPECT_EQ(OrvWifiConnectAndWait(kGuid, "Wrong key", 20), ORV_STATUS_ERROR);
+        EXPECT_EQ(LastErrorMember("result"), "1460");
+        ExpectNothingHeld();
+    }
+    // Without location access the query is refused ("Changes to API behavior for Wi-Fi access and
+    // location"): that, with its hint, is the reason given.
+    Load(Silent(R"("outcomeNotified":false)"));
+    sim::SetWlanLocationAccess(false);
+    EXPECT_EQ(OrvWifiConnectAndWait(kGuid, "Home", 20), ORV_STATUS_ERROR);
+    EXPECT_EQ(LastErrorMember("call"), "WlanQueryInterface");
+    EXPECT_NE(LastErrorText().find("Location access"), std::string::npos);
+}
+
+// A wait of any length ends when the interface goes (wlan_notification_acm_interface_removal).
+TEST_F(ConnectAndWait, EndsWhenTheInterfaceIsRemoved) {
+    Load(Silent(R"("outcomeNotified":false)"));
+    OrvStatus status = 0xDEAD;
+    std::string error;
+    std::thread connector([&] {
+        status = OrvWifiConnectAndWait(kGuid, "Home", 0xFFFFFFFF);
+        error = orv::LastErrorJson();
+    });
+    ASSERT_TRUE(WaitUntil([] { return !sim::Trace("WlanConnect").empty(); }));
+    ASSERT_TRUE(sim::RemoveWlanInterface(kGuid));
+    connector.join();
+    EXPECT_EQ(status, ORV_STATUS_ERROR);
+    EXPECT_NE(error.find("removed"), std::string::npos) << error;
 }
 
 // Other notifications, and other interfaces' and profiles' outcomes, do not end the wait.

@@ -79,7 +79,9 @@ void CheckNetworkList(Report& report, const WifiInterfaceInfo& i) {
                     "turn on location access for desktop apps (Settings > Privacy & security > "
                     "Location > Let desktop apps access your location)");
     } else if (e.found && !e.call.empty()) {
-        report.Fail(what, "cannot be read", Reason(), "run orv scan GUID, then try again");
+        // Not a scan: with location access off it is refused the same way.
+        report.Fail(what, "cannot be read", Reason(),
+                    "check that the interface is on and its driver works (netsh wlan show interfaces)");
     } else {
         report.Ok(what, "readable, no network in range");
     }

@@ -381,8 +381,10 @@ def delete_profile(interface_guid: GuidLike, profile_name: Text) -> None:
 
 
 def hosted_create(ssid: Text, key: Text) -> None:
-    """Allows and configures the hosted network without starting it. ssid (at most 32 bytes)
-    and key (8 to 64 bytes) are taken as bytes; str is encoded as UTF-8."""
+    """Allows and configures the hosted network without starting it (needs an elevated
+    process). ssid (1 to 32 bytes) and key (a passphrase of 8 to 63 bytes, or 64 hexadecimal
+    digits for a 32-byte binary key) are taken as bytes; str is encoded as UTF-8. The key
+    persists with the service."""
     library = _native.wireless()
     ssid_bytes = _raw(ssid, "ssid")
     with _Secret(_raw(key, "key")) as secret:
@@ -391,7 +393,8 @@ def hosted_create(ssid: Text, key: Text) -> None:
 
 
 def hosted_start() -> None:
-    """Starts the hosted network (force-started when the service does not start it)."""
+    """Starts the hosted network (force-started when the service does not start it). A start
+    the service ties to the library's session lasts until hosted_stop() or the process ends."""
     _act("OrvHostedNetworkStart")
 
 

@@ -35,7 +35,7 @@ from . import _native
 
 __all__ = [
     "SimError", "Pin", "pin", "load", "load_file", "load_default", "scenario_error",
-    "set_wlan_service", "set_pin_level", "pin_status", "wait_for_gpio_events",
+    "set_wlan_service", "set_elevated", "set_location_access", "set_pin_level", "pin_status", "wait_for_gpio_events",
     "wait_for_scan", "complete_scan", "fail_scan", "next_connect_succeeds", "next_connect_fails",
     "set_connect_failure", "hold_connects", "wait_for_connect", "complete_connect",
     "wait_for_wlan_notifications", "profile", "hosted_network",
@@ -62,6 +62,8 @@ _EXPORTS = {
     "OrvSimLoadDefaultScenario": [],
     "OrvSimGetScenarioError": [_OUT],
     "OrvSimSetWlanService": [_I32],
+    "OrvSimSetElevated": [_I32],
+    "OrvSimSetLocationAccess": [_I32],
     "OrvSimSetPinLevel": [_I32, _I32],
     "OrvSimGetPinJSON": [_I32, _OUT],
     "OrvSimWaitForGpioEvents": [],
@@ -225,6 +227,18 @@ def scenario_error() -> Optional[str]:
 def set_wlan_service(running: bool) -> None:
     """Starts or stops the WLAN service."""
     _call("OrvSimSetWlanService", 1 if running else 0)
+
+
+def set_elevated(elevated: bool) -> None:
+    """Runs the process elevated or not: unelevated, the privileged hosted network functions
+    refuse it (access denied)."""
+    _call("OrvSimSetElevated", 1 if elevated else 0)
+
+
+def set_location_access(on: bool) -> None:
+    """Turns location access for desktop apps on or off: off, the calls that reveal networks
+    refuse the process (access denied)."""
+    _call("OrvSimSetLocationAccess", 1 if on else 0)
 
 
 # ---- GPIO

@@ -132,10 +132,6 @@ ORV_SIM_API bool CompleteWlanScan(std::string_view interfaceGuidText);
 // returned from every callback (one delivered late, outcomeDelayMs, is waited for too). Returns
 // at once on the service thread itself.
 ORV_SIM_API void WaitForWlanNotifications();
-// Removes the interface with the GUID text `interfaceGuidText` (either case), as when its adapter
-// is unplugged: the service notifies wlan_notification_acm_interface_removal. False when there
-// is no such interface.
-ORV_SIM_API bool RemoveWlanInterface(std::string_view interfaceGuidText);
 
 // Changes the machine makes as the system's own would (a background scan, the auto-configuration
 // connecting, the user unplugging an adapter), each notified as Windows notifies it

@@ -22,6 +22,7 @@ void LoadState(Machine&) {
 }
 void SavePin(const Pin&, std::initializer_list<const char*>) {}
 void SaveProfile(const Interface&, const std::string&) {}
+void SaveConnection(const Interface&) {}
 void SaveHosted(const Hosted&, HostedHolder) {}
 
 }  // namespace orv::sim
@@ -274,6 +275,91 @@ void ApplyProfiles(Machine& m, const JsonValue& root) {
     }
 }
 
+std::string Hex(const uint8_t* bytes, size_t size) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t k = 0; k < size; ++k) out += {kHex[bytes[k] >> 4], kHex[bytes[k] & 15]};
+    return out;
+}
+
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (size_t k = 0; k + 1 < hex.size(); k += 2)
+        out.push_back(static_cast<uint8_t>(HexDigit(hex[k]) * 16 + HexDigit(hex[k + 1])));
+    return out;
+}
+
+JsonValue ConnectionValue(const Connection& c) {
+    JsonValue v = Object();
+    auto number = [&](const char* key, int64_t n) { v.members.push_back({key, Number(n)}); };
+    v.members.push_back({"profileName", Text(c.profileName)});
+    v.members.push_back({"ssidHex", Text(Hex(c.ssid.data(), c.ssid.size()))});
+    v.members.push_back({"bssid", Text(Hex(c.bssid.data(), c.bssid.size()))});
+    number("bssType", c.bssType);
+    number("phyType", c.phyType);
+    number("signalQuality", c.signalQuality);
+    number("rxRate", c.rxRate);
+    number("txRate", c.txRate);
+    number("auth", c.auth);
+    number("cipher", c.cipher);
+    v.members.push_back({"securityEnabled", Flag(c.securityEnabled)});
+    v.members.push_back({"oneXEnabled", Flag(c.oneXEnabled)});
+    if (c.state) number("state", *c.state);
+    return v;
+}
+
+Connection ConnectionOf(const JsonValue& v) {
+    Connection c;
+    auto number = [&](const char* key, uint32_t otherwise) {
+        return static_cast<uint32_t>(NumberOf(v.Find(key), otherwise));
+    };
+    if (const JsonValue* p = v.Find("profileName")) c.profileName = p->text;
+    if (const JsonValue* s = v.Find("ssidHex")) c.ssid = FromHex(s->text);
+    if (const JsonValue* b = v.Find("bssid")) {
+        Bytes bssid = FromHex(b->text);
+        for (size_t k = 0; k < bssid.size() && k < c.bssid.size(); ++k) c.bssid[k] = bssid[k];
+    }
+    c.bssType = number("bssType", c.bssType);
+    c.phyType = number("phyType", c.phyType);
+    c.signalQuality = number("signalQuality", c.signalQuality);
+    c.rxRate = number("rxRate", c.rxRate);
+    c.txRate = number("txRate", c.txRate);
+    c.auth = number("auth", c.auth);
+    c.cipher = number("cipher", c.cipher);
+    if (const JsonValue* f = v.Find("securityEnabled")) c.securityEnabled = f->boolean;
+    if (const JsonValue* f = v.Find("oneXEnabled")) c.oneXEnabled = f->boolean;
+    if (v.Find("state")) c.state = number("state", 0);
+    return c;
+}
+
+// The interfaces' states and connections: the network connected is the one marked in the list.
+void ApplyConnections(Machine& m, const JsonValue& root) {
+    const JsonValue* interfaces = root.Find("interfaces");
+    if (!interfaces || !m.scenario.wlan) return;
+    for (const auto& [guidText, saved] : interfaces->members) {
+        GUID guid{};
+        const JsonValue* state = saved.Find("state");
+        if (!ParseGuidText(guidText, guid) || !state) continue;
+        for (Interface& i : m.scenario.wlan->interfaces) {
+            if (!(i.guid == guid)) continue;
+            i.state = static_cast<uint32_t>(NumberOf(state, i.state));
+            const JsonValue* connection = saved.Find("connection");
+            if (connection && connection->kind == JsonValue::Kind::Object) i.connection = ConnectionOf(*connection);
+            else i.connection.reset();
+            constexpr uint32_t kConnectedFlag = 1;  // WLAN_AVAILABLE_NETWORK_CONNECTED
+            Network* marked = nullptr;
+            for (Network& n : i.networks) {
+                n.flags &= ~kConnectedFlag;
+                if (i.connection && n.ssid == i.connection->ssid &&
+                    (!marked || (n.profileName == i.connection->profileName &&
+                                 marked->profileName != i.connection->profileName)))
+                    marked = &n;
+            }
+            if (marked) marked->flags |= kConnectedFlag;
+        }
+    }
+}
+
 void ApplyHosted(Machine& m, const JsonValue& root) {
     const JsonValue* saved = root.Find("hosted");
     if (!saved || !m.scenario.wlan) return;
@@ -336,6 +422,7 @@ void LoadState(Machine& m) {
     t_applying = true;
     ApplyPins(m, root, false);
     ApplyProfiles(m, root);
+    ApplyConnections(m, root);
     ApplyHosted(m, root);
     t_applying = false;
     if (m.scenario.gpio) std::thread(Follow, g_path).detach();
@@ -385,6 +472,15 @@ void SaveProfile(const Interface& i, const std::string& name) {
         // As the service's list: a replaced profile keeps its place, a new one goes first.
         if (at != items.end()) *at = std::move(p);
         else items.insert(items.begin(), std::move(p));
+    });
+}
+
+void SaveConnection(const Interface& i) {
+    Change([&](JsonValue& root) {
+        JsonValue& saved = Member(Member(root, "interfaces"), GuidToText(i.guid));
+        Member(saved, "state") = Number(i.state);
+        JsonValue none;
+        Member(saved, "connection") = i.connection ? ConnectionValue(*i.connection) : none;
     });
 }
 

@@ -22,6 +22,8 @@ void LoadState(Machine& m);
 // The pin's members named: "level", "external", "latched", "driveMode", "debounceTimeout".
 void SavePin(const Pin& pin, std::initializer_list<const char*> members);
 void SaveProfile(const Interface& i, const std::string& name);  // stored, replaced or deleted
+// The interface's state and current connection (connected, disconnected).
+void SaveConnection(const Interface& i);
 // Who keeps an active hosted network started: a start by StartUsing lasts as long as the
 // process that made it; a forced start, or a stop, is nobody's.
 enum class HostedHolder { Unchanged, Nobody, ThisProcess };

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "sim/core/encoding.h"
 #include "sim/core/files.h"
@@ -23,7 +25,21 @@ struct ScenarioError {
     std::string message;
 };
 
+// The first unknown member found while a reading goes on. An object's walk finds one when it
+// ends, in a destructor, which must not throw: an exception from the destructor of a local that
+// outlives a function's return value leaks that value (clang). So it is kept here and thrown
+// as the reading's error by the next failure or when the reading ends (ReadWith): the error
+// reported is still the first one found.
+thread_local std::optional<ScenarioError> t_unknownMember;
+
+[[noreturn]] void ThrowUnknownMember() {
+    ScenarioError e = std::move(*t_unknownMember);
+    t_unknownMember.reset();
+    throw e;
+}
+
 [[noreturn]] void Fail(const JsonValue& v, const std::string& path, std::string message) {
+    if (t_unknownMember) ThrowUnknownMember();
     throw ScenarioError{v.file, v.line, path, std::move(message)};
 }
 
@@ -186,10 +202,13 @@ public:
     Object(const JsonValue& v, std::string path) : v_(v), path_(std::move(path)) {
         if (v.kind != JsonValue::Kind::Object) Fail(v, path_, "expected an object");
     }
-    ~Object() noexcept(false) {
-        if (std::uncaught_exceptions()) return;
+    ~Object() {
+        if (std::uncaught_exceptions() || t_unknownMember) return;
         for (const auto& [name, value] : v_.members)
-            if (!taken_.count(name)) Fail(value, Path(name), "unknown member");
+            if (!taken_.count(name)) {
+                t_unknownMember = ScenarioError{value.file, value.line, Path(name), "unknown member"};
+                return;
+            }
     }
     const JsonValue* Get(const char* key) {
         taken_.insert(key);
@@ -628,8 +647,14 @@ bool Parse(std::string_view json, std::string_view source, JsonValue& root, std:
 // "source:line: member: what is wrong".
 template <typename F>
 bool ReadWith(const JsonValue& root, std::string_view source, std::string& error, F read) {
+    std::optional<ScenarioError> outer = std::exchange(t_unknownMember, std::nullopt);
+    struct Restore {
+        std::optional<ScenarioError>& outer;
+        ~Restore() { t_unknownMember = std::move(outer); }
+    } restore{outer};
     try {
         read(root);
+        if (t_unknownMember) ThrowUnknownMember();
     } catch (const ScenarioError& e) {
         error = Message(e.file ? std::string_view(*e.file) : source, e.line, e.path, e.message);
         return false;

@@ -67,7 +67,7 @@ DWORD WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiate
 DWORD WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
     uint64_t registration = 0;
     {
-        orv::sim::RefuseInsideCallback("WlanCloseHandle");
+        orv::sim::RefuseInsideCallback("WlanCloseHandle", hClientHandle);
         Call call("WlanCloseHandle");
         if (auto f = call.Fault()) return call.Return(static_cast<DWORD>(*f));
         if (pReserved || !hClientHandle) return call.Return(ERROR_INVALID_PARAMETER);

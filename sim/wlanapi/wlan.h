@@ -52,9 +52,10 @@ bool WaitForPendingConnect(const GUID& interfaceGuid, uint32_t timeoutMs);
 void NoteWlanChange();
 // Removes the session's registration and returns its id (0: none). Lock() held.
 uint64_t DropWlanRegistration(Machine& m, uintptr_t session);
-// Ends the process with a message when called on the service thread, inside a notification
-// callback: `call` would never complete there on Windows. Lock() not held.
-void RefuseInsideCallback(const char* call);
+// Ends the process with a message when called inside a notification callback of `session`, on
+// the service thread: `call` for that session would wait for that very callback, and never
+// complete, on Windows. Lock() not held.
+void RefuseInsideCallback(const char* call, HANDLE session);
 // Waits until the service thread is not running the callback of registration `id` (returns at
 // once on the service thread itself). Lock() not held.
 void WaitForWlanDelivery(uint64_t id);

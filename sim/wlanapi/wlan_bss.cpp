@@ -50,6 +50,7 @@ DWORD WlanGetNetworkBssList(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     if (!i) return call.Return(ERROR_NOT_FOUND);
     if (!m.wlan.locationAccess) return call.Return(ERROR_ACCESS_DENIED);  // reveals networks nearby
     if (orv::sim::RadioOff(*i)) return call.Return(ERROR_NDIS_DOT11_POWER_STATE_INVALID);
+    if (!m.wlan.locationAccess) return call.Return(ERROR_ACCESS_DENIED);  // BSSIDs tell where one is
     std::vector<std::pair<const orv::sim::Network*, const orv::sim::Bss*>> entries;
     for (const orv::sim::Network& n : i->networks) {
         if (pDot11Ssid && (!orv::sim::SsidMatches(n, *pDot11Ssid) ||

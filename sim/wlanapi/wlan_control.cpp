@@ -67,6 +67,22 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetWlanService(int32_t running) {
     });
 }
 
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetElevated(int32_t elevated) {
+    return Guarded([&] {
+        std::lock_guard lock(Lock());
+        TheMachine().wlan.elevated = elevated != 0;
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
+ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimSetLocationAccess(int32_t on) {
+    return Guarded([&] {
+        std::lock_guard lock(Lock());
+        TheMachine().wlan.locationAccess = on != 0;
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
 ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimWaitForScan(const char* interfaceGuid, uint32_t timeoutMs) {
     return Guarded([&] {
         GUID guid{};

@@ -23,6 +23,8 @@ std::condition_variable_any& Changed() {
 }
 
 thread_local bool t_onServiceThread = false;
+// The session whose callback the service thread runs now (0: none).
+thread_local uintptr_t t_callbackSession = 0;
 
 uint64_t NowMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -101,8 +103,12 @@ void ServiceThread() {
         for (uint64_t id : notice.registrations) {
             if (m.generation != generation) break;
             const WlanRegistration* r = nullptr;
+            uintptr_t owner = 0;
             for (const auto& [session, reg] : m.wlan.registrations)
-                if (reg.id == id) r = &reg;
+                if (reg.id == id) {
+                    r = &reg;
+                    owner = session;
+                }
             if (!r || !r->callback) continue;
             WLAN_NOTIFICATION_CALLBACK callback = r->callback;
             PVOID context = r->context;
@@ -115,7 +121,9 @@ void ServiceThread() {
             n.pData = data.empty() ? nullptr : data.data();
             m.wlan.delivering = id;
             lock.unlock();
+            t_callbackSession = owner;
             callback(&n, context);
+            t_callbackSession = 0;
             lock.lock();
             m.wlan.delivering = 0;
             Changed().notify_all();
@@ -169,14 +177,16 @@ uint64_t DropWlanRegistration(Machine& m, uintptr_t session) {
     return id;
 }
 
-void RefuseInsideCallback(const char* call) {
-    if (!t_onServiceThread) return;
-    // WlanRegisterNotification, WlanCloseHandle: "Do not call ... from a callback function ...
-    // Calling this function inside a callback function will result in the call never
+void RefuseInsideCallback(const char* call, HANDLE session) {
+    if (!t_callbackSession || t_callbackSession != reinterpret_cast<uintptr_t>(session)) return;
+    // WlanRegisterNotification, WlanCloseHandle: "If the client is in the middle of a
+    // notification callback when [it] is called ..., [it] will wait for the callback to finish
+    // ... Calling this function inside a callback function will result in the call never
     // completing." A test that gets here would hang on Windows; it ends here, loudly.
     std::fprintf(stderr,
-                 "simulated WLAN service: %s called inside a WLAN notification callback; on Windows "
-                 "that call never completes (it waits for the callback to return)\n",
+                 "simulated WLAN service: %s called inside a WLAN notification callback of the same "
+                 "session; on Windows that call never completes (it waits for the callback to "
+                 "return)\n",
                  call);
     std::fflush(stderr);
     std::abort();
@@ -296,7 +306,7 @@ DWORD WlanRegisterNotification(HANDLE hClientHandle, DWORD dwNotifSource, BOOL b
     uint64_t dropped = 0;
     DWORD result;
     {
-        orv::sim::RefuseInsideCallback("WlanRegisterNotification");
+        orv::sim::RefuseInsideCallback("WlanRegisterNotification", hClientHandle);
         Call call("WlanRegisterNotification");
         call.Num("dwNotifSource", dwNotifSource)
             .Num("bIgnoreDuplicate", bIgnoreDuplicate)

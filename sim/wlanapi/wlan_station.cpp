@@ -150,6 +150,7 @@ void Disconnect(Machine& m, Interface& i) {
     i.connection.reset();
     i.state = kDisconnected;
     for (Network& n : i.networks) n.flags &= ~kConnectedFlag;
+    SaveConnection(i);
     RaiseWlanNotification(m, i.guid, wlan_notification_acm_disconnected, data);
 }
 
@@ -195,6 +196,7 @@ void EndConnection(Machine& m, Interface& i, const std::string& profile, DWORD r
                    const std::optional<Connection>& before) {
     if (reason) i.state = kDisconnected;
     else MakeConnection(i, profile, before);
+    SaveConnection(i);
     if (!i.outcomeNotified) return;
     if (reason)
         RaiseWlanNotification(m, i.guid, wlan_notification_acm_connection_attempt_fail,

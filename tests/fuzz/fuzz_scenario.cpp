@@ -115,7 +115,12 @@ void Wireless(std::string_view scenario) {
     hosted = nullptr;
     OrvHostedNetworkGetInfo(&hosted);
     OrvHostedNetworkDestroyInfoObject(hosted);
-    OrvHostedNetworkStop();
+    // A start the library made is kept until a Stop can stop the network (the service ends it
+    // with the session): one refused by the scenario's faults is tried again without them.
+    if (OrvHostedNetworkStop() != ORV_STATUS_SUCCESS && orv::sim::HeldResources().wlanSessions) {
+        orv::sim::ClearFaults();
+        OrvHostedNetworkStop();
+    }
     OrvHostedNetworkShareNet();
 
     BTRadioInfo* radios = nullptr;

@@ -4,18 +4,7 @@
 # prints both lists (docs/maintaining.md says how the list is remade).
 cmake_minimum_required(VERSION 3.20)
 
-function(export_names file out)
-  execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cannot read the exports of ${file}")
-  endif()
-  string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table\n" "" dump "${dump}")
-  string(REGEX REPLACE "\n\n.*" "" dump "${dump}")
-  string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] ([^\n]+)\n?" "\\1;" names "${dump}")
-  list(REMOVE_ITEM names "")
-  list(SORT names)
-  set(${out} "${names}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/export_names.cmake)
 
 if(NOT EXISTS ${BUILTIN})
   message(FATAL_ERROR "no ${BUILTIN}")

@@ -6,6 +6,15 @@
 
 namespace orv {
 
+namespace {
+
+// The bytes of a WLAN_CONNECTION_NOTIFICATION_DATA up to the last member read, the reason code
+// (after the profile name, the SSID, the BSS type and the security flag).
+constexpr DWORD kConnectionDataRead =
+    offsetof(WLAN_CONNECTION_NOTIFICATION_DATA, wlanReasonCode) + sizeof(WLAN_REASON_CODE);
+
+}  // namespace
+
 NotifiedSession::NotifiedSession(WlanSession session, const GUID& interfaceGuid,
                                  std::initializer_list<DWORD> codes, const WideString* profile)
     : interfaceGuid_(interfaceGuid), profile_(profile), session_(std::move(session)) {
@@ -31,6 +40,16 @@ NotifiedSession::~NotifiedSession() {
                                  nullptr, nullptr);
 }
 
+bool IsProfileName(const WCHAR* field, const WideString& profile) {
+    // The field holds WLAN_MAX_NAME_LENGTH units; a name that fills it has no terminator.
+    size_t n = 0;
+    while (n < WLAN_MAX_NAME_LENGTH && field[n]) ++n;
+    if (n != profile.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (field[i] != profile[i]) return false;
+    return true;
+}
+
 bool NotifiedSession::Matches(const WLAN_NOTIFICATION_DATA& data) const {
     if (data.NotificationSource != WLAN_NOTIFICATION_SOURCE_ACM) return false;
     if (!(data.InterfaceGuid == interfaceGuid_)) return false;
@@ -38,15 +57,11 @@ bool NotifiedSession::Matches(const WLAN_NOTIFICATION_DATA& data) const {
     for (size_t i = 0; i < codeCount_; ++i) wanted |= codes_[i] == data.NotificationCode;
     if (!wanted) return false;
     if (profile_ && data.NotificationCode == wlan_notification_acm_connection_complete) {
-        if (!data.pData || data.dwDataSize < sizeof(WLAN_CONNECTION_NOTIFICATION_DATA)) return false;
+        // Only as far as the members read: the profile name and the reason code. (The profile's
+        // XML, which may follow, is not read.)
+        if (!data.pData || data.dwDataSize < kConnectionDataRead) return false;
         const auto* c = static_cast<const WLAN_CONNECTION_NOTIFICATION_DATA*>(data.pData);
-        const WideString& wanted = *profile_;
-        // The name field holds WLAN_MAX_NAME_LENGTH units; a name that fills it has no terminator.
-        size_t n = 0;
-        while (n < WLAN_MAX_NAME_LENGTH && c->strProfileName[n]) ++n;
-        if (n != wanted.size()) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (c->strProfileName[i] != wanted[i]) return false;
+        if (!IsProfileName(c->strProfileName, *profile_)) return false;
     }
     return true;
 }
@@ -61,7 +76,7 @@ VOID WINAPI NotifiedSession::OnNotification(PWLAN_NOTIFICATION_DATA data, PVOID 
         data->dwDataSize >= sizeof(WLAN_REASON_CODE))
         notice.reason = *static_cast<const WLAN_REASON_CODE*>(data->pData);
     if (data->NotificationCode == wlan_notification_acm_connection_complete && data->pData &&
-        data->dwDataSize >= sizeof(WLAN_CONNECTION_NOTIFICATION_DATA))
+        data->dwDataSize >= kConnectionDataRead)
         notice.reason = static_cast<const WLAN_CONNECTION_NOTIFICATION_DATA*>(data->pData)->wlanReasonCode;
     self->notice_ = notice;
     SetEvent(self->arrived_.get());

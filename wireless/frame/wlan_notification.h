@@ -15,6 +15,9 @@ namespace orv {
 
 inline void CloseEvent(HANDLE event) { CloseHandle(event); }
 
+// The profile name in a WLAN structure's name field (WLAN_MAX_NAME_LENGTH units) is `profile`.
+bool IsProfileName(const WCHAR* field, const WideString& profile);
+
 class NotifiedSession {
 public:
     // What ended the wait: the notification's code and the reason code it carried (0: none).

@@ -23,6 +23,23 @@ DWORD RequestConnection(const WlanSession& session, const GUID& guid, const Wide
     return ORV_WIN32(WlanConnect, session.get(), &guid, &parameters, nullptr);
 }
 
+// The interface is connected by `profile` now (its current connection, as a client may ask
+// instead of waiting for a notification: WlanRegisterNotification).
+bool ConnectedBy(const WlanSession& session, const GUID& guid, const WideString& profile) {
+    DWORD result = ERROR_SUCCESS;
+    WlanPtr<void> block = QueryBlock(nullptr, sizeof(WLAN_CONNECTION_ATTRIBUTES),
+                                     [&](DWORD* size, PVOID* data, PWLAN_OPCODE_VALUE_TYPE type) {
+        return result = WlanQueryInterface(session.get(), &guid, wlan_intf_opcode_current_connection,
+                                           nullptr, size, data, type);
+    });
+    // Refused (location access off) rather than not connected: that is the reason to report.
+    if (result == ERROR_ACCESS_DENIED) NoteFailure("WlanQueryInterface", result);
+    if (!block) return false;
+    const auto* attributes = static_cast<const WLAN_CONNECTION_ATTRIBUTES*>(block.get());
+    return attributes->isState == wlan_interface_state_connected &&
+           IsProfileName(attributes->strProfileName, profile);
+}
+
 }  // namespace
 
 bool Connect(const char* interfaceGuid, const char* profileName) {
@@ -57,11 +74,22 @@ bool ConnectAndWait(const GUID& interfaceGuid, const WideString& profile, uint32
     if (!session) return false;
     // Registered before the request, so that no outcome can be missed.
     NotifiedSession notified(std::move(session), interfaceGuid,
-                             {wlan_notification_acm_connection_complete}, &profile);
+                             {wlan_notification_acm_connection_complete,
+                              wlan_notification_acm_interface_removal},
+                             &profile);
     if (notified.registration() != ERROR_SUCCESS) return false;
     if (RequestConnection(notified.session(), interfaceGuid, profile) != ERROR_SUCCESS) return false;
     NotifiedSession::Notice notice;
-    if (notified.Wait(timeoutMs, notice) != WAIT_OBJECT_0) return false;
+    if (DWORD waited = notified.Wait(timeoutMs, notice); waited != WAIT_OBJECT_0) {
+        // Nothing ties a notification to the request, and it may come late or not at all: the
+        // interface's own state says whether the connection was made. If not, the timeout
+        // stays the reason.
+        return waited == WAIT_TIMEOUT && ConnectedBy(notified.session(), interfaceGuid, profile);
+    }
+    if (notice.code == wlan_notification_acm_interface_removal) {
+        NoteCheck("The Wi-Fi interface was removed before the connection was made.");
+        return false;
+    }
     if (notice.reason != WLAN_REASON_CODE_SUCCESS) {
         NoteFailure("WlanConnect", ERROR_SUCCESS, notice.reason);
         return false;

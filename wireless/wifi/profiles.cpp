@@ -305,6 +305,7 @@ std::optional<ProfileSecurity> ChooseSecurity(const NetworkEntry& e, const char*
     case DOT11_CIPHER_ALGO_TKIP:
     case DOT11_CIPHER_ALGO_CCMP: {
         const bool tkip = e.cipherAlgorithmValue == DOT11_CIPHER_ALGO_TKIP;
+
         const char* encryption = tkip ? "TKIP" : "AES";
         std::optional<Authentication> auth = AuthenticationOf(e.authAlgorithmValue);
         if (auth && auth->kind == AuthKind::Open) return ProfileSecurity{Template::Open, auth->name, encryption};
@@ -316,10 +317,20 @@ std::optional<ProfileSecurity> ChooseSecurity(const NetworkEntry& e, const char*
                               : (tkip ? Template::WpaPersonal : Template::Wpa2Personal);
         return ProfileSecurity{layout, auth->name, encryption};
     }
-    default:
-        std::printf("%s", "Profile for selected cipher algorithm is not implemented");
-        return std::nullopt;
+    case DOT11_CIPHER_ALGO_GCMP_256: {
+        // WPA3-Enterprise, the 192-bit mode or the other: the profile schema names GCMP-256 for
+        // both, in the enterprise layout (802.1X, no key).
+        std::optional<Authentication> auth = AuthenticationOf(e.authAlgorithmValue);
+        const bool enterprise = e.authAlgorithmValue == DOT11_AUTH_ALGO_WPA3_ENT_192 ||
+                                e.authAlgorithmValue == DOT11_AUTH_ALGO_WPA3_ENT;
+        if (!auth || !enterprise) break;
+        if (!PassphraseAccepted(e, userName, password)) return std::nullopt;
+        return ProfileSecurity{Template::Wpa2Enterprise, auth->name, "GCMP256"};
     }
+    default: break;
+    }
+    std::printf("%s", "Profile for selected cipher algorithm is not implemented");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -346,6 +357,14 @@ bool InstallProfile(const char* interfaceGuid, const char* ssid, const char* use
         return false;
     }
 
+    // WPA3-Enterprise 192-bit uses GCMP-256 only: the profile schema allows WPA3ENT192 with no
+    // other encryption, so the service would refuse any profile for it with TKIP or CCMP.
+    if (entry->authAlgorithmValue == DOT11_AUTH_ALGO_WPA3_ENT_192 &&
+        (entry->cipherAlgorithmValue == DOT11_CIPHER_ALGO_CCMP ||
+         entry->cipherAlgorithmValue == DOT11_CIPHER_ALGO_TKIP)) {
+        NoteCheck("A WPA3-Enterprise 192-bit network needs GCMP-256; this one reports another cipher.");
+        return false;
+    }
     std::optional<ProfileSecurity> security = ChooseSecurity(*entry, userName, password);
     if (!security) {
         NoteCheck("The network's security has no profile template, or the credentials do not fit it.");
