@@ -1,7 +1,5 @@
 // Connect and disconnect requests.
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)  // (on Windows platform/win32.h brings windows.h, after winsock2.h)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
