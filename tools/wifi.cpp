@@ -42,7 +42,11 @@ int Bss(const Args& args, bool json) {
         std::string rates;
         for (const rapidjson::Value& r : e["rates"].GetArray()) {
             const long halves = std::lround(r.GetDouble() * 2);  // a rate is a multiple of 0.5
-            rates += (rates.empty() ? "" : " ") + std::to_string(halves / 2) + (halves % 2 ? ".5" : "");
+            // Appended piece by piece: GCC 12 takes `"" + std::string` for an overlapping copy in
+            // Release builds (a false -Wrestrict warning).
+            if (!rates.empty()) rates += ' ';
+            rates += std::to_string(halves / 2);
+            if (halves % 2) rates += ".5";
         }
         std::printf("%s  %s %4d dBm %3u%%  %-7s ch %3u  %-8s %s\n", Printable(e["bssid"].GetString()).c_str(),
                     PrintablePadded(e["ssid"].GetString(), 32, "(hidden)").c_str(), e["rssi"].GetInt(),
