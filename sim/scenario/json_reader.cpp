@@ -48,14 +48,7 @@ private:
         message_ = message;
         path_.clear();
         for (const Step& step : steps_) {
-            if (step.key) path_ = MemberPath(path_, *step.key);
-            else {
-                // Appended piece by piece: GCC 12 takes "[" + std::string&& for an overlapping
-                // copy when it inlines it (a false -Wrestrict warning).
-                path_ += '[';
-                path_ += std::to_string(step.index);
-                path_ += ']';
-            }
+            path_ = step.key ? MemberPath(path_, *step.key) : ItemPath(std::move(path_), step.index);
         }
         return false;
     }
@@ -262,6 +255,15 @@ std::string QuotedName(std::string_view name) {
 
 std::string MemberPath(const std::string& path, std::string_view key) {
     return path.empty() ? QuotedName(key) : path + "." + QuotedName(key);
+}
+
+std::string ItemPath(std::string path, size_t index) {
+    // Appended piece by piece: GCC 12 takes "[" + std::string&& for an overlapping copy when it
+    // inlines it (a false -Wrestrict warning).
+    path += '[';
+    path += std::to_string(index);
+    path += ']';
+    return path;
 }
 
 bool ParseJson(std::string_view text, JsonValue& out, JsonError& error) {

@@ -47,5 +47,7 @@ std::string QuotedName(std::string_view name);
 
 // A member path with one more step: `path.key`, or `key` at the root.
 std::string MemberPath(const std::string& path, std::string_view key);
+// The path of item `index` of the array at `path`: "path[index]".
+std::string ItemPath(std::string path, size_t index);
 
 }  // namespace orv::sim

@@ -249,7 +249,7 @@ public:
         if (!m) return;
         if (m->kind != JsonValue::Kind::Array) Fail(*m, Path(key), "expected an array");
         for (size_t i = 0; i < m->items.size(); ++i)
-            each(m->items[i], Path(key) + "[" + std::to_string(i) + "]");
+            each(m->items[i], ItemPath(Path(key), i));
     }
 
 private:
@@ -835,7 +835,7 @@ bool ParseNetworks(std::string_view json, std::string_view source, std::vector<N
     if (!ParseWith(json, source, error, [&](const JsonValue& v) {
             if (v.kind != JsonValue::Kind::Array) Fail(v, "", "expected an array of networks");
             for (size_t i = 0; i < v.items.size(); ++i)
-                networks.push_back(ReadNetwork(v.items[i], "[" + std::to_string(i) + "]"));
+                networks.push_back(ReadNetwork(v.items[i], ItemPath("", i)));
         }))
         return false;
     out = std::move(networks);

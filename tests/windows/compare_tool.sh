@@ -49,17 +49,24 @@ compare() {  # scenario file ("" for the built-in one)
         printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario "$linux" $form \
             >"$out.linux.out" 2>"$out.linux.err"
         echo "status $?" >>"$out.linux.err"
+        # A form takes 10 s at the most: 120 s only bounds a hang.
         wine_form() {
             printf 'secret-passphrase\n' | ORV_SIM_SCENARIO=$scenario ORV_WINDOWS_BUILD=$build \
-                bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" 2>"$out.wine.err"
+                ORV_WINE_TIMEOUT=120 bash "$root/scripts/orv-wine.sh" $form >"$out.wine.out" \
+                2>"$out.wine.err"
             echo "status $?" >>"$out.wine.err"
         }
         wine_form
         # orv never fails without a word, so status 1 with no output at all is Wine not having run
         # it (seen rarely under heavy parallel load, cause not yet known): that form runs once
-        # more, and the retry is reported.
+        # more, and the retry is reported. So does a form that did not end (status 124): a
+        # process stuck in its exit was seen about once in 30 parallel runs of a scan under heavy
+        # load, cause not yet known.
         if [ ! -s "$out.wine.out" ] && [ "$(cat "$out.wine.err")" = "status 1" ]; then
             echo "RETRIED [$name] orv $form: Wine ended with status 1 and no output"
+            wine_form
+        elif [ "$(tail -n 1 "$out.wine.err")" = "status 124" ]; then
+            echo "RETRIED [$name] orv $form: it did not end within 120 s"
             wine_form
         fi
         if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
