@@ -406,6 +406,11 @@ TEST(Tool, ScanConnectAndStoredProfiles) {
     EXPECT_EQ(err, "orv: pin level: ERROR\norv: pin 99 is outside 0..27\n");
     EXPECT_EQ(RunTool("", "gpio wait 4 --timeout 20", out, err), 4);
     EXPECT_EQ(out, "");
+    // Discovery: one inquiry unit (1.28 s on the built-in machine) finds the speaker in range.
+    EXPECT_EQ(RunTool("", "bluetooth discover --seconds 0", out, err), 0) << err;
+    EXPECT_NE(out.find("  00-1B-66-00-00-03  Speaker  class 0x240414  seen 2027/01/02 20:00:00  new\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(RunTool("", "bluetooth discover --seconds x", out, err), 2);
 }
 
 // A scenario path that is not a readable file of sensible size says what it is; the machine then
