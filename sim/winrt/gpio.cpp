@@ -167,23 +167,6 @@ void WaitForDelivery(int64_t token) {
     Changed().wait(lock, [&] { return TheMachine().gpio.deliveringTokens.count(token) == 0; });
 }
 
-#define ORV_INSPECTABLE_BASICS                                                                 \
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(); }                       \
-    ULONG STDMETHODCALLTYPE Release() override { return DropReference(); }                     \
-    HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {                     \
-        if (count) *count = 0;                                                                 \
-        if (iids) *iids = nullptr;                                                             \
-        return E_NOTIMPL;                                                                      \
-    }                                                                                          \
-    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {                    \
-        if (name) *name = nullptr;                                                             \
-        return E_NOTIMPL;                                                                      \
-    }                                                                                          \
-    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {                      \
-        if (!level) return E_POINTER;                                                          \
-        *level = BaseTrust;                                                                    \
-        return S_OK;                                                                           \
-    }
 
 class EventArgs final : public IGpioPinValueChangedEventArgs, public RuntimeObject {
 public:

@@ -29,23 +29,6 @@ constexpr HRESULT kIllegalDelegateAssignment = static_cast<HRESULT>(0x80000018u)
 // GpioChangeReader(GpioPin) documents no capacity: the simulator gives it this one.
 constexpr int32_t kDefaultCapacity = 1024;
 
-#define ORV_INSPECTABLE_BASICS                                                                 \
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(); }                       \
-    ULONG STDMETHODCALLTYPE Release() override { return DropReference(); }                     \
-    HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {                     \
-        if (count) *count = 0;                                                                 \
-        if (iids) *iids = nullptr;                                                             \
-        return E_NOTIMPL;                                                                      \
-    }                                                                                          \
-    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {                    \
-        if (name) *name = nullptr;                                                             \
-        return E_NOTIMPL;                                                                      \
-    }                                                                                          \
-    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {                      \
-        if (!level) return E_POINTER;                                                          \
-        *level = BaseTrust;                                                                    \
-        return S_OK;                                                                           \
-    }
 
 // The action WaitForItemsAsync hands out. Its state is guarded by Lock(); its methods are
 // counted and can be made to fail, but stay out of the trace (when a wait ends depends on the

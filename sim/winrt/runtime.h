@@ -35,6 +35,26 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
+// IUnknown's counting and IInspectable's other methods for a RuntimeObject: no IIDs or class name
+// to tell (E_NOTIMPL), base trust.
+#define ORV_INSPECTABLE_BASICS                                                                 \
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(); }                       \
+    ULONG STDMETHODCALLTYPE Release() override { return DropReference(); }                     \
+    HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {                     \
+        if (count) *count = 0;                                                                 \
+        if (iids) *iids = nullptr;                                                             \
+        return E_NOTIMPL;                                                                      \
+    }                                                                                          \
+    HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {                    \
+        if (name) *name = nullptr;                                                             \
+        return E_NOTIMPL;                                                                      \
+    }                                                                                          \
+    HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {                      \
+        if (!level) return E_POINTER;                                                          \
+        *level = BaseTrust;                                                                    \
+        return S_OK;                                                                           \
+    }
+
 // QueryInterface for an object whose interfaces all derive from IUnknown through `primary`.
 template <typename... Iids>
 HRESULT QueryFor(IUnknown* primary, REFIID riid, void** out, const Iids&... iids) {
