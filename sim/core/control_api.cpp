@@ -11,10 +11,48 @@
 namespace orv::sim {
 
 namespace {
+#if defined(_WIN32)
+// A string per thread through a slot of the system's thread-local storage, released when its
+// thread ends or OrvSim.dll is unloaded (ReleaseControlError, from its DllMain): a thread_local
+// with a destructor would hang the end of a process (machine.h, Lock()).
+const DWORD g_errorSlot = TlsAlloc();
+
+std::string* ThreadControlError() {
+    if (g_errorSlot == TLS_OUT_OF_INDEXES) return nullptr;
+    return static_cast<std::string*>(TlsGetValue(g_errorSlot));
+}
+#else
 thread_local std::string t_controlError;
+#endif
+}  // namespace
+
+#if defined(_WIN32)
+// Without the memory for the thread's string the failure is not recorded: "" stays.
+void SetControlError(std::string message) {
+    if (std::string* error = ThreadControlError()) {
+        *error = std::move(message);
+        return;
+    }
+    if (message.empty() || g_errorSlot == TLS_OUT_OF_INDEXES) return;
+    auto* error = new (std::nothrow) std::string(std::move(message));
+    if (error && !TlsSetValue(g_errorSlot, error)) delete error;
 }
 
+std::string ControlError() {
+    const std::string* error = ThreadControlError();
+    return error ? *error : std::string();
+}
+
+void ReleaseControlError(bool unloading) {
+    if (g_errorSlot == TLS_OUT_OF_INDEXES) return;
+    delete ThreadControlError();
+    TlsSetValue(g_errorSlot, nullptr);
+    if (unloading) TlsFree(g_errorSlot);
+}
+#else
 void SetControlError(std::string message) { t_controlError = std::move(message); }
+std::string ControlError() { return t_controlError; }
+#endif
 
 char* NewText(std::string_view text) {
     auto* out = static_cast<char*>(std::malloc(text.size() + 1));
@@ -51,8 +89,9 @@ ORV_SIM_EXPORT OrvStatus ORV_CALL OrvSimGetLastError(char** message) {
     if (!message) return ORV_STATUS_INVALID_PARAMETER;  // leaves the last failure as it is
     *message = nullptr;
     try {
-        if (t_controlError.empty()) return ORV_STATUS_NOT_FOUND;
-        *message = NewText(t_controlError);
+        const std::string error = ControlError();
+        if (error.empty()) return ORV_STATUS_NOT_FOUND;
+        *message = NewText(error);
         return ORV_STATUS_SUCCESS;
     } catch (...) {
         return ORV_STATUS_ERROR;

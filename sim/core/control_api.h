@@ -15,6 +15,12 @@ namespace orv::sim {
 
 // The calling thread's last failure of an OrvSim export ("" after a success).
 void SetControlError(std::string message);
+std::string ControlError();  // throws std::bad_alloc
+#if defined(_WIN32)
+// Releases the calling thread's failure text (DLL_THREAD_DETACH), and the slot as well when
+// OrvSim.dll is unloaded (DLL_PROCESS_DETACH, lpReserved null).
+void ReleaseControlError(bool unloading);
+#endif
 
 // A failed control call: the status and why.
 inline OrvStatus Refuse(OrvStatus status, std::string message) {

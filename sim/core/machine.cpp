@@ -13,6 +13,23 @@ namespace orv::sim {
 
 namespace {
 
+Held HeldIn(const Machine& m) {
+    Held h;
+    h.wlanSessions = static_cast<int64_t>(m.wlan.sessions.size());
+    h.wlanMemory = static_cast<int64_t>(m.wlan.memory.size());
+    h.bluetoothHandles = static_cast<int64_t>(m.bluetooth.handles.size());
+    h.runtimeReferences = m.runtime.references;
+    return h;
+}
+
+// Constructed at first use and destroyed at exit, after the machine's users are done.
+Machine* g_machine = nullptr;
+// Whether the trace is kept in memory (KeepTrace); guarded by Lock().
+bool g_keepTrace = false;
+#if defined(_WIN32)
+std::atomic<bool> g_processEnding{false};
+#endif
+
 // The trace file named by ORV_SIM_TRACE, if any, and the last line at process exit.
 class TraceFile {
 public:
@@ -25,7 +42,11 @@ public:
     }
     void WriteExitLine() {
         if (!file_) return;
-        Held h = HeldResources();
+        // A thread that the process's end ended may hold the lock for ever (ProcessEnding): no
+        // other thread runs then, so the counts are read without it.
+        std::unique_lock lock(Lock(), std::try_to_lock);
+        if (!lock.owns_lock() && !ProcessEnding()) lock.lock();
+        Held h = g_machine ? HeldIn(*g_machine) : Held{};
         std::fprintf(file_,
                      "{\"call\":\"<exit>\",\"open\":{\"wlanSessions\":%lld,\"wlanMemory\":%lld,"
                      "\"bluetoothHandles\":%lld,\"runtimeReferences\":%lld}}\n",
@@ -45,11 +66,6 @@ public:
 private:
     FILE* file_ = nullptr;
 };
-
-// Constructed at first use and destroyed at exit, after the machine's users are done.
-Machine* g_machine = nullptr;
-// Whether the trace is kept in memory (KeepTrace); guarded by Lock().
-bool g_keepTrace = false;
 
 // Writes the exit line when the process ends. The file itself stays open to the very end (the C
 // library closes it), so a call made later in the exit, by a library's finalizer, is still
@@ -107,6 +123,18 @@ void LoadFromEnvironment(Machine& m) {
 }
 
 }  // namespace
+
+bool ProcessEnding() {
+#if defined(_WIN32)
+    return g_processEnding.load();
+#else
+    return false;
+#endif
+}
+
+#if defined(_WIN32)
+void NoteProcessEnd() { g_processEnding = true; }
+#endif
 
 std::recursive_mutex& Lock() {
     static std::recursive_mutex lock;
@@ -277,13 +305,7 @@ void LoadDefaultScenario() { LoadScenario(DefaultScenarioText(), nullptr, "<buil
 
 Held HeldResources() {
     std::lock_guard lock(Lock());
-    Machine& m = TheMachine();
-    Held h;
-    h.wlanSessions = static_cast<int64_t>(m.wlan.sessions.size());
-    h.wlanMemory = static_cast<int64_t>(m.wlan.memory.size());
-    h.bluetoothHandles = static_cast<int64_t>(m.bluetooth.handles.size());
-    h.runtimeReferences = m.runtime.references;
-    return h;
+    return HeldIn(TheMachine());
 }
 
 void KeepTrace(bool keep) {

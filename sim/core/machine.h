@@ -79,6 +79,22 @@ struct Machine {
 // a call counts itself under the lock (RuntimeObject), and the services' helpers and the control
 // API lock it whether or not a call of the same thread holds it.
 std::recursive_mutex& Lock();
+
+// The end of a process on Windows: ExitProcess ends every other thread wherever it is, then runs
+// the DLLs' DLL_PROCESS_DETACH, where OrvSim.dll's C runtime runs its exit handlers (static
+// destructors, atexit). A lock that such a handler waits for may be held for ever by a thread
+// ended there, and the process never ends: this lock (the services' threads run under it), and
+// winpthreads' lock of its list of threads, which a thread of the machine holds while it starts
+// or ends (std::thread), and which the C++ runtime takes at exit to delete the thread key of its
+// thread_local destructors, made at the first thread_local with a destructor. So no thread_local
+// of the machine has a destructor (tests/windows/check_thread_exit.cmake), and the trace's exit
+// line does not wait for this lock once the process ends (ProcessEnding).
+// True from OrvSim.dll's DLL_PROCESS_DETACH at the process's end (lpReserved not null), which
+// comes before its exit handlers; false elsewhere.
+bool ProcessEnding();
+#if defined(_WIN32)
+void NoteProcessEnd();  // from OrvSim.dll's DllMain
+#endif
 // The machine, loaded from ORV_SIM_SCENARIO (or the built-in scenario) at first use. Call with
 // Lock() held.
 Machine& TheMachine();

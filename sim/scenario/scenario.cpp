@@ -29,17 +29,19 @@ struct ScenarioError {
 // ends, in a destructor, which must not throw: an exception from the destructor of a local that
 // outlives a function's return value leaks that value (clang). So it is kept here and thrown
 // as the reading's error by the next failure or when the reading ends (ReadWith): the error
-// reported is still the first one found.
-thread_local std::optional<ScenarioError> t_unknownMember;
+// reported is still the first one found. It is kept in the reading's own slot, on ReadWith's
+// stack (every walk runs inside one), which this points to: a thread_local of the machine with
+// a destructor would hang the end of a process on Windows (sim/core/machine.h, Lock()).
+thread_local std::optional<ScenarioError>* t_unknownMember = nullptr;
 
 [[noreturn]] void ThrowUnknownMember() {
-    ScenarioError e = std::move(*t_unknownMember);
-    t_unknownMember.reset();
+    ScenarioError e = std::move(**t_unknownMember);
+    t_unknownMember->reset();
     throw e;
 }
 
 [[noreturn]] void Fail(const JsonValue& v, const std::string& path, std::string message) {
-    if (t_unknownMember) ThrowUnknownMember();
+    if (t_unknownMember && *t_unknownMember) ThrowUnknownMember();
     throw ScenarioError{v.file, v.line, path, std::move(message)};
 }
 
@@ -203,10 +205,10 @@ public:
         if (v.kind != JsonValue::Kind::Object) Fail(v, path_, "expected an object");
     }
     ~Object() {
-        if (std::uncaught_exceptions() || t_unknownMember) return;
+        if (std::uncaught_exceptions() || !t_unknownMember || *t_unknownMember) return;
         for (const auto& [name, value] : v_.members)
             if (!taken_.count(name)) {
-                t_unknownMember = ScenarioError{value.file, value.line, Path(name), "unknown member"};
+                *t_unknownMember = ScenarioError{value.file, value.line, Path(name), "unknown member"};
                 return;
             }
     }
@@ -647,14 +649,14 @@ bool Parse(std::string_view json, std::string_view source, JsonValue& root, std:
 // "source:line: member: what is wrong".
 template <typename F>
 bool ReadWith(const JsonValue& root, std::string_view source, std::string& error, F read) {
-    std::optional<ScenarioError> outer = std::exchange(t_unknownMember, std::nullopt);
+    std::optional<ScenarioError> unknownMember;
     struct Restore {
-        std::optional<ScenarioError>& outer;
-        ~Restore() { t_unknownMember = std::move(outer); }
-    } restore{outer};
+        std::optional<ScenarioError>* outer;
+        ~Restore() { t_unknownMember = outer; }
+    } restore{std::exchange(t_unknownMember, &unknownMember)};
     try {
         read(root);
-        if (t_unknownMember) ThrowUnknownMember();
+        if (unknownMember) ThrowUnknownMember();
     } catch (const ScenarioError& e) {
         error = Message(e.file ? std::string_view(*e.file) : source, e.line, e.path, e.message);
         return false;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/pe_imports.h"
+#include "sim/core/control_api.h"
 #include "sim/core/services.h"
 
 namespace orv::sim {
@@ -332,9 +333,16 @@ void ObserveCloseHandle(void* module) {
 
 }  // namespace orv::sim
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+// OrvSim.dll's entry. DLL_THREAD_DETACH: the ending thread's failure text of the control API
+// goes. DLL_PROCESS_DETACH: at an unload (lpReserved null) that text and its slot go; at the
+// process's end the machine notes it, before its C runtime runs the exit handlers (machine.h,
+// ProcessEnding), and releases nothing.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     using namespace orv::sim;
+    if (reason == DLL_THREAD_DETACH) ReleaseControlError(false);
+    if (reason == DLL_PROCESS_DETACH && reserved) NoteProcessEnd();
+    if (reason == DLL_PROCESS_DETACH && !reserved) ReleaseControlError(true);
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
     for (const wchar_t* lib : kLibraries)
         if (HMODULE m = GetModuleHandleW(lib)) Patch(m);
     auto reg = reinterpret_cast<RegisterDllNotification>(reinterpret_cast<void*>(

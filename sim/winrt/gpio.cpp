@@ -60,15 +60,24 @@ using HeldHandler = GpioHeldHandler;
 void NewThreadDelivery(int32_t pinNumber, uint64_t number, uint64_t generation);
 
 // Threads of the runtime that have started; the first change raised waits for all of them, so
-// that none is still being created when the process ends.
-std::mutex g_startMutex;
-std::condition_variable g_startedCv;
-int g_started = 0;
+// that none is still being created when the process ends. Never destroyed, as Changed(): their
+// destructors would run at the process's end and take winpthreads' locks (sim/core/machine.h,
+// at Lock()).
+struct RuntimeThreadStarts {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+};
+RuntimeThreadStarts& Starts() {
+    static auto* starts = new RuntimeThreadStarts;  // outlives every thread
+    return *starts;
+}
 
 void StartRuntimeThreads() {
     for (int i = 0; i < kRuntimeThreads; ++i) std::thread(RuntimeThread).detach();
-    std::unique_lock lock(g_startMutex);
-    g_startedCv.wait(lock, [] { return g_started == kRuntimeThreads; });
+    RuntimeThreadStarts& s = Starts();
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.started == kRuntimeThreads; });
 }
 
 // The output drive modes (GpioPinDriveMode: Output and the open drain and open source modes);
@@ -504,9 +513,10 @@ void InvokeHeld(std::unique_lock<std::recursive_mutex>& lock, Machine& m, uint64
 void RuntimeThread() {
     t_onRuntimeThread = true;
     {
-        std::lock_guard started(g_startMutex);
-        ++g_started;
-        g_startedCv.notify_all();
+        RuntimeThreadStarts& s = Starts();
+        std::lock_guard lock(s.mutex);
+        ++s.started;
+        s.changed.notify_all();
     }
     std::unique_lock lock(Lock());
     for (;;) {
