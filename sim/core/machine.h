@@ -84,11 +84,14 @@ std::recursive_mutex& Lock();
 // the DLLs' DLL_PROCESS_DETACH, where OrvSim.dll's C runtime runs its exit handlers (static
 // destructors, atexit). A lock that such a handler waits for may be held for ever by a thread
 // ended there, and the process never ends: this lock (the services' threads run under it), and
-// winpthreads' lock of its list of threads, which a thread of the machine holds while it starts
-// or ends (std::thread), and which the C++ runtime takes at exit to delete the thread key of its
-// thread_local destructors, made at the first thread_local with a destructor. So no thread_local
-// of the machine has a destructor (tests/windows/check_thread_exit.cmake), and the trace's exit
-// line does not wait for this lock once the process ends (ProcessEnding).
+// winpthreads' locks of the whole process, which a thread of the machine holds while it starts
+// or ends (its list of threads) or first uses a condition variable (their spin lock): the C++
+// runtime takes the first to delete its thread key of thread_local destructors (made at the
+// first thread_local with a destructor), and destroying a condition variable takes the second.
+// So no thread_local of the machine has a destructor (tests/windows/check_thread_exit.cmake),
+// its condition variables and mutexes of static storage are never destroyed (Changed()), and the
+// trace's exit line does not wait for this lock once the process ends (docs/windows.md, "The end
+// of a process").
 // True from OrvSim.dll's DLL_PROCESS_DETACH at the process's end (lpReserved not null), which
 // comes before its exit handlers; false elsewhere.
 bool ProcessEnding();

@@ -59,14 +59,10 @@ compare() {  # scenario file ("" for the built-in one)
         wine_form
         # orv never fails without a word, so status 1 with no output at all is Wine not having run
         # it (seen rarely under heavy parallel load, cause not yet known): that form runs once
-        # more, and the retry is reported. So does a form that did not end (status 124): a
-        # process stuck in its exit was seen about once in 30 parallel runs of a scan under heavy
-        # load, cause not yet known.
+        # more, and the retry is reported. A form that did not end (status 124) is not run again:
+        # it fails (docs/windows.md, "The end of a process").
         if [ ! -s "$out.wine.out" ] && [ "$(cat "$out.wine.err")" = "status 1" ]; then
             echo "RETRIED [$name] orv $form: Wine ended with status 1 and no output"
-            wine_form
-        elif [ "$(tail -n 1 "$out.wine.err")" = "status 124" ]; then
-            echo "RETRIED [$name] orv $form: it did not end within 120 s"
             wine_form
         fi
         if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
