@@ -88,8 +88,8 @@ std::recursive_mutex& Lock();
 // or ends (its list of threads) or first uses a condition variable (their spin lock): the C++
 // runtime takes the first to delete its thread key of thread_local destructors (made at the
 // first thread_local with a destructor), and destroying a condition variable takes the second.
-// So no thread_local of the machine has a destructor (tests/windows/check_thread_exit.cmake),
-// its condition variables and mutexes of static storage are never destroyed (Changed()), and the
+// So no thread_local of the machine has a destructor, its condition variables and mutexes of
+// static storage are never destroyed (Changed(); tests/windows/check_thread_exit.cmake), and the
 // trace's exit line does not wait for this lock once the process ends (docs/windows.md, "The end
 // of a process").
 // True from OrvSim.dll's DLL_PROCESS_DETACH at the process's end (lpReserved not null), which
