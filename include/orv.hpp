@@ -476,8 +476,22 @@ inline void HostedCreate(const std::string& ssid, const std::string& key) {
     detail::CheckWireless("OrvHostedNetworkCreate",
                           OrvHostedNetworkCreate(detail::Text("ssid", ssid), detail::Text("key", key)));
 }
-// A start lasts until HostedStop (or unload, or the process's end): OrvHostedNetworkStart.
-inline void HostedStart() { detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
+// How long the network that this process's starts started runs: OrvHostedNetworkGetStartKind.
+enum class HostedStartKind : uint32_t {
+    None = ORV_HOSTED_START_NONE,
+    Held = ORV_HOSTED_START_HELD,      // until HostedStop, unload or the process's end
+    Forced = ORV_HOSTED_START_FORCED,  // until someone stops it, after this process too
+};
+inline HostedStartKind GetHostedStartKind() {
+    uint32_t kind = ORV_HOSTED_START_NONE;
+    detail::CheckWireless("OrvHostedNetworkGetStartKind", OrvHostedNetworkGetStartKind(&kind));
+    return static_cast<HostedStartKind>(kind);
+}
+// Starts the network (OrvHostedNetworkStart) and says how long it runs.
+inline HostedStartKind HostedStart() {
+    detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart());
+    return GetHostedStartKind();
+}
 inline void HostedStop() { detail::CheckWireless("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
 inline HostedNetwork GetHosted() {
     return detail::Query<HostedNetwork>("OrvHostedNetworkGetInfo", OrvHostedNetworkGetInfo);

@@ -402,6 +402,19 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
  * no hosted network functions. ERROR when the service cannot be reached, cannot tell the
  * network's state, or refuses to stop it (it then keeps running, and a start kept stays kept). */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
+/* How long the network that this process's OrvHostedNetworkStart calls started lasts, stored in
+ * *kind (no service call is made; someone else may have stopped the network since):
+ *   ORV_HOSTED_START_NONE   the library made no start since the last OrvHostedNetworkStop that
+ *                           succeeded (or ever), or found the network active already and left it;
+ *   ORV_HOSTED_START_HELD   the library holds the start: the network runs until
+ *                           OrvHostedNetworkStop, the library's unload or the end of the process;
+ *   ORV_HOSTED_START_FORCED the last start was forced: the network runs until someone stops it,
+ *                           after this process too.
+ * A null kind is INVALID_PARAMETER; else SUCCESS. */
+#define ORV_HOSTED_START_NONE   0u
+#define ORV_HOSTED_START_HELD   1u
+#define ORV_HOSTED_START_FORCED 2u
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetStartKind(uint32_t* kind);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);
 /* The hosted network's settings, state and peers, with the connection records of its carrying
