@@ -13,6 +13,8 @@
 // failure, and every failed action, throws orv::Error carrying the OrvStatus. What an export
 // would misread is refused with std::invalid_argument before any call: a text with a NUL inside
 // (the export would read it cut there), a duration outside the exports' 32-bit milliseconds.
+// On Windows it includes <windows.h> (a program that uses Winsock 2 includes <winsock2.h> first,
+// as before any <windows.h>).
 #ifndef ORV_HPP
 #define ORV_HPP
 

@@ -5,8 +5,8 @@
  * into no library storage:
  *   - record chains are handed back to their destroy export (each named below);
  *   - JSON texts are released with OrvFreeWirelessJsonBuffer;
- *   - the Bluetooth tree has no destroy export: the caller frees it with the C runtime's free
- *     (see OrvGetBTInfo).
+ *   - the Bluetooth tree has no destroy export: the caller frees it with the free() of the
+ *     library's C runtime (see OrvGetBTInfo).
  * A result is handed over whole or not at all: when a record cannot be allocated, what was
  * built is released inside the library and the export reports NOT_FOUND. Only the parts named
  * at an export (address lists, the peer list, a radio's devices) are dropped instead, and a
@@ -461,8 +461,11 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInf
  * Any text may be null (free(NULL) does nothing). The free() must be that of the C runtime
  * whose malloc the library uses: on Windows the Universal C Runtime (ucrtbase.dll), which is the
  * free() of an application built with current MSVC and its default /MD runtime; not that of a
- * statically linked (/MT), a Debug (/MDd: ucrtbased.dll) or an msvcrt.dll-based runtime (see
- * docs/windows.md). The JSON text is released with OrvFreeWirelessJsonBuffer instead. */
+ * statically linked (/MT), a Debug (/MDd: ucrtbased.dll) or an msvcrt.dll-based runtime, which
+ * find ucrtbase.dll's free() with GetProcAddress(GetModuleHandleW(L"ucrtbase.dll"), "free") (DLLs
+ * built with ORV_MINGW_CRT=msvcrt: msvcrt.dll's; see docs/windows.md). orv.hpp's
+ * orv::FreeBluetoothTree (orv::BluetoothTree) does so itself. The JSON text is released with
+ * OrvFreeWirelessJsonBuffer instead. */
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
 /* Discovery: every radio issues an inquiry (BluetoothFindFirstDevice with fIssueInquiry) of about
