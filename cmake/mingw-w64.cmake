@@ -32,23 +32,27 @@ set_property(CACHE ORV_MINGW_CRT PROPERTY STRINGS ucrt msvcrt)
 # Kept for try_compile projects, which re-read this file in a folder of their own.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORV_MINGW_CRT)
 
-if(ORV_MINGW_CRT STREQUAL "ucrt")
-  set(specs ${CMAKE_BINARY_DIR}/mingw-ucrt.specs)
-  if(NOT EXISTS ${specs})
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpspecs OUTPUT_VARIABLE dumped
-                    RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} -dumpspecs failed")
-    endif()
-    string(REPLACE "-lmsvcrt" "-lucrt" dumped "${dumped}")
-    file(WRITE ${specs} "${dumped}")
-  endif()
-  set(CMAKE_C_FLAGS_INIT "-specs=${specs} -D_UCRT")
-  set(CMAKE_CXX_FLAGS_INIT "-specs=${specs} -D_UCRT")
-  # libwinpthread (built for msvcrt) calls msvcrt's _setjmp; the UCRT's is __intrinsic_setjmp,
-  # with the same arguments.
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--defsym=_setjmp=__intrinsic_setjmp")
-  set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--defsym=_setjmp=__intrinsic_setjmp")
-elseif(NOT ORV_MINGW_CRT STREQUAL "msvcrt")
+if(NOT ORV_MINGW_CRT MATCHES "^(ucrt|msvcrt)$")
   message(FATAL_ERROR "ORV_MINGW_CRT must be ucrt or msvcrt")
+endif()
+# The specs are made in either case: a test program of the msvcrt build links the UCRT
+# (tests/windows, hpp_crt_test).
+set(ORV_MINGW_UCRT_SPECS ${CMAKE_BINARY_DIR}/mingw-ucrt.specs)
+if(NOT EXISTS ${ORV_MINGW_UCRT_SPECS})
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpspecs OUTPUT_VARIABLE dumped
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} -dumpspecs failed")
+  endif()
+  string(REPLACE "-lmsvcrt" "-lucrt" dumped "${dumped}")
+  file(WRITE ${ORV_MINGW_UCRT_SPECS} "${dumped}")
+endif()
+# libwinpthread (built for msvcrt) calls msvcrt's _setjmp; the UCRT's is __intrinsic_setjmp,
+# with the same arguments.
+set(ORV_MINGW_UCRT_LINK_FLAGS "-Wl,--defsym=_setjmp=__intrinsic_setjmp")
+if(ORV_MINGW_CRT STREQUAL "ucrt")
+  set(CMAKE_C_FLAGS_INIT "-specs=${ORV_MINGW_UCRT_SPECS} -D_UCRT")
+  set(CMAKE_CXX_FLAGS_INIT "-specs=${ORV_MINGW_UCRT_SPECS} -D_UCRT")
+  set(CMAKE_EXE_LINKER_FLAGS_INIT ${ORV_MINGW_UCRT_LINK_FLAGS})
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT ${ORV_MINGW_UCRT_LINK_FLAGS})
 endif()

@@ -8,11 +8,13 @@
 //   orv::WifiEventRegistration events([&](const char* eventJson) { ... });
 //
 // Owners release what they hold with the export that belongs to it (a record chain with its
-// destroy export, a JSON text with OrvFreeWirelessJsonBuffer, the Bluetooth tree with the C
-// runtime's free). A query answers NOT_FOUND with an empty owner (or an empty text); any other
+// destroy export, a JSON text with OrvFreeWirelessJsonBuffer, the Bluetooth tree with the free
+// of the DLLs' C runtime: see FreeBluetoothTree). A query answers NOT_FOUND with an empty owner (or an empty text); any other
 // failure, and every failed action, throws orv::Error carrying the OrvStatus. What an export
 // would misread is refused with std::invalid_argument before any call: a text with a NUL inside
 // (the export would read it cut there), a duration outside the exports' 32-bit milliseconds.
+// On Windows it includes <windows.h> (a program that uses Winsock 2 includes <winsock2.h> first,
+// as before any <windows.h>).
 #ifndef ORV_HPP
 #define ORV_HPP
 
@@ -29,6 +31,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>  // GetModuleHandleW, GetProcAddress: the DLLs' C runtime (FreeBluetoothTree)
+#endif
 
 #include "orv_wireless.h"
 #include "vorsk.h"
@@ -307,27 +313,63 @@ public:
     std::size_t size() const { return Links<Record>(this->get()).size(); }
 };
 
-// Frees a tree from OrvGetBTInfo, which has no destroy export, with the C runtime's free as
-// orv_wireless.h shows (null frees nothing).
-inline void FreeBluetoothTree(BTRadioInfo* radio) noexcept {
+namespace detail {
+
+template <typename Free>
+void FreeBluetoothTreeWith(BTRadioInfo* radio, Free release) noexcept {
     while (radio) {
         BTRadioInfo* nextRadio = radio->next;
         BTDeviceInfo* device = radio->devices;
         while (device) {
             BTDeviceInfo* nextDevice = device->next;
-            std::free(device->name);
-            std::free(device->address);
-            std::free(device->classOfDevice);
-            std::free(device->lastSeen);
-            std::free(device->lastUsed);
-            std::free(device);
+            release(device->name);
+            release(device->address);
+            release(device->classOfDevice);
+            release(device->lastSeen);
+            release(device->lastUsed);
+            release(device);
             device = nextDevice;
         }
-        std::free(radio->name);
-        std::free(radio->address);
-        std::free(radio);
+        release(radio->name);
+        release(radio->address);
+        release(radio);
         radio = nextRadio;
     }
+}
+
+}  // namespace detail
+
+// The C runtime the DLLs were built against, whose malloc made the Bluetooth tree: the Universal
+// C Runtime, or msvcrt.dll for DLLs built with ORV_MINGW_CRT=msvcrt, whose CMake package
+// (Orv::wireless, Orv::gpio) and pkg-config files define ORV_CRT_MSVCRT for their users.
+#ifdef _WIN32
+#ifdef ORV_CRT_MSVCRT
+#define ORV_CRT_MODULE L"msvcrt.dll"
+#else
+#define ORV_CRT_MODULE L"ucrtbase.dll"
+#endif
+#endif
+
+// Frees a tree from OrvGetBTInfo, which has no destroy export, as orv_wireless.h shows (null
+// frees nothing). On Windows with the free() of the DLLs' C runtime, ORV_CRT_MODULE, found in
+// the process (GetModuleHandleW, GetProcAddress), not the caller's own: a Debug (/MDd), a static
+// (/MT) or an msvcrt.dll-based caller would hand the blocks to a heap that does not own them.
+// ORV_CRT_MSVCRT must say which runtime the DLLs were built against (their package says it). The
+// DLLs import that runtime, so it is loaded while they are; if it is not (the DLLs were built
+// against the other one), the tree is left allocated: a leak rather than a free that corrupts a
+// heap. Elsewhere with std::free (one C library per process).
+inline void FreeBluetoothTree(BTRadioInfo* radio) noexcept {
+    if (!radio) return;
+#ifdef _WIN32
+    HMODULE runtime = GetModuleHandleW(ORV_CRT_MODULE);
+    FARPROC runtimeFree = runtime ? GetProcAddress(runtime, "free") : nullptr;
+    if (!runtimeFree) return;
+    // Through void (*)(), the type that converts to any function pointer without a warning.
+    detail::FreeBluetoothTreeWith(
+        radio, reinterpret_cast<void(__cdecl*)(void*)>(reinterpret_cast<void (*)()>(runtimeFree)));
+#else
+    detail::FreeBluetoothTreeWith(radio, [](void* block) { std::free(block); });
+#endif
 }
 
 namespace detail {
@@ -476,8 +518,22 @@ inline void HostedCreate(const std::string& ssid, const std::string& key) {
     detail::CheckWireless("OrvHostedNetworkCreate",
                           OrvHostedNetworkCreate(detail::Text("ssid", ssid), detail::Text("key", key)));
 }
-// A start lasts until HostedStop (or unload, or the process's end): OrvHostedNetworkStart.
-inline void HostedStart() { detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart()); }
+// How long the network that this process's starts started runs: OrvHostedNetworkGetStartKind.
+enum class HostedStartKind : uint32_t {
+    None = ORV_HOSTED_START_NONE,
+    Held = ORV_HOSTED_START_HELD,      // until HostedStop, unload or the process's end
+    Forced = ORV_HOSTED_START_FORCED,  // until someone stops it, after this process too
+};
+inline HostedStartKind GetHostedStartKind() {
+    uint32_t kind = ORV_HOSTED_START_NONE;
+    detail::CheckWireless("OrvHostedNetworkGetStartKind", OrvHostedNetworkGetStartKind(&kind));
+    return static_cast<HostedStartKind>(kind);
+}
+// Starts the network (OrvHostedNetworkStart) and says how long it runs.
+inline HostedStartKind HostedStart() {
+    detail::CheckWireless("OrvHostedNetworkStart", OrvHostedNetworkStart());
+    return GetHostedStartKind();
+}
 inline void HostedStop() { detail::CheckWireless("OrvHostedNetworkStop", OrvHostedNetworkStop()); }
 inline HostedNetwork GetHosted() {
     return detail::Query<HostedNetwork>("OrvHostedNetworkGetInfo", OrvHostedNetworkGetInfo);

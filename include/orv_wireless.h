@@ -5,8 +5,8 @@
  * into no library storage:
  *   - record chains are handed back to their destroy export (each named below);
  *   - JSON texts are released with OrvFreeWirelessJsonBuffer;
- *   - the Bluetooth tree has no destroy export: the caller frees it with the C runtime's free
- *     (see OrvGetBTInfo).
+ *   - the Bluetooth tree has no destroy export: the caller frees it with the free() of the
+ *     library's C runtime (see OrvGetBTInfo).
  * A result is handed over whole or not at all: when a record cannot be allocated, what was
  * built is released inside the library and the export reports NOT_FOUND. Only the parts named
  * at an export (address lists, the peer list, a radio's devices) are dropped instead, and a
@@ -402,6 +402,19 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStart(void);
  * no hosted network functions. ERROR when the service cannot be reached, cannot tell the
  * network's state, or refuses to stop it (it then keeps running, and a start kept stays kept). */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkStop(void);
+/* How long the network that this process's OrvHostedNetworkStart calls started lasts, stored in
+ * *kind (no service call is made; someone else may have stopped the network since):
+ *   ORV_HOSTED_START_NONE   the library made no start since the last OrvHostedNetworkStop that
+ *                           succeeded (or ever), or found the network active already and left it;
+ *   ORV_HOSTED_START_HELD   the library holds the start: the network runs until
+ *                           OrvHostedNetworkStop, the library's unload or the end of the process;
+ *   ORV_HOSTED_START_FORCED the last start was forced: the network runs until someone stops it,
+ *                           after this process too.
+ * A null kind is INVALID_PARAMETER; else SUCCESS. */
+#define ORV_HOSTED_START_NONE   0u
+#define ORV_HOSTED_START_HELD   1u
+#define ORV_HOSTED_START_FORCED 2u
+ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkGetStartKind(uint32_t* kind);
 /* Does nothing; always SUCCESS. */
 ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkShareNet(void);
 /* The hosted network's settings, state and peers, with the connection records of its carrying
@@ -448,8 +461,11 @@ ORV_EXPORT OrvStatus ORV_CALL OrvHostedNetworkDestroyInfoObject(HostedNetworkInf
  * Any text may be null (free(NULL) does nothing). The free() must be that of the C runtime
  * whose malloc the library uses: on Windows the Universal C Runtime (ucrtbase.dll), which is the
  * free() of an application built with current MSVC and its default /MD runtime; not that of a
- * statically linked (/MT), a Debug (/MDd: ucrtbased.dll) or an msvcrt.dll-based runtime (see
- * docs/windows.md). The JSON text is released with OrvFreeWirelessJsonBuffer instead. */
+ * statically linked (/MT), a Debug (/MDd: ucrtbased.dll) or an msvcrt.dll-based runtime, which
+ * find ucrtbase.dll's free() with GetProcAddress(GetModuleHandleW(L"ucrtbase.dll"), "free") (DLLs
+ * built with ORV_MINGW_CRT=msvcrt: msvcrt.dll's; see docs/windows.md). orv.hpp's
+ * orv::FreeBluetoothTree (orv::BluetoothTree) does so itself. The JSON text is released with
+ * OrvFreeWirelessJsonBuffer instead. */
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTInfo(BTRadioInfo** info);
 ORV_EXPORT OrvStatus ORV_CALL OrvGetBTJSONInfo(char** json);
 /* Discovery: every radio issues an inquiry (BluetoothFindFirstDevice with fIssueInquiry) of about

@@ -277,16 +277,23 @@ TEST_F(HostedControl, StartPaths) {
         size_t startUsing, forceStart;
         uint32_t after;
         bool held;
+        uint32_t kind;  // OrvHostedNetworkGetStartKind afterwards
     } cases[] = {
-        {2, "", true, ORV_STATUS_SUCCESS, 0, 0, 2, false},
-        {1, R"(,"startUsing":"activates")", true, ORV_STATUS_SUCCESS, 1, 0, 2, true},
-        {1, R"(,"startUsing":"activates")", false, ORV_STATUS_SUCCESS, 1, 0, 2, true},
-        {1, R"(,"startUsing":"accepts","forceStart":"activates")", true, ORV_STATUS_SUCCESS, 1, 1, 2, false},
-        {1, R"(,"startUsing":"accepts","forceStart":"activates")", false, ORV_STATUS_ERROR, 1, 1, 1, false},
-        {1, R"(,"startUsing":"accepts","forceStart":"fails")", true, ORV_STATUS_ERROR, 1, 1, 1, false},
-        {1, R"(,"startUsing":"fails")", true, ORV_STATUS_ERROR, 1, 0, 1, false},
-        {0, "", true, ORV_STATUS_ERROR, 1, 0, 0, false},
+        {2, "", true, ORV_STATUS_SUCCESS, 0, 0, 2, false, ORV_HOSTED_START_NONE},
+        {1, R"(,"startUsing":"activates")", true, ORV_STATUS_SUCCESS, 1, 0, 2, true, ORV_HOSTED_START_HELD},
+        {1, R"(,"startUsing":"activates")", false, ORV_STATUS_SUCCESS, 1, 0, 2, true, ORV_HOSTED_START_HELD},
+        {1, R"(,"startUsing":"accepts","forceStart":"activates")", true, ORV_STATUS_SUCCESS, 1, 1, 2, false,
+         ORV_HOSTED_START_FORCED},
+        {1, R"(,"startUsing":"accepts","forceStart":"activates")", false, ORV_STATUS_ERROR, 1, 1, 1, false,
+         ORV_HOSTED_START_NONE},
+        {1, R"(,"startUsing":"accepts","forceStart":"fails")", true, ORV_STATUS_ERROR, 1, 1, 1, false,
+         ORV_HOSTED_START_NONE},
+        {1, R"(,"startUsing":"fails")", true, ORV_STATUS_ERROR, 1, 0, 1, false, ORV_HOSTED_START_NONE},
+        {0, "", true, ORV_STATUS_ERROR, 1, 0, 0, false, ORV_HOSTED_START_NONE},
     };
+    // What a test before this one in the process left started is forgotten by a stop.
+    Load(Hosted(1));
+    ASSERT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + c.answers + (c.elevated ? " elevated" : " not elevated"));
         Load(c.elevated ? Hosted(c.state, c.answers) : Unelevated(Hosted(c.state, c.answers)));
@@ -297,8 +304,15 @@ TEST_F(HostedControl, StartPaths) {
         EXPECT_EQ(sim::Trace("WlanOpenHandle").size(), 1u);
         EXPECT_EQ(sim::Trace("WlanCloseHandle").size(), c.held ? 0u : 1u);
         EXPECT_EQ(sim::HeldResources().wlanSessions, c.held ? 1 : 0);
+        sim::ClearTrace();
+        uint32_t kind = 99;
+        EXPECT_EQ(OrvHostedNetworkGetStartKind(&kind), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_TRUE(sim::Trace().empty());  // the library's own knowledge: no service call
         EXPECT_EQ(OrvHostedNetworkStop(), ORV_STATUS_SUCCESS);
         ExpectNothingHeld();
+        EXPECT_EQ(OrvHostedNetworkGetStartKind(&kind), ORV_STATUS_SUCCESS);
+        EXPECT_EQ(kind, ORV_HOSTED_START_NONE);  // a stop that succeeded ends what it knew
     }
     // The state cannot be read after an accepted start: the start counts as made, and the
     // session that may carry it is kept.

@@ -235,6 +235,7 @@ TEST_F(Interfaces, NullOutArgumentsAndNullHeads) {
         {"OrvWifiGetAllConnJSONInfo", [] { return OrvWifiGetAllConnJSONInfo(nullptr); }},
         {"OrvHostedNetworkGetInfo", [] { return OrvHostedNetworkGetInfo(nullptr); }},
         {"OrvHostedNetworkGetJSONInfo", [] { return OrvHostedNetworkGetJSONInfo(nullptr); }},
+        {"OrvHostedNetworkGetStartKind", [] { return OrvHostedNetworkGetStartKind(nullptr); }},
         {"OrvGetBTInfo", [] { return OrvGetBTInfo(nullptr); }},
         {"OrvGetBTJSONInfo", [] { return OrvGetBTJSONInfo(nullptr); }},
     };

@@ -117,6 +117,19 @@ TEST_F(State, HostedNetworkActiveWhileItsHolderLives) {
     std::remove(pidFile.c_str());
 }
 
+// A forced start is tied to no session (WlanHostedNetworkForceStart): the network that
+// orv hosted start forced stays active after orv has ended, until orv hosted stop.
+TEST_F(State, ForcedStartOutlivesOrv) {
+    const std::string forced = "ORV_SIM_SCENARIO=" + std::string(ORV_TEST_SCENARIOS) + "/hosted-forced.json";
+    int status = -1;
+    EXPECT_EQ(Orv("hosted start", &status, forced), "hosted network started; it runs until stopped (orv hosted stop)\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(Orv("hosted info", nullptr, forced).find("state active"), std::string::npos);
+    Orv("hosted stop", &status, forced);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(Orv("hosted info", nullptr, forced).find("state idle"), std::string::npos);
+}
+
 // A running watch prints a change that orv sim gpio makes in another process.
 TEST_F(State, WatchSeesAnotherProcessesChange) {
     const std::string watched = TempPath("watch");

@@ -98,6 +98,15 @@ TEST(Tool, HostedStartLastsWhileOrvRuns) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Tool("hosted start --seconds x").status, 2);
+    // A forced start outlives orv (WlanHostedNetworkForceStart): orv ends at once, unless it was
+    // told how long the network is to run.
+    const std::string forced = "ORV_SIM_SCENARIO=" + std::string(ORV_TEST_SCENARIOS) + "/hosted-forced.json";
+    r = Tool("hosted start", "/dev/null", forced);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hosted network started; it runs until stopped (orv hosted stop)\n");
+    r = Tool("hosted start --seconds 0", "/dev/null", forced);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hosted network started; it runs while orv does\nhosted network stopped\n");
 
     const std::string trace = TempPath("hosted-trace.jsonl");
     std::remove(trace.c_str());

@@ -24,8 +24,7 @@ namespace orv::cli {
 // ---- JSON output.
 
 rapidjson::Value& Json::Member(const char* name) {
-    auto it = doc_.FindMember(name);
-    if (it != doc_.MemberEnd()) return it->value;
+    if (doc_.HasMember(name)) return doc_[name];
     doc_.AddMember(rapidjson::Value(name, doc_.GetAllocator()), rapidjson::Value(), doc_.GetAllocator());
     return doc_[name];
 }
@@ -100,13 +99,9 @@ LastError ParseLastError(char* json, OrvStatus (ORV_CALL* release)(char*)) {
     release(json);
     if (doc.HasParseError() || !doc.IsObject()) return e;
     auto text = [&](const char* key) {
-        auto it = doc.FindMember(key);
-        return it != doc.MemberEnd() && it->value.IsString() ? std::string(it->value.GetString()) : std::string();
+        return doc.HasMember(key) && doc[key].IsString() ? std::string(doc[key].GetString()) : std::string();
     };
-    auto number = [&](const char* key) {
-        auto it = doc.FindMember(key);
-        return it != doc.MemberEnd() && it->value.IsUint() ? it->value.GetUint() : 0u;
-    };
+    auto number = [&](const char* key) { return doc.HasMember(key) && doc[key].IsUint() ? doc[key].GetUint() : 0u; };
     e.found = true;
     e.exportName = text("export");
     e.call = text("call");

@@ -98,8 +98,9 @@ private:
 #endif
 };
 
-// A start the library holds lasts while orv runs: it waits, then gives the start back. A network
-// that was running already is left as it is.
+// A start the library holds lasts while orv runs: it waits, then gives the start back. A forced
+// start outlives orv: without --seconds orv leaves it running and ends. A network that was
+// running already is left as it is.
 int Start(const Args& args, bool json) {
     long long seconds = -1;  // until stopped
     if (args.size() == 3 && args[1] == "--seconds") {
@@ -115,7 +116,13 @@ int Start(const Args& args, bool json) {
     OrvHostedNetworkDestroyInfoObject(before);
     OrvStatus status = OrvHostedNetworkStart();
     if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network start");
-    if (running) return Done(json, Json().Set("hosted", "started"));
+    uint32_t kind = ORV_HOSTED_START_NONE;
+    OrvHostedNetworkGetStartKind(&kind);
+    if (running || kind == ORV_HOSTED_START_NONE) return Done(json, Json().Set("hosted", "started"));
+    if (kind == ORV_HOSTED_START_FORCED && seconds < 0) {
+        if (!json) std::printf("hosted network started; it runs until stopped (orv hosted stop)\n");
+        return Done(json, Json().Set("hosted", "started").Set("forced", true));
+    }
     StopRequests stops;
     if (!json) std::printf("hosted network started; it runs while orv does\n");
     std::fflush(stdout);
@@ -126,7 +133,10 @@ int Start(const Args& args, bool json) {
     status = OrvHostedNetworkStop();
     if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network stop");
     if (!json) std::printf("hosted network stopped\n");
-    return Done(json, Json().Set("hosted", "started").Set("stopped", true));
+    Json result;
+    result.Set("hosted", "started");
+    if (kind == ORV_HOSTED_START_FORCED) result.Set("forced", true);
+    return Done(json, result.Set("stopped", true));
 }
 
 int Hosted(const Args& args, bool json) {
@@ -178,7 +188,10 @@ const bool registered = Register({
             "               echo, never from the command line; it is not started\n"
             "  start        start it; a start that the WLAN service ties to orv's session (any\n"
             "               user's start is) lasts while orv runs: orv waits, N seconds or until\n"
-            "               Ctrl-C or SIGTERM, then stops it. A network running already is left so\n"
+            "               Ctrl-C or SIGTERM, then stops it. A forced start (an elevated\n"
+            "               process's, when the service did not run the network) outlives orv:\n"
+            "               without --seconds orv ends and leaves it running. A network running\n"
+            "               already is left so\n"
             "  stop         stop it\n"
             "  info         its state, settings, peers and carrying adapter\n"
             "--json: info prints the library's hosted network document; create, start and stop an\n"

@@ -35,7 +35,8 @@ from ._records import (AccessPoint, Address, AuthAlgorithm, Band, BluetoothDevic
 __all__ = [
     "OrvError", "Status", "INFINITE", "DriveMode", "Edge", "Gpio",
     "interfaces", "networks", "set_profile", "connect", "disconnect", "connections",
-    "hosted", "hosted_create", "hosted_start", "hosted_stop", "bluetooth",
+    "hosted", "hosted_create", "hosted_start", "hosted_stop", "hosted_start_kind", "HostedStart",
+    "bluetooth",
     "scan", "connect_and_wait", "profiles", "delete_profile", "last_error", "discover_bluetooth",
     "Change",
     "Record", "Interface", "Network", "Connection", "Address", "HostedNetwork", "HostedPeer",
@@ -392,10 +393,31 @@ def hosted_create(ssid: Text, key: Text) -> None:
     _check_wireless(library, "OrvHostedNetworkCreate", status)
 
 
-def hosted_start() -> None:
-    """Starts the hosted network (force-started when the service does not start it). A start
-    the service ties to the library's session lasts until hosted_stop() or the process ends."""
+class HostedStart(enum.IntEnum):
+    """How long the hosted network that this process's library started runs
+    (OrvHostedNetworkGetStartKind)."""
+    NONE = 0    # no start of the library's since the last stop (or it was running already)
+    HELD = 1    # until hosted_stop(), the library's unload or the end of the process
+    FORCED = 2  # until someone stops it, after this process too
+
+
+def hosted_start() -> HostedStart:
+    """Starts the hosted network (force-started when the service does not start it) and says
+    how long it runs: a start the service ties to the library's session lasts until
+    hosted_stop() or the process ends (HELD), a forced one outlives the process (FORCED); a
+    network running already is left to whoever started it (NONE, unless the library holds an
+    earlier start of its own)."""
     _act("OrvHostedNetworkStart")
+    return hosted_start_kind()
+
+
+def hosted_start_kind() -> HostedStart:
+    """How long the network that this process's starts started runs (see HostedStart)."""
+    library = _native.wireless()
+    kind = ctypes.c_uint32()
+    status = library.OrvHostedNetworkGetStartKind(ctypes.byref(kind))
+    _check_wireless(library, "OrvHostedNetworkGetStartKind", status)
+    return HostedStart(kind.value)
 
 
 def hosted_stop() -> None:

@@ -29,6 +29,7 @@ _WIRELESS: Dict[str, List[Any]] = {
     "OrvHostedNetworkCreate": [_text, _text],
     "OrvHostedNetworkStart": [],
     "OrvHostedNetworkStop": [],
+    "OrvHostedNetworkGetStartKind": [ctypes.POINTER(ctypes.c_uint32)],
     "OrvHostedNetworkGetJSONInfo": [_out_pointer],
     "OrvGetBTJSONInfo": [_out_pointer],
     "OrvFreeWirelessJsonBuffer": [ctypes.c_void_p],

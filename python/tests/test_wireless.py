@@ -94,8 +94,10 @@ def test_actions_raise_with_the_status():
     assert weak.value.status is orv.Status.ERROR
     orv.connect(WIFI, "Home")
     orv.disconnect(WIFI)
-    orv.hosted_start()
+    assert orv.hosted_start() is orv.HostedStart.HELD
+    assert orv.hosted_start_kind() is orv.HostedStart.HELD
     orv.hosted_stop()
+    assert orv.hosted_start_kind() is orv.HostedStart.NONE
 
 
 SECRETS = """

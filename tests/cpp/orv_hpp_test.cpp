@@ -133,8 +133,9 @@ TEST(OrvHpp, ActionsSucceed) {
     orv::Connect(kWifi, "FastLane");
     orv::Disconnect(kWifi);
     orv::HostedCreate("Shop", "12345678");
-    orv::HostedStart();
+    EXPECT_EQ(orv::HostedStart(), orv::HostedStartKind::Held);
     orv::HostedStop();
+    EXPECT_EQ(orv::GetHostedStartKind(), orv::HostedStartKind::None);
     EXPECT_EQ(probe::HeldTotal(), 0);
 }
 

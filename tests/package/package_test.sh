@@ -60,6 +60,13 @@ fi
 
 if [ "$kind" = windows ]; then
     wine=$4 prefix=$5
+    # DLLs built against msvcrt.dll tell orv.hpp so through the CMake package and pkg-config.
+    crt=$(sed -n 's/^ORV_MINGW_CRT:[A-Z]*=//p' "$build/CMakeCache.txt")
+    definitions=
+    [ "$crt" = msvcrt ] && definitions=ORV_CRT_MSVCRT
+    cflags=$(grep '^Cflags:' "$root/lib/pkgconfig/orv-wireless.pc")
+    [ "$cflags" = "Cflags: -I\${includedir}${definitions:+ -D$definitions}" ] ||
+        { echo "orv-wireless.pc of a $crt build: $cflags"; exit 1; }
     out=$(bash "$source/tests/windows/wine_run.sh" "$wine" "$prefix" "$work/version.out" "$root/bin/orv.exe" --version)
     # Applications built against the package with find_package(Orv), Debug and Release: mingw-w64
     # links the .dll.a, clang for the MSVC target (as Visual Studio) the .lib; both run.
@@ -87,6 +94,9 @@ VorskInitialize 0xFFFFFCFF"
             linked=$(cat "$consumer/linked-$config.txt")
             [ "$linked" = "$root/lib/Orv_wireless$suffix $root/lib/Vorsk$suffix" ] ||
                 { echo "the $toolchain $config consumer linked $linked"; exit 1; }
+            used=$(cat "$consumer/definitions-$config.txt")
+            [ "$used" = "$definitions" ] ||
+                { echo "the $toolchain $config consumer of a $crt build is compiled with: $used"; exit 1; }
             cp "$root"/bin/*.dll "$consumer/"
             ran=$(bash "$source/tests/windows/wine_run.sh" "$wine" "$prefix" "$consumer/run.out" "$consumer/consumer.exe")
             [ "$ran" = "$want" ] || { echo "the $toolchain $config consumer printed: $ran"; exit 1; }

@@ -53,8 +53,8 @@ void Exports() {
             else std::printf("FAIL %ls has no export %s\n", dll.name, dll.exports[i]), ++failures;
         }
     }
-    CHECK(std::size(kWirelessExports) == 34 && std::size(kVorskExports) == 17);
-    CHECK(resolved == 34 + 17, "%zu resolved", resolved);
+    CHECK(std::size(kWirelessExports) == 35 && std::size(kVorskExports) == 17);
+    CHECK(resolved == 35 + 17, "%zu resolved", resolved);
 }
 
 // Wine's WLAN service has no interface.

@@ -306,6 +306,18 @@ OrvStatus ORV_CALL OrvHostedNetworkStop(void) {
     });
 }
 
+static_assert(static_cast<uint32_t>(HostedStartKind::None) == ORV_HOSTED_START_NONE &&
+              static_cast<uint32_t>(HostedStartKind::Held) == ORV_HOSTED_START_HELD &&
+              static_cast<uint32_t>(HostedStartKind::Forced) == ORV_HOSTED_START_FORCED);
+
+OrvStatus ORV_CALL OrvHostedNetworkGetStartKind(uint32_t* kind) {
+    return Reported(__func__, [&] {
+        if (MissingOut(kind)) return ORV_STATUS_INVALID_PARAMETER;
+        *kind = static_cast<uint32_t>(HostedNetworkStartKind());
+        return ORV_STATUS_SUCCESS;
+    });
+}
+
 OrvStatus ORV_CALL OrvHostedNetworkShareNet(void) {
     return Reported(__func__, [] { return ORV_STATUS_SUCCESS; });
 }

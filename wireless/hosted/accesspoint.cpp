@@ -89,11 +89,22 @@ public:
     void Hold(WlanSession session) {
         std::lock_guard lock(mutex_);
         std::swap(session_, session);
+        kind_ = HostedStartKind::Held;
+    }
+    // A forced start outlives the process; a session kept from before holds nothing running.
+    void Forced() {
+        std::lock_guard lock(mutex_);
+        kind_ = HostedStartKind::Forced;
     }
     void Release() {
         WlanSession old;
         std::lock_guard lock(mutex_);
         std::swap(session_, old);
+        kind_ = HostedStartKind::None;
+    }
+    HostedStartKind Kind() {
+        std::lock_guard lock(mutex_);
+        return kind_;
     }
     void LeaveToProcess() {
         std::lock_guard lock(mutex_);
@@ -103,6 +114,7 @@ public:
 private:
     std::mutex mutex_;
     WlanSession session_;
+    HostedStartKind kind_ = HostedStartKind::None;
     bool leftToProcess_ = false;
 };
 
@@ -229,7 +241,10 @@ bool StartHostedNetwork() {
     }
     // A forced start is tied to no session: this one closes.
     rc = api->ForceStart(session.get(), &reason, nullptr);
-    return RecordWin32("WlanHostedNetworkForceStart", rc) == ERROR_SUCCESS;
+    if (RecordWin32("WlanHostedNetworkForceStart", rc) != ERROR_SUCCESS) return false;
+    TheHeldStart().Forced();
+    g_startHeld = true;
+    return true;
 }
 
 bool StopHostedNetwork() {
@@ -244,6 +259,10 @@ bool StopHostedNetwork() {
     // Nothing runs any more: a start held is given back.
     if (g_startHeld) TheHeldStart().Release();
     return true;
+}
+
+HostedStartKind HostedNetworkStartKind() {
+    return g_startHeld ? TheHeldStart().Kind() : HostedStartKind::None;
 }
 
 void LeaveHostedStartToProcessEnd() {

@@ -48,6 +48,11 @@ bool CreateHostedNetwork(const char* ssid, const char* key);
 // session is kept (the library's one piece of hosted network state) until StopHostedNetwork, the
 // library's unload or the process's end. A forced start is tied to no session.
 bool StartHostedNetwork();
+// What the library's starts leave running, as OrvHostedNetworkGetStartKind reports it: a start
+// it holds (Held, until StopHostedNetwork), a forced one (Forced, after the process too), or
+// neither (None: nothing started since the last stop, or the network was running already).
+enum class HostedStartKind : uint32_t { None = 0, Held = 1, Forced = 2 };
+HostedStartKind HostedNetworkStartKind();
 // True when no hosted network is running any more: none was, the service has none, or the
 // active one stopped. False when the service cannot be reached, its state cannot be read, or it
 // refuses to stop the active network.
