@@ -58,9 +58,9 @@ compare() {  # scenario file ("" for the built-in one)
         }
         wine_form
         # orv never fails without a word, so status 1 with no output at all is Wine not having run
-        # it (seen rarely under heavy parallel load, cause not yet known): that form runs once
-        # more, and the retry is reported. A form that did not end (status 124) is not run again:
-        # it fails (docs/windows.md, "The end of a process").
+        # it (docs/windows.md, "A program that Wine does not start"): that form runs once more,
+        # and the retry is reported. A form that did not end (status 124) is not run again: it
+        # fails (docs/windows.md, "The end of a process").
         if [ ! -s "$out.wine.out" ] && [ "$(cat "$out.wine.err")" = "status 1" ]; then
             echo "RETRIED [$name] orv $form: Wine ended with status 1 and no output"
             wine_form

@@ -86,8 +86,9 @@ cd "$(dirname "$program")"
 timeout -k 10 "${ORV_WINE_TIMEOUT:-120}" "$wine" "$program" "$@" </dev/null >"$output" 2>&1
 status=$?
 # Every program run here writes something when it fails, so status 1 with no output at all is
-# Wine not having run it (seen about once in a thousand runs under full parallel load; cause not
-# known): it runs once more, and the retry is reported.
+# Wine not having run it: about one process in several thousand cannot map the shared user data
+# at its start (docs/windows.md, "A program that Wine does not start"). It runs once more, and
+# the retry is reported.
 if [ $status -eq 1 ] && [ ! -s "$output" ]; then
     echo "RETRIED $(basename "$program") $*: Wine ended with status 1 and no output"
     timeout -k 10 "${ORV_WINE_TIMEOUT:-120}" "$wine" "$program" "$@" </dev/null >"$output" 2>&1
