@@ -61,8 +61,14 @@ compare() {  # scenario file ("" for the built-in one)
         # it (docs/windows.md, "A program that Wine does not start"): that form runs once more,
         # and the retry is reported. A form that did not end (status 124) is not run again: it
         # fails (docs/windows.md, "The end of a process").
+        # Nor does orv write "wine client error:": a form whose standard error holds Wine's own
+        # message of a failed call of the Wine server (seen once at a process's end, docs/windows.md,
+        # "The end of a process") runs once more too.
         if [ ! -s "$out.wine.out" ] && [ "$(cat "$out.wine.err")" = "status 1" ]; then
             echo "RETRIED [$name] orv $form: Wine ended with status 1 and no output"
+            wine_form
+        elif grep -q '^wine client error:' "$out.wine.err"; then
+            echo "RETRIED [$name] orv $form: Wine wrote a message of its own: $(grep -m1 '^wine client error:' "$out.wine.err")"
             wine_form
         fi
         if ! cmp -s "$out.linux.out" "$out.wine.out" || ! cmp -s "$out.linux.err" "$out.wine.err"
