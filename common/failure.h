@@ -101,9 +101,10 @@ void WriteFailure(Writer& w, const Failure& f, std::string_view message, bool wi
 }
 
 #if defined(_WIN32)
-// For the library's DllMain: DLL_THREAD_DETACH releases the ending thread's record,
-// DLL_PROCESS_DETACH the calling thread's and the slot (other threads' records go with the
-// process, or stay when the library is unloaded while they run).
+// For the library's DllMain: DLL_THREAD_DETACH releases the ending thread's record, an unload's
+// DLL_PROCESS_DETACH the calling thread's and the slot (other threads' records stay while they
+// run). At the process's end nothing is released: the system reclaims it, and the heap may be
+// inconsistent by then (DllMain, lpvReserved non-null).
 void ReleaseThreadFailure(bool processDetach) noexcept;
 #endif
 

@@ -87,7 +87,9 @@ GpioState& State() {
 
 #if defined(_WIN32)
 // DLL_PROCESS_DETACH: lpReserved is null when the library is unloaded (FreeLibrary), non-null
-// when the process is ending. Unloading runs under the loader lock, which a callback running on
+// when the process is ending, which releases nothing: the threads ended by ExitProcess may have
+// left the heap inconsistent, and the system reclaims the memory (DllMain: "do not do cleanup if
+// process termination scenario"). Unloading runs under the loader lock, which a callback running on
 // the runtime's thread may be waiting for (a module lookup, a thread starting or ending): the
 // library waits neither for such a callback nor for a delivery still to come. It stops every
 // callback and closes every pin in any case (a later load opens them afresh), and pins its own
@@ -121,7 +123,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
             orv::g_state.store(fresh, std::memory_order_release);
         }
     }
-    if (reason == DLL_PROCESS_DETACH && reserved) orv::ReleaseThreadFailure(true);
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         if (orv::ReleaseGpioState(orv::State(), false) && !orv::HandlersAlive()) {
             delete &orv::State();

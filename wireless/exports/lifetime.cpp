@@ -12,13 +12,15 @@
 
 // DLL_PROCESS_ATTACH: the C++ runtime is made ready for a memory shortage, and a module that an
 // earlier unload kept starts its events afresh. DLL_THREAD_DETACH: the ending thread's failure
-// record goes. DLL_PROCESS_DETACH: the calling thread's record and the slot go
-// (common/failure.h); an unload (lpReserved null; not the process's end) stops every event
+// record goes. DLL_PROCESS_DETACH at an unload (lpReserved null; not the process's end): the
+// calling thread's record and the slot go (common/failure.h), and it stops every event
 // callback and closes the library's WLAN session. It runs under the loader lock, which a callback
 // still running on the service's thread may be waiting for: then it waits for nothing, and pins
 // the module, keeping the session and the events' state, so that the callback returns into code
 // that is still there (the session's later notifications call nobody). The process's end (not an
-// unload) leaves a hosted network start the library holds to end with it.
+// unload) releases nothing: the threads ended by ExitProcess may have left the heap inconsistent,
+// and the system reclaims the memory (DllMain: "do not do cleanup if process termination
+// scenario"); a hosted network start the library holds ends with the process.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
 #if defined(__GLIBCXX__)
@@ -32,7 +34,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
                            reinterpret_cast<LPCWSTR>(instance), &self);
     }
     if (reason == DLL_PROCESS_DETACH && reserved) orv::LeaveHostedStartToProcessEnd();
-    if (reason == DLL_THREAD_DETACH || reason == DLL_PROCESS_DETACH)
+    if (reason == DLL_THREAD_DETACH || (reason == DLL_PROCESS_DETACH && !reserved))
         orv::ReleaseThreadFailure(reason == DLL_PROCESS_DETACH);
     return TRUE;
 }
