@@ -110,15 +110,12 @@ int Start(const Args& args, bool json) {
     } else if (args.size() != 1) {
         return Usage("hosted");
     }
-    HostedNetworkInfo* before = nullptr;
-    bool running = OrvHostedNetworkGetInfo(&before) == ORV_STATUS_SUCCESS && before->state &&
-                   std::string(before->state) == "active";
-    OrvHostedNetworkDestroyInfoObject(before);
     OrvStatus status = OrvHostedNetworkStart();
     if (status != ORV_STATUS_SUCCESS) return Exit(status, "hosted network start");
+    // A start that succeeds and leaves the library no start of its own found the network running.
     uint32_t kind = ORV_HOSTED_START_NONE;
     OrvHostedNetworkGetStartKind(&kind);
-    if (running || kind == ORV_HOSTED_START_NONE) return Done(json, Json().Set("hosted", "started"));
+    if (kind == ORV_HOSTED_START_NONE) return Done(json, Json().Set("hosted", "started"));
     if (kind == ORV_HOSTED_START_FORCED && seconds < 0) {
         if (!json) std::printf("hosted network started; it runs until stopped (orv hosted stop)\n");
         return Done(json, Json().Set("hosted", "started").Set("forced", true));

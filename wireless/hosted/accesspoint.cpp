@@ -118,11 +118,13 @@ private:
     bool leftToProcess_ = false;
 };
 
+std::atomic<bool> g_startHeld{false};  // TheHeldStart was made
+
 HeldStart& TheHeldStart() {
     static HeldStart held;
+    g_startHeld = true;
     return held;
 }
-std::atomic<bool> g_startHeld{false};  // TheHeldStart was made
 
 }  // namespace
 
@@ -236,14 +238,12 @@ bool StartHostedNetwork() {
     if (!QueryHostedNetworkState(session, state) || state == "active") {
         // The start is this session's: it lasts while the session is open.
         TheHeldStart().Hold(std::move(session));
-        g_startHeld = true;
         return true;
     }
     // A forced start is tied to no session: this one closes.
     rc = api->ForceStart(session.get(), &reason, nullptr);
     if (RecordWin32("WlanHostedNetworkForceStart", rc) != ERROR_SUCCESS) return false;
     TheHeldStart().Forced();
-    g_startHeld = true;
     return true;
 }
 
